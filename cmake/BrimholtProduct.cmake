@@ -1,0 +1,62 @@
+# brimholt_add_product(<lib> [TEST_ONLY])
+#
+# Turns one product library (a static library whose sources define the product's
+# plug-in description) into its three deliverables:
+#   <lib>.clap                                   CLAP plug-in
+#   <lib>.vst3/Contents/x86_64-linux/<lib>.so    VST3 bundle
+#   <lib>_standalone                             console program (JACK or dummy audio)
+# This is the only place that knows the shapes of the deliverables. Products built
+# with TEST_ONLY (framework test products, deliberately broken fixtures) land under
+# the build's test_products/ folder instead of out/ and are never installed.
+#
+# Every product is recorded in the global property BRIMHOLT_PRODUCTS (or
+# BRIMHOLT_TEST_PRODUCTS), which the host-scanner and torture tests read.
+
+set(BRIMHOLT_FRAMEWORK_DIR ${CMAKE_CURRENT_LIST_DIR}/../framework)
+get_filename_component(BRIMHOLT_FRAMEWORK_DIR ${BRIMHOLT_FRAMEWORK_DIR} ABSOLUTE)
+
+function(brimholt_add_product lib)
+  cmake_parse_arguments(ARG "TEST_ONLY" "" "" ${ARGN})
+  if(ARG_TEST_ONLY)
+    set(root ${CMAKE_BINARY_DIR}/test_products)
+    set_property(GLOBAL APPEND PROPERTY BRIMHOLT_TEST_PRODUCTS ${lib})
+  else()
+    set(root ${BRIMHOLT_OUTPUT_DIR})
+    set_property(GLOBAL APPEND PROPERTY BRIMHOLT_PRODUCTS ${lib})
+  endif()
+
+  # CLAP: a module named <lib>.clap exporting clap_entry only.
+  if(TARGET brimholt_framework_clap)
+    set(clap ${lib}_clap)
+    add_library(${clap} MODULE ${BRIMHOLT_FRAMEWORK_DIR}/clap/clap_entry.cpp)
+    target_link_libraries(${clap} PRIVATE ${lib} brimholt_framework_clap brimholt_warnings)
+    set_target_properties(${clap} PROPERTIES
+      PREFIX "" SUFFIX ".clap" OUTPUT_NAME ${lib}
+      LIBRARY_OUTPUT_DIRECTORY ${root}/clap)
+    target_link_options(${clap} PRIVATE
+      -Wl,--version-script=${BRIMHOLT_FRAMEWORK_DIR}/clap/exports.map -Wl,--no-undefined)
+    set_property(TARGET ${clap} APPEND PROPERTY LINK_DEPENDS ${BRIMHOLT_FRAMEWORK_DIR}/clap/exports.map)
+    set_property(GLOBAL PROPERTY BRIMHOLT_CLAP_PATH_${lib} ${root}/clap/${lib}.clap)
+  endif()
+
+  # VST3: a bundle folder with the shared object inside.
+  if(TARGET brimholt_framework_vst3)
+    set(vst3 ${lib}_vst3)
+    add_library(${vst3} MODULE ${BRIMHOLT_FRAMEWORK_DIR}/vst3/vst3_entry.cpp)
+    target_link_libraries(${vst3} PRIVATE ${lib} brimholt_framework_vst3 brimholt_warnings)
+    set_target_properties(${vst3} PROPERTIES
+      PREFIX "" SUFFIX ".so" OUTPUT_NAME ${lib}
+      LIBRARY_OUTPUT_DIRECTORY ${root}/vst3/${lib}.vst3/Contents/x86_64-linux)
+    target_link_options(${vst3} PRIVATE
+      -Wl,--version-script=${BRIMHOLT_FRAMEWORK_DIR}/vst3/exports.map -Wl,--no-undefined)
+    set_property(TARGET ${vst3} APPEND PROPERTY LINK_DEPENDS ${BRIMHOLT_FRAMEWORK_DIR}/vst3/exports.map)
+    set_property(GLOBAL PROPERTY BRIMHOLT_VST3_PATH_${lib} ${root}/vst3/${lib}.vst3)
+  endif()
+
+  # Standalone program.
+  set(standalone ${lib}_standalone)
+  add_executable(${standalone} ${BRIMHOLT_FRAMEWORK_DIR}/standalone/standalone_entry.cpp)
+  target_link_libraries(${standalone} PRIVATE ${lib} brimholt_framework_standalone brimholt_warnings)
+  set_target_properties(${standalone} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${root}/bin)
+  set_property(GLOBAL PROPERTY BRIMHOLT_STANDALONE_PATH_${lib} ${root}/bin/${lib}_standalone)
+endfunction()

@@ -1,0 +1,71 @@
+#include "framework/plugin/params.h"
+
+#include "framework/plugin/log.h"
+
+namespace brimholt::plugin {
+
+std::vector<ParamEntry> prefix_entries(std::string_view prefix, std::string_view group,
+                                       std::vector<ParamEntry> entries) {
+  for (auto& e : entries) {
+    e.id = std::string(prefix) + e.id;
+    e.group = e.group.empty() ? std::string(group) : std::string(group) + "/" + e.group;
+  }
+  return entries;
+}
+
+std::uint32_t host_param_id(std::string_view string_id) {
+  std::uint32_t h = 0x811C9DC5u;
+  for (const char c : string_id) {
+    h ^= static_cast<std::uint8_t>(c);
+    h *= 0x01000193u;
+  }
+  return h & 0x7FFFFFFFu;
+}
+
+ParamMap::ParamMap(Params& params) : params_(params), entries_(params.param_map()) {
+  host_ids_.reserve(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const ParamEntry& e = entries_[i];
+    if (!e.param) fatal("parameter '" + e.id + "' has no parameter object");
+    if (!by_id_.emplace(e.id, i).second) fatal("duplicate parameter id '" + e.id + "'");
+    const std::uint32_t h = host_param_id(e.id);
+    if (auto [it, inserted] = by_host_id_.emplace(h, i); !inserted) {
+      fatal("parameter ids '" + entries_[it->second].id + "' and '" + e.id + "' have the same host id");
+    }
+    host_ids_.push_back(h);
+    by_param_.emplace(e.param, i);
+    e.param->attach(&generation_);
+  }
+}
+
+std::optional<std::size_t> ParamMap::index_of_id(std::string_view id) const {
+  const auto it = by_id_.find(std::string(id));
+  if (it == by_id_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::size_t> ParamMap::index_of_host_id(std::uint32_t host_id) const {
+  const auto it = by_host_id_.find(host_id);
+  if (it == by_host_id_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::size_t> ParamMap::index_of(const Param* param) const {
+  const auto it = by_param_.find(param);
+  if (it == by_param_.end()) return std::nullopt;
+  return it->second;
+}
+
+void ParamMap::sync_smoothers(float sample_rate) {
+  const std::uint32_t g = generation_.load(std::memory_order_acquire);
+  if (g == seen_generation_) return;
+  seen_generation_ = g;
+  for (auto& e : entries_) e.param->update_smoother(sample_rate);
+}
+
+void ParamMap::snap_smoothers() {
+  seen_generation_ = generation_.load(std::memory_order_acquire);
+  for (auto& e : entries_) e.param->snap_smoother();
+}
+
+}  // namespace brimholt::plugin
