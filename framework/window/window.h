@@ -1,0 +1,36 @@
+// The native window shell: top-level windows for the standalone programs and child windows
+// of a host's window for the plug-ins, each with an OpenGL 3.3 core context and the
+// toolkit's OpenGL3 renderer. Only this folder talks to X11 and GLX. [gui thread]
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/gui/frame.h"
+#include "framework/plugin/editor.h"
+
+namespace brimholt::window {
+
+struct WindowOptions {
+  plugin::ParentWindow parent;
+  plugin::EditorSize size;   // logical size
+  float scale = 1.0f;        // DPI scale: physical = logical * scale
+  bool resizable = true;
+  // Called when the window's logical size changes (user resize, host resize).
+  std::function<void(plugin::EditorSize)> on_resize;
+  // Routes key events: what the policy gives the host is sent back to the parent window.
+  std::shared_ptr<plugin::KeyboardPolicySlot> keyboard_policy;
+};
+
+// Opens a window that draws the source's frames. Returns nullptr and an error text when
+// no window can be opened (no display, no suitable GL visual).
+std::unique_ptr<plugin::EditorWindow> open_window(const WindowOptions& options, std::unique_ptr<gui::FrameSource> source,
+                                                  std::string* error);
+
+// Renders `frames` frames of the source offscreen at the given logical size and scale and
+// writes the last one to a PNG file. Needs a display (Xvfb in the tests).
+bool render_to_png(gui::FrameSource& source, const gui::FrameInput& input, int frames, const std::string& path,
+                   std::string* error);
+
+}  // namespace brimholt::window
