@@ -1,13 +1,20 @@
-// Loudness and true-peak measurement. The per-frame work is one templated kernel (unrolled
-// for one and two channels, the counts every product uses) that runs both K-weighting
-// sections in double precision, accumulates the block energy and runs the four
-// oversampling phases of the true-peak interpolator in single precision.
+// Loudness and true-peak measurement. Per frame and channel: the four oversampling phases
+// of the true-peak interpolator in single precision (one 4-lane vector), both K-weighting
+// sections in double precision and the block energy. Stereo, what every product meters,
+// has its own path that runs both channels' filters as one 2-lane vector.
 #include "brimholt_core/src/meter/loudness_analyser.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define BRIMHOLT_METER_SSE2 1
+#else
+#define BRIMHOLT_METER_SSE2 0
+#endif
 
 namespace brimholt::core {
 
@@ -39,8 +46,11 @@ inline float clean_sample(float x) noexcept {
   return (a >= 1e-20f && a <= std::numeric_limits<float>::max()) ? x : 0.0f;
 }
 
-// Filter states decaying in silence are flushed before they become subnormal.
-inline double flush_tiny(double v) noexcept { return std::fabs(v) < 1e-200 ? 0.0 : v; }
+// A constant far below anything measurable, added to the K-weighting input. In silence the
+// filter states then settle near it instead of decaying into subnormal numbers (which are
+// slow); the high-pass removes it, and every value the filters produce stays either 0 or a
+// normal number. It changes no published value.
+constexpr double kSubnormalGuard = 1e-20;
 
 }  // namespace
 
@@ -51,7 +61,9 @@ MeterResult<LoudnessAnalyser> LoudnessAnalyser::create(std::uint32_t channels, s
   }
   LoudnessAnalyser a;
   try {
+    a.stride_ = (channels + 1) & ~std::size_t{1};
     a.channels_.resize(channels);
+    a.filter_.resize(kRows * a.stride_);
     a.histogram_ = std::make_unique<GatingHistogram>();
   } catch (const std::bad_alloc&) {
     return MeterError::NoMem;
@@ -66,61 +78,191 @@ MeterResult<LoudnessAnalyser> LoudnessAnalyser::create(std::uint32_t channels, s
 
 void LoudnessAnalyser::reset() noexcept {
   std::fill(channels_.begin(), channels_.end(), Channel{});
+  std::fill(filter_.begin(), filter_.end(), 0.0);
   block_energy_.fill(0.0);
   block_ring_pos_ = 0;
   frames_in_block_ = 0;
   completed_blocks_ = 0;
-  history_pos_ = 0;
+  pending_ = 0;
   histogram_->clear();
 }
 
-template <std::size_t kChannels>
-void LoudnessAnalyser::run(std::span<const std::span<const float>> input, std::size_t offset,
-                           std::size_t frames) noexcept {
-  const std::size_t channel_count = kChannels == 0 ? channel_count_ : kChannels;
-  const KWeighting k = k_;
-  std::uint32_t pos = history_pos_;
-  Channel* const state = channels_.data();
-  for (std::size_t i = offset; i < offset + frames; ++i) {
-    for (std::size_t c = 0; c < channel_count; ++c) {
-      Channel& ch = state[c];
-      const float x = clean_sample(input[c][i]);
+namespace {
 
-      // True peak: the newest kTaps samples through every phase of the interpolator.
-      ch.history[pos] = x;
-      ch.history[pos + kTaps] = x;
-      const float* window = ch.history + pos + 1;
-      float acc[kPhases] = {0.0f, 0.0f, 0.0f, 0.0f};
-      for (std::size_t t = 0; t < kTaps; ++t) {
-        for (std::size_t p = 0; p < kPhases; ++p) acc[p] += kInterpolator[t][p] * window[t];
-      }
-      for (std::size_t p = 0; p < kPhases; ++p) ch.peak[p] = std::max(ch.peak[p], std::fabs(acc[p]));
-      ch.sample_peak = std::max(ch.sample_peak, std::fabs(x));
+#if BRIMHOLT_METER_SSE2
 
-      // K-weighting: shelf, then high-pass with numerator (1, -2, 1).
-      const double xd = x;
-      const double shelf = k.shelf_b0 * xd + ch.shelf_z1;
-      ch.shelf_z1 = flush_tiny(k.shelf_b1 * xd - k.shelf_a1 * shelf + ch.shelf_z2);
-      ch.shelf_z2 = flush_tiny(k.shelf_b2 * xd - k.shelf_a2 * shelf);
-      const double y = shelf + ch.highpass_z1;
-      ch.highpass_z1 = flush_tiny(-2.0 * shelf - k.highpass_a1 * y + ch.highpass_z2);
-      ch.highpass_z2 = flush_tiny(shelf - k.highpass_a2 * y);
-      ch.energy += y * y;
-    }
-    pos = pos + 1 == kTaps ? 0 : pos + 1;
+// The interpolator by phase (rows) and tap (columns), for dot products against the window.
+alignas(16) constexpr auto kByPhase = [] {
+  struct Table {
+    float v[4][12];
+  } t{};
+  for (int p = 0; p < 4; ++p) {
+    for (int k = 0; k < 12; ++k) t.v[p][k] = kInterpolator[k][p];
   }
-  history_pos_ = pos;
+  return t;
+}();
+
+// The newest 12 samples of a channel, oldest first, in three vectors.
+struct Window {
+  __m128 w0, w1, w2;
+};
+
+inline Window load_window(const float* p) noexcept { return {_mm_load_ps(p), _mm_load_ps(p + 4), _mm_load_ps(p + 8)}; }
+
+inline void store_window(float* p, const Window& w) noexcept {
+  _mm_store_ps(p, w.w0);
+  _mm_store_ps(p + 4, w.w1);
+  _mm_store_ps(p + 8, w.w2);
+}
+
+// Drops the oldest sample and appends x.
+inline Window shift_in(const Window& w, float x) noexcept {
+  const __m128 a = _mm_move_ss(w.w0, w.w1);  // w4 w1 w2 w3
+  const __m128 b = _mm_move_ss(w.w1, w.w2);  // w8 w5 w6 w7
+  const __m128 c = _mm_move_ss(w.w2, _mm_set_ss(x));
+  return {_mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 3, 2, 1)), _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 3, 2, 1)),
+          _mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 3, 2, 1))};
+}
+
+// |output| of the four interpolator phases for the window, lane p for phase p.
+inline __m128 interpolate(const Window& w) noexcept {
+  __m128 s[4];
+  for (int p = 0; p < 4; ++p) {
+    const float* taps = kByPhase.v[p];
+    s[p] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(w.w0, _mm_load_ps(taps)), _mm_mul_ps(w.w1, _mm_load_ps(taps + 4))),
+                      _mm_mul_ps(w.w2, _mm_load_ps(taps + 8)));
+  }
+  // Transpose-and-add: lane p becomes the sum of s[p]'s lanes.
+  const __m128 t0 = _mm_add_ps(_mm_unpacklo_ps(s[0], s[1]), _mm_unpackhi_ps(s[0], s[1]));
+  const __m128 t1 = _mm_add_ps(_mm_unpacklo_ps(s[2], s[3]), _mm_unpackhi_ps(s[2], s[3]));
+  const __m128 sum = _mm_add_ps(_mm_movelh_ps(t0, t1), _mm_movehl_ps(t1, t0));
+  return _mm_and_ps(sum, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+}
+
+// maxps returns its second operand when the first is NaN: an overflowing sum is ignored.
+inline __m128 keep_peak(__m128 magnitude, __m128 peak) noexcept { return _mm_max_ps(magnitude, peak); }
+
+#endif
+
+// One frame of one channel through the true-peak interpolator: shifts x into the window and
+// keeps the largest magnitudes per phase and the sample peak.
+inline void true_peak_step(float* window, float* peak, float& sample_peak, float x) noexcept {
+#if BRIMHOLT_METER_SSE2
+  const Window w = shift_in(load_window(window), x);
+  store_window(window, w);
+  _mm_store_ps(peak, keep_peak(interpolate(w), _mm_load_ps(peak)));
+#else
+  for (int k = 0; k < 11; ++k) window[k] = window[k + 1];
+  window[11] = x;
+  for (int p = 0; p < 4; ++p) {
+    float acc = 0.0f;
+    for (int k = 0; k < 12; ++k) acc += kInterpolator[k][p] * window[k];
+    const float magnitude = std::fabs(acc);
+    if (magnitude > peak[p]) peak[p] = magnitude;
+  }
+#endif
+  sample_peak = std::max(sample_peak, std::fabs(x));
+}
+
+}  // namespace
+
+inline void LoudnessAnalyser::run_stereo(const float* left, const float* right, std::size_t frames) noexcept {
+  Channel& cl = channels_[0];
+  Channel& cr = channels_[1];
+#if BRIMHOLT_METER_SSE2
+  const KWeighting& k = k_;
+  const __m128d b0 = _mm_set1_pd(k.shelf_b0), b1 = _mm_set1_pd(k.shelf_b1), b2 = _mm_set1_pd(k.shelf_b2);
+  const __m128d a1 = _mm_set1_pd(k.shelf_a1), a2 = _mm_set1_pd(k.shelf_a2);
+  const __m128d h1 = _mm_set1_pd(k.highpass_a1), h2 = _mm_set1_pd(k.highpass_a2);
+  const __m128d minus_two = _mm_set1_pd(-2.0), guard = _mm_set1_pd(kSubnormalGuard);
+  __m128d sz1 = _mm_loadu_pd(row(kShelfZ1)), sz2 = _mm_loadu_pd(row(kShelfZ2));
+  __m128d hz1 = _mm_loadu_pd(row(kHighpassZ1)), hz2 = _mm_loadu_pd(row(kHighpassZ2));
+  __m128d energy = _mm_loadu_pd(row(kEnergy));
+  Window wl = load_window(cl.window), wr = load_window(cr.window);
+  __m128 pl = _mm_load_ps(cl.peak), pr = _mm_load_ps(cr.peak);
+  float sl = cl.sample_peak, sr = cr.sample_peak;
+  for (std::size_t i = 0; i < frames; ++i) {
+    const float xl = clean_sample(left[i]);
+    const float xr = clean_sample(right[i]);
+    wl = shift_in(wl, xl);
+    wr = shift_in(wr, xr);
+    pl = keep_peak(interpolate(wl), pl);
+    pr = keep_peak(interpolate(wr), pr);
+    sl = std::max(sl, std::fabs(xl));
+    sr = std::max(sr, std::fabs(xr));
+
+    const __m128d x = _mm_add_pd(_mm_set_pd(static_cast<double>(xr), static_cast<double>(xl)), guard);
+    const __m128d shelf = _mm_add_pd(_mm_mul_pd(b0, x), sz1);
+    sz1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(b1, x), sz2), _mm_mul_pd(a1, shelf));
+    sz2 = _mm_sub_pd(_mm_mul_pd(b2, x), _mm_mul_pd(a2, shelf));
+    const __m128d y = _mm_add_pd(shelf, hz1);
+    hz1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(minus_two, shelf), hz2), _mm_mul_pd(h1, y));
+    hz2 = _mm_sub_pd(shelf, _mm_mul_pd(h2, y));
+    energy = _mm_add_pd(energy, _mm_mul_pd(y, y));
+  }
+  _mm_storeu_pd(row(kShelfZ1), sz1);
+  _mm_storeu_pd(row(kShelfZ2), sz2);
+  _mm_storeu_pd(row(kHighpassZ1), hz1);
+  _mm_storeu_pd(row(kHighpassZ2), hz2);
+  _mm_storeu_pd(row(kEnergy), energy);
+  store_window(cl.window, wl);
+  store_window(cr.window, wr);
+  _mm_store_ps(cl.peak, pl);
+  _mm_store_ps(cr.peak, pr);
+  cl.sample_peak = sl;
+  cr.sample_peak = sr;
+#else
+  (void)cl;
+  (void)cr;
+  const std::span<const float> input[2] = {{left, frames}, {right, frames}};
+  run_any(input, 0, frames);
+#endif
+}
+
+void LoudnessAnalyser::run_any(std::span<const std::span<const float>> input, std::size_t offset,
+                               std::size_t frames) noexcept {
+  const KWeighting k = k_;
+  double* const sz1 = row(kShelfZ1);
+  double* const sz2 = row(kShelfZ2);
+  double* const hz1 = row(kHighpassZ1);
+  double* const hz2 = row(kHighpassZ2);
+  double* const energy = row(kEnergy);
+  for (std::size_t i = offset; i < offset + frames; ++i) {
+    for (std::size_t c = 0; c < channel_count_; ++c) {
+      const float x = clean_sample(input[c][i]);
+      Channel& ch = channels_[c];
+      true_peak_step(ch.window, ch.peak, ch.sample_peak, x);
+
+      // K-weighting: shelf, then high-pass with numerator (1, -2, 1); same operation order
+      // as the stereo path.
+      const double xd = static_cast<double>(x) + kSubnormalGuard;
+      const double shelf = k.shelf_b0 * xd + sz1[c];
+      sz1[c] = (k.shelf_b1 * xd + sz2[c]) - k.shelf_a1 * shelf;
+      sz2[c] = k.shelf_b2 * xd - k.shelf_a2 * shelf;
+      const double y = shelf + hz1[c];
+      hz1[c] = (-2.0 * shelf + hz2[c]) - k.highpass_a1 * y;
+      hz2[c] = shelf - k.highpass_a2 * y;
+      energy[c] += y * y;
+    }
+  }
+}
+
+void LoudnessAnalyser::measure_pending() noexcept {
+  run_stereo(pending_left_.data(), pending_right_.data(), pending_);
+  pending_ = 0;
+  if (frames_in_block_ == block_frames_) finish_block();
 }
 
 void LoudnessAnalyser::add_frames(std::span<const std::span<const float>> input, std::size_t frames) noexcept {
+  settle();
   std::size_t done = 0;
   while (done < frames) {
     const std::size_t count =
         static_cast<std::size_t>(std::min<std::uint64_t>(frames - done, block_frames_ - frames_in_block_));
-    switch (channel_count_) {
-      case 1: run<1>(input, done, count); break;
-      case 2: run<2>(input, done, count); break;
-      default: run<0>(input, done, count); break;
+    if (channel_count_ == 2) {
+      run_stereo(input[0].data() + done, input[1].data() + done, count);
+    } else {
+      run_any(input, done, count);
     }
     done += count;
     frames_in_block_ += count;
@@ -130,9 +272,10 @@ void LoudnessAnalyser::add_frames(std::span<const std::span<const float>> input,
 
 void LoudnessAnalyser::finish_block() noexcept {
   double energy = 0.0;
-  for (Channel& ch : channels_) {
-    energy += ch.energy;
-    ch.energy = 0.0;
+  double* const channel_energy = row(kEnergy);
+  for (std::size_t c = 0; c < channel_count_; ++c) {
+    energy += channel_energy[c];
+    channel_energy[c] = 0.0;
   }
   block_energy_[block_ring_pos_] = energy / static_cast<double>(block_frames_);
   block_ring_pos_ = block_ring_pos_ + 1 == kShortTermBlocks ? 0 : block_ring_pos_ + 1;

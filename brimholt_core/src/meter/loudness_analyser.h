@@ -45,6 +45,24 @@ class LoudnessAnalyser {
   // The caller guarantees the slice count and lengths. Non-finite samples count as 0.
   void add_frames(std::span<const std::span<const float>> channels, std::size_t frames) noexcept;
 
+  // One stereo frame: the same as add_frames with one frame of a two-channel analyser, on a
+  // short path for the products, which meter one frame per call. Frames are collected and
+  // measured kBatchFrames at a time (and whenever a 100 ms block completes), so the queries
+  // below see them only after settle(). Only for channel_count() == 2.
+  void add_stereo_frame(float left, float right) noexcept {
+    pending_left_[pending_] = left;
+    pending_right_[pending_] = right;
+    ++pending_;
+    ++frames_in_block_;
+    if (pending_ == kBatchFrames || frames_in_block_ == block_frames_) measure_pending();
+  }
+
+  // Measures frames that add_stereo_frame collected. The queries reflect the frames added
+  // up to the last settle, add_frames or completed block.
+  void settle() noexcept {
+    if (pending_ != 0) measure_pending();
+  }
+
   // Loudness in LUFS of the last 400 ms / 3 s of whole 100 ms blocks; nullopt while fewer
   // blocks than that were completed since the last reset. -inf for silence.
   std::optional<double> momentary_lufs() const noexcept;
@@ -66,22 +84,25 @@ class LoudnessAnalyser {
  private:
   static constexpr std::size_t kTaps = 12;   // taps per oversampling phase
   static constexpr std::size_t kPhases = 4;  // oversampling factor
+  static constexpr std::size_t kBatchFrames = 32;
 
-  // Everything one channel touches per frame, on one or two cache lines.
+  // True-peak state of one channel, on one cache line.
   struct alignas(64) Channel {
-    float history[2 * kTaps];   // last kTaps samples, stored twice so a window is contiguous
-    float peak[kPhases];        // largest |interpolated sample| per phase
-    float sample_peak;          // largest |sample|
-    double shelf_z1, shelf_z2;  // K-weighting state, transposed direct form II
-    double highpass_z1, highpass_z2;
-    double energy;  // sum of squared K-weighted samples in the current 100 ms block
+    alignas(16) float window[kTaps];   // the newest kTaps samples, oldest first
+    alignas(16) float peak[kPhases];   // largest |interpolated sample| per phase
+    float sample_peak;                 // largest |sample|
   };
+  // K-weighting state and block energy, by row and channel (rows of stride_ doubles, so the
+  // two channels of a stereo meter sit side by side and run as one vector).
+  enum Row : std::size_t { kShelfZ1, kShelfZ2, kHighpassZ1, kHighpassZ2, kEnergy, kRows };
+  double* row(Row r) noexcept { return filter_.data() + static_cast<std::size_t>(r) * stride_; }
+  const double* row(Row r) const noexcept { return filter_.data() + static_cast<std::size_t>(r) * stride_; }
 
   LoudnessAnalyser() = default;
 
-  template <std::size_t kChannels>
-  void run(std::span<const std::span<const float>> channels, std::size_t offset, std::size_t frames) noexcept;
+  void run_stereo(const float* left, const float* right, std::size_t frames) noexcept;
   void run_any(std::span<const std::span<const float>> channels, std::size_t offset, std::size_t frames) noexcept;
+  void measure_pending() noexcept;
   void finish_block() noexcept;
   double mean_of_last_blocks(std::size_t count) const noexcept;
 
@@ -91,11 +112,15 @@ class LoudnessAnalyser {
   std::uint64_t block_frames_ = 1;
   std::uint64_t frames_in_block_ = 0;
   std::uint64_t completed_blocks_ = 0;  // saturating
-  std::uint32_t history_pos_ = 0;       // 0..kTaps-1, shared by all channels
+  std::size_t stride_ = 0;  // channel_count_ rounded up to even
   std::vector<Channel> channels_;
+  std::vector<double> filter_;  // kRows rows of stride_
   std::array<double, kShortTermBlocks> block_energy_{};  // ring of the last 30 block energies
   std::size_t block_ring_pos_ = 0;                       // slot the next block writes
   std::unique_ptr<GatingHistogram> histogram_;
+  std::size_t pending_ = 0;  // frames collected by add_stereo_frame, not yet measured
+  alignas(16) std::array<float, kBatchFrames> pending_left_{};
+  alignas(16) std::array<float, kBatchFrames> pending_right_{};
 };
 
 }  // namespace brimholt::core

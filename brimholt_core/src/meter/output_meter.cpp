@@ -58,12 +58,11 @@ void OutputMeter::reset() noexcept {
   readout_->store_reset_values();
 }
 
-std::optional<MeterError> OutputMeter::process(std::span<const std::span<const float>> slices) noexcept {
-  // A plain load first: the exchange (a locked instruction) only runs when a request is
-  // pending. Only this thread clears the flag, so a request is neither lost nor taken twice.
-  std::atomic<bool>& request = readout_->reset_requested;
-  if (request.load(std::memory_order_relaxed) && request.exchange(false, std::memory_order_acq_rel)) reset();
+void OutputMeter::take_reset_request() noexcept {
+  if (readout_->reset_requested.exchange(false, std::memory_order_acq_rel)) reset();
+}
 
+std::optional<MeterError> OutputMeter::process_block(std::span<const std::span<const float>> slices) noexcept {
   if (slices.empty() || slices[0].empty()) return std::nullopt;
   if (slices.size() < channels_) return MeterError::InvalidChannelIndex;
   const std::size_t n = slices[0].size();
@@ -83,6 +82,7 @@ std::optional<MeterError> OutputMeter::process(std::span<const std::span<const f
 
 void OutputMeter::publish() noexcept {
   constexpr auto relaxed = std::memory_order_relaxed;
+  analyser_.settle();  // publication falls on a block end, where nothing is pending
   MeterReadout& r = *readout_;
   r.elapsed_seconds.store(static_cast<float>(frames_since_reset_) / static_cast<float>(sample_rate_hz_), relaxed);
 

@@ -5,7 +5,9 @@
 // not processing] (the product's constructor and initialize).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -35,7 +37,23 @@ class OutputMeter {
   // InvalidChannelIndex, measuring and counting nothing, when there are fewer slices than
   // channels or the first channel_count() slices differ in length; slices beyond
   // channel_count() are ignored. Publishes at most once per call.
-  std::optional<MeterError> process(std::span<const std::span<const float>> channels) noexcept;
+  // Inline so that a product's per-sample loop carries the common case (one stereo frame)
+  // without a call; everything else goes through process_block.
+  std::optional<MeterError> process(std::span<const std::span<const float>> channels) noexcept {
+    // A plain load first: the exchange (a locked instruction) runs only when a request is
+    // pending. Only this thread clears the flag, so a request is neither lost nor taken twice.
+    if (readout_->reset_requested.load(std::memory_order_relaxed)) take_reset_request();
+    if (channels.size() == 2 && channels_ == 2 && channels[0].size() == 1 && channels[1].size() == 1) {
+      analyser_.add_stereo_frame(channels[0][0], channels[1][0]);
+      if (frames_since_reset_ != std::numeric_limits<std::uint64_t>::max()) ++frames_since_reset_;
+      if (++frames_in_block_ == block_len_) {
+        frames_in_block_ = 0;
+        publish();
+      }
+      return std::nullopt;
+    }
+    return process_block(channels);
+  }
 
   std::uint32_t channel_count() const noexcept { return channels_; }
   std::uint32_t sample_rate_hz() const noexcept { return sample_rate_hz_; }
@@ -43,11 +61,17 @@ class OutputMeter {
   std::uint64_t frames_since_reset() const noexcept { return frames_since_reset_; }
   std::uint64_t frames_in_block() const noexcept { return frames_in_block_; }
   const std::shared_ptr<MeterReadout>& readout() const noexcept { return readout_; }
-  const LoudnessAnalyser& analyser() const noexcept { return analyser_; }
+  // The measurement behind the readout, brought up to date with every frame processed.
+  const LoudnessAnalyser& analyser() noexcept {
+    analyser_.settle();
+    return analyser_;
+  }
 
  private:
   OutputMeter(LoudnessAnalyser analyser, std::shared_ptr<MeterReadout> readout, std::uint32_t sample_rate_hz,
               std::uint32_t channels);
+  void take_reset_request() noexcept;
+  std::optional<MeterError> process_block(std::span<const std::span<const float>> channels) noexcept;
   void publish() noexcept;
 
   LoudnessAnalyser analyser_;

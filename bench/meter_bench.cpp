@@ -1,0 +1,130 @@
+// Loudness meter cost: our OutputMeter fed one frame per call, as every product feeds it,
+// against libebur128 (momentary, short-term, integrated and true peak) fed 512-frame chunks,
+// on the same 20 s of 48 kHz stereo noise. Prints ns per frame of both and their ratio.
+#include <benchmark/benchmark.h>
+#include <ebur128.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "brimholt_core/src/meter/output_meter.h"
+
+namespace {
+
+constexpr std::uint32_t kRate = 48000;
+constexpr std::size_t kFrames = std::size_t{20} * kRate;
+constexpr std::size_t kChunk = 512;
+
+struct Noise {
+  std::vector<float> left, right, interleaved;
+  Noise() : left(kFrames), right(kFrames), interleaved(2 * kFrames) {
+    std::uint32_t s = 0x12345678u;
+    for (std::size_t i = 0; i < kFrames; ++i) {
+      for (float* out : {&left[i], &right[i]}) {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        *out = 0.5f * (static_cast<float>(s >> 8) / 8388608.0f - 1.0f);
+      }
+      interleaved[2 * i] = left[i];
+      interleaved[2 * i + 1] = right[i];
+    }
+  }
+};
+
+const Noise& noise() {
+  static const Noise n;
+  return n;
+}
+
+void ours_one_frame_per_call(benchmark::State& state) {
+  const Noise& n = noise();
+  auto readout = std::make_shared<brimholt::core::MeterReadout>();
+  auto meter = std::move(brimholt::core::OutputMeter::create(kRate, 2, readout)).value();
+  for (auto _ : state) {
+    meter.reset();
+    for (std::size_t i = 0; i < kFrames; ++i) {
+      const std::span<const float> frame[2] = {{&n.left[i], 1}, {&n.right[i], 1}};
+      benchmark::DoNotOptimize(meter.process(frame));
+    }
+    benchmark::DoNotOptimize(readout->integrated.load());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFrames));
+}
+
+void ours_512_frame_chunks(benchmark::State& state) {
+  const Noise& n = noise();
+  auto readout = std::make_shared<brimholt::core::MeterReadout>();
+  auto meter = std::move(brimholt::core::OutputMeter::create(kRate, 2, readout)).value();
+  for (auto _ : state) {
+    meter.reset();
+    for (std::size_t i = 0; i < kFrames; i += kChunk) {
+      const std::span<const float> block[2] = {{&n.left[i], kChunk}, {&n.right[i], kChunk}};
+      benchmark::DoNotOptimize(meter.process(block));
+    }
+    benchmark::DoNotOptimize(readout->integrated.load());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFrames));
+}
+
+void libebur128_512_frame_chunks(benchmark::State& state) {
+  const Noise& n = noise();
+  for (auto _ : state) {
+    ebur128_state* st = ebur128_init(2, kRate, EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    for (std::size_t i = 0; i < kFrames; i += kChunk) {
+      ebur128_add_frames_float(st, &n.interleaved[2 * i], kChunk);
+    }
+    double v = 0.0;
+    ebur128_loudness_global(st, &v);
+    benchmark::DoNotOptimize(v);
+    ebur128_destroy(&st);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFrames));
+}
+
+BENCHMARK(ours_one_frame_per_call)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
+BENCHMARK(ours_512_frame_chunks)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
+BENCHMARK(libebur128_512_frame_chunks)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
+
+// Console output plus the real time per frame of every benchmark, for the summary.
+class Recorder : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    // The fastest repetition of each benchmark: the least disturbed by the rest of the machine.
+    for (const Run& r : runs) {
+      if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
+        const double ns = r.GetAdjustedRealTime() * 1e6 / static_cast<double>(kFrames);  // ms -> ns/frame
+        auto [it, added] = ns_per_frame.try_emplace(r.run_name.function_name, ns);
+        if (!added && ns < it->second) it->second = ns;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> ns_per_frame;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Recorder recorder;
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+  benchmark::Shutdown();
+
+  std::printf("\nStereo frame at 48 kHz, 20 s of noise (fastest of the repetitions):\n");
+  for (const auto& [name, ns] : recorder.ns_per_frame) {
+    std::printf("  %-32s %8.1f ns/frame  %8.0fx realtime\n", name.c_str(), ns, 1e9 / (ns * kRate));
+  }
+  const auto ours = recorder.ns_per_frame.find("ours_one_frame_per_call");
+  const auto ref = recorder.ns_per_frame.find("libebur128_512_frame_chunks");
+  if (ours != recorder.ns_per_frame.end() && ref != recorder.ns_per_frame.end()) {
+    std::printf("libebur128 (512-frame chunks) / ours (one frame per call): %.2fx (target: at least 5x)\n",
+                ref->second / ours->second);
+  }
+  return 0;
+}
