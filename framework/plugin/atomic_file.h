@@ -1,0 +1,18 @@
+// Writing a file whole or not at all. [any thread except audio] Blocks on the file system.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace brimholt::plugin {
+
+// Writes bytes to a new temporary file in the target's folder, flushes it to the disk and
+// renames it over the target, so a reader sees either the old content or the new one, never a
+// part. On failure the temporary file is removed, an existing target keeps its old content,
+// and error (when given) receives the operating system's reason ("Permission denied", "No
+// space left on device", ...). The folder must exist.
+bool write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                           std::string* error = nullptr);
+
+}  // namespace brimholt::plugin
