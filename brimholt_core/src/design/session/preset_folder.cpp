@@ -1,0 +1,59 @@
+#include "brimholt_core/src/design/session/preset_folder.h"
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace brimholt::core {
+
+namespace {
+
+std::optional<std::filesystem::path> env_path(const char* name) {
+#ifdef _WIN32
+  // The wide form: the variable's text as the system holds it, without a code-page round trip.
+  const std::wstring wide(name, name + std::char_traits<char>::length(name));
+  const wchar_t* value = _wgetenv(wide.c_str());
+#else
+  const char* value = std::getenv(name);
+#endif
+  if (value == nullptr || *value == 0) return std::nullopt;
+  return std::filesystem::path(value);
+}
+
+std::filesystem::path product_folder(const std::filesystem::path& root, std::string_view product_id) {
+  return root / "Brimholt" / "presets" / std::filesystem::path(std::u8string(product_id.begin(), product_id.end()));
+}
+
+}  // namespace
+
+PresetFolderEnvironment PresetFolderEnvironment::from_process() {
+  PresetFolderEnvironment env;
+#ifdef _WIN32
+  env.windows = true;
+#else
+  env.xdg_data_home = env_path("XDG_DATA_HOME");
+  env.home = env_path("HOME");
+#endif
+  env.appdata = env_path("APPDATA");
+  std::error_code ec;
+  env.temp_folder = std::filesystem::temp_directory_path(ec);
+  return env;
+}
+
+std::filesystem::path preset_folder(std::string_view product_id, const PresetFolderEnvironment& env) {
+  auto set = [](const std::optional<std::filesystem::path>& p) { return p && !p->empty(); };
+  if (set(env.appdata)) return product_folder(*env.appdata, product_id);
+  if (!env.windows) {
+    if (set(env.xdg_data_home) && env.xdg_data_home->is_absolute()) {
+      return product_folder(*env.xdg_data_home, product_id);
+    }
+    if (set(env.home)) return product_folder(*env.home / ".local" / "share", product_id);
+  }
+  return product_folder(env.temp_folder, product_id);
+}
+
+std::filesystem::path preset_folder(std::string_view product_id) {
+  return preset_folder(product_id, PresetFolderEnvironment::from_process());
+}
+
+}  // namespace brimholt::core
