@@ -71,6 +71,14 @@ void PluginInstance::reset() {
   plugin_->reset();
 }
 
+bool PluginInstance::try_reset() noexcept {
+  std::unique_lock lock(lock_, std::try_to_lock);
+  if (!lock.owns_lock()) return false;
+  params_->snap_smoothers();
+  plugin_->reset();
+  return true;
+}
+
 ProcessStatus PluginInstance::process(AudioBuffer& buffer, const AuxBuffers& aux, const Transport& transport,
                                       std::span<const ParamChange> changes,
                                       std::span<const NoteEvent> notes) noexcept {

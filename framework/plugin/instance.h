@@ -47,6 +47,10 @@ class PluginInstance : private LatencySink {
   // ---- lifecycle [main thread, not processing]; each takes the instance lock
   bool initialize(const AudioLayout& layout, const BufferConfig& config);
   void reset();
+  // [audio thread] reset() without waiting: when another thread holds the instance lock
+  // (a host state restore, which resets the plug-in itself), nothing is done and false is
+  // returned. Hosts that reset from their audio thread go through here.
+  bool try_reset() noexcept;
   bool initialized() const { return initialized_; }
   const BufferConfig& buffer_config() const { return config_; }
   const AudioLayout& audio_layout() const { return layout_; }

@@ -148,7 +148,11 @@ float FloatParam::next_step(float plain, bool finer) const { return step(plain, 
 float FloatParam::previous_step(float plain, bool finer) const { return step(plain, -1.0f, finer); }
 
 std::string FloatParam::normalized_value_to_string(float normalized, bool include_unit) const {
-  const float v = preview_plain(normalized);
+  return plain_value_to_string(preview_plain(normalized), include_unit);
+}
+
+std::string FloatParam::plain_value_to_string(float plain, bool include_unit) const {
+  const float v = std::isnan(plain) ? range_.min : snap_plain(plain);
   std::string text;
   if (to_string_) {
     text = to_string_(v);
@@ -162,9 +166,15 @@ std::string FloatParam::normalized_value_to_string(float normalized, bool includ
 }
 
 std::optional<float> FloatParam::string_to_normalized_value(std::string_view text) const {
+  const auto v = string_to_plain_value(text);
+  if (!v) return std::nullopt;
+  return preview_normalized(*v);
+}
+
+std::optional<float> FloatParam::string_to_plain_value(std::string_view text) const {
   std::optional<float> v = from_string_ ? from_string_(text) : parse_float(strip_unit(text, unit_));
   if (!v || !std::isfinite(*v)) return std::nullopt;
-  return preview_normalized(*v);
+  return snap_plain(*v);
 }
 
 bool FloatParam::store_plain(float plain) {

@@ -60,6 +60,17 @@ class Param {
   virtual std::string normalized_value_to_string(float normalized, bool include_unit) const = 0;
   // Parses a value text (with or without the unit) into a normalised value.
   virtual std::optional<float> string_to_normalized_value(std::string_view text) const = 0;
+  // The same for plain values (hosts that hold plain values use these). A float parameter
+  // formats and parses the plain value directly, so a text read back gives the exact value
+  // it was made from; a trip through the normalised form would not.
+  virtual std::string plain_value_to_string(float plain, bool include_unit) const {
+    return normalized_value_to_string(preview_normalized(plain), include_unit);
+  }
+  virtual std::optional<float> string_to_plain_value(std::string_view text) const {
+    const auto normalized = string_to_normalized_value(text);
+    if (!normalized) return std::nullopt;
+    return preview_plain(*normalized);
+  }
 
   // [any thread] Stores a new normalised value (clamped; NaN ignored) and returns whether
   // the value changed. Tells the owning parameter map, so the audio thread picks the
@@ -130,6 +141,8 @@ class FloatParam final : public Param {
   float previous_step(float plain, bool finer) const override;
   std::string normalized_value_to_string(float normalized, bool include_unit) const override;
   std::optional<float> string_to_normalized_value(std::string_view text) const override;
+  std::string plain_value_to_string(float plain, bool include_unit) const override;
+  std::optional<float> string_to_plain_value(std::string_view text) const override;
   void snap_smoother() override { smoothed.snap(value()); }
   void update_smoother(float sample_rate) override;
 
