@@ -205,17 +205,36 @@ TEST_F(ClapProcess, ResetAndReactivationStartFromScratch) {
   const Render clean = render(fresh, inputs, 512);
   EXPECT_TRUE(identical(after_reset.outputs.at(0), clean.outputs.at(0)));
 
-  // Deactivate/activate cycles at other rates and block sizes keep the output valid.
-  for (const auto& [rate, block] : {std::pair{22050.0, 37u}, std::pair{192000.0, 8192u}, std::pair{1000.0, 1u},
-                                    std::pair{44100.0, 16384u}}) {
+  // Deactivate/activate cycles at other rates and block sizes keep the output valid. Every
+  // product runs from 22.05 to 192 kHz; outside that it may refuse, but if it runs, the
+  // output must be valid.
+  for (const auto& [rate, block] : {std::pair{22050.0, 37u}, std::pair{192000.0, 8192u}, std::pair{44100.5, 1u},
+                                    std::pair{44100.0, 16384u}, std::pair{1000.0, 3u}, std::pair{768000.0, 4096u}}) {
     SCOPED_TRACE(rate);
     used.deactivate();
-    ASSERT_TRUE(used.activate(rate, 1, block));
+    const bool required = rate >= 22050.0 && rate <= 192000.0;
+    if (!used.activate(rate, 1, block)) {
+      EXPECT_FALSE(required) << "refused to run";
+      continue;
+    }
     const Render r = render(used, inputs, block);
     EXPECT_TRUE(all_normal(r.outputs.at(0)));
     for (const auto s : r.statuses) EXPECT_NE(s, CLAP_PROCESS_ERROR);
   }
   EXPECT_EQ(host_.calls().latency_changed_outside_activate.load(), 0);
+}
+
+TEST_F(ClapProcess, RandomBlockSizesKeepTheOutputValid) {
+  TestPlugin& plugin = *plugin_;
+  ASSERT_TRUE(plugin.activate(48000.0, 1, 1024));
+  std::mt19937 rng(29);
+  for (int b = 0; b < 64; ++b) {
+    const std::uint32_t frames = rng() % 1025;
+    AudioIO io;
+    io.inputs = random_inputs(plugin, frames, static_cast<std::uint32_t>(b));
+    ASSERT_NE(plugin.process(io, frames), CLAP_PROCESS_ERROR) << frames;
+    for (const auto& port : io.outputs) ASSERT_TRUE(all_normal(port)) << frames;
+  }
 }
 
 TEST_F(ClapProcess, ProcessBeforeActivationIsAnError) {
