@@ -46,7 +46,7 @@ struct InputEvent {
   float y = 0.0f;
   PointerButton button = PointerButton::Primary;
   // Wheel: scroll delta in points; dy > 0 when the wheel turns up (content should move
-  // down, i.e. the view scrolls towards the top).
+  // down, i.e. the view scrolls towards the top), dx > 0 when it tilts left.
   float dx = 0.0f;
   float dy = 0.0f;
   bool focused = false;  // Focus
@@ -105,5 +105,8 @@ struct InputEvent {
 };
 
 using InputEvents = std::vector<InputEvent>;
+
+// One notch of a mouse wheel in Wheel events' points (the shell reports whole notches).
+inline constexpr float kWheelNotchPoints = 50.0f;
 
 }  // namespace brimholt::gui
