@@ -1,5 +1,7 @@
 #include "framework/window/key_names.h"
 
+#include "framework/plugin/utf8.h"
+// X headers last: their macros (None, Bool) clash with names in other headers.
 #include <X11/X.h>
 #include <X11/keysym.h>
 
@@ -70,22 +72,8 @@ char32_t keysym_codepoint(unsigned long keysym) {
 
 std::string utf8_from_codepoint(char32_t cp) {
   std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xc0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else if (cp < 0x10000) {
-    if (cp >= 0xd800 && cp <= 0xdfff) return {};
-    out += static_cast<char>(0xe0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else if (cp <= 0x10ffff) {
-    out += static_cast<char>(0xf0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  }
+  if (cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return out;
+  plugin::utf8::append(out, cp);
   return out;
 }
 

@@ -2,12 +2,9 @@
 
 #include <stb_image_write.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <string_view>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "framework/plugin/atomic_file.h"
 
 namespace brimholt::window {
 
@@ -38,36 +35,9 @@ bool write_png(const std::string& path, int width, int height, const std::vector
     return fail(error, "PNG not written: encoding failed");
   }
 
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return fail(error, "PNG not written: cannot create " + temp + ": " + std::strerror(errno));
-  std::size_t done = 0;
-  while (done < encoded.size()) {
-    const ssize_t n = ::write(fd, encoded.data() + done, encoded.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string reason = std::strerror(errno);
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return fail(error, "PNG not written: cannot write " + temp + ": " + reason);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  // mkstemp creates the file readable by its owner only; an image is no secret.
-  ::fchmod(fd, 0644);
-  const bool synced = ::fsync(fd) == 0;
-  const std::string sync_reason = synced ? "" : std::strerror(errno);
-  const bool closed = ::close(fd) == 0;
-  if (!synced || !closed) {
-    const std::string reason = synced ? std::strerror(errno) : sync_reason;
-    ::unlink(temp.c_str());
-    return fail(error, "PNG not written: cannot finish " + temp + ": " + reason);
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string reason = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return fail(error, "PNG not written: cannot rename to " + path + ": " + reason);
-  }
+  std::string reason;
+  const std::string_view bytes(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+  if (!plugin::write_file_atomically(path, bytes, &reason)) return fail(error, "PNG not written: " + path + ": " + reason);
   return true;
 }
 

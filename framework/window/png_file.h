@@ -1,5 +1,4 @@
-// Writes RGBA8 images to PNG files, whole or not at all (a temporary file in the same
-// folder is renamed over the target). [any thread]
+// Writes RGBA8 images to PNG files, whole or not at all. [any thread except audio]
 #pragma once
 
 #include <cstdint>
