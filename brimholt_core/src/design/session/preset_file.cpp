@@ -83,7 +83,7 @@ std::vector<PresetEntry> scan_presets(const fs::path& folder, std::string_view p
   fs::directory_iterator it(folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const fs::path& path = it->path();
-    const std::string file_name = path.filename().string();
+    const std::string file_name = path_to_utf8(path.filename());
     const auto dot = file_name.rfind('.');
     if (dot == std::string::npos || file_name.compare(dot + 1, std::string::npos, "json") != 0) continue;
     // Only plain files (links to them included): never block on a pipe or read a device.
@@ -94,7 +94,7 @@ std::vector<PresetEntry> scan_presets(const fs::path& folder, std::string_view p
     std::string why;
     auto preset = read_preset(bytes, &why);
     if (!preset) {
-      plugin::log_debug("Not listing preset file {}: {}", path.string(), why);
+      plugin::log_debug("Not listing preset file {}: {}", path_to_utf8(path), why);
       continue;
     }
     if (preset->product != product_id) continue;
@@ -110,6 +110,11 @@ void sort_presets(std::vector<PresetEntry>& entries) {
   // std::string compares its bytes as unsigned char.
   std::stable_sort(entries.begin(), entries.end(),
                    [](const PresetEntry& a, const PresetEntry& b) { return a.name < b.name; });
+}
+
+std::string path_to_utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
 }
 
 fs::path preset_file_path(const fs::path& folder, std::string_view name) {

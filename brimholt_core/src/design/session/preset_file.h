@@ -59,6 +59,9 @@ std::vector<PresetEntry> scan_presets(const std::filesystem::path& folder, std::
 bool write_preset_file(const std::filesystem::path& folder, std::string_view name, std::string_view product_id,
                        const plugin::PluginState& state, std::string* reason = nullptr);
 
+// A path as UTF-8 text (for names and log lines), without the narrow code page of Windows.
+std::string path_to_utf8(const std::filesystem::path& path);
+
 // The file a preset name is stored in.
 std::filesystem::path preset_file_path(const std::filesystem::path& folder, std::string_view name);
 

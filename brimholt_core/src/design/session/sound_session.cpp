@@ -104,7 +104,7 @@ void SoundSession::save_preset(std::string_view product_id, plugin::PluginState 
 
   std::string reason;
   if (!write_preset_file(folder, name, product_id, state, &reason)) {
-    plugin::log_warn("Could not save preset '{}' in {}: {}", name, folder.string(), reason);
+    plugin::log_warn("Could not save preset '{}' in {}: {}", name, path_to_utf8(folder), reason);
     status = std::string(kNotSavedPrefix) + reason;
     return;
   }
