@@ -49,6 +49,9 @@ bool single_character(const std::string& text) {
 }  // namespace
 
 void X11InputTranslator::push_move(float x, float y, gui::InputEvents& out) {
+  has_position_ = true;
+  last_x_ = x;
+  last_y_ = y;
   // Several moves in a row carry nothing the last one does not.
   if (!out.empty() && out.back().type == gui::InputEvent::Type::PointerMoved) {
     out.back().x = x;
@@ -209,6 +212,9 @@ void X11InputTranslator::button(const XButtonEvent& event, gui::InputEvents& out
   const gui::PointerButton which = event.button == Button1   ? gui::PointerButton::Primary
                                    : event.button == Button3 ? gui::PointerButton::Secondary
                                                              : gui::PointerButton::Middle;
+  // A button somewhere the pointer was not seen moving to (warped or sent by a host) moves
+  // it there first, so the press lands where it says.
+  if (!has_position_ || x != last_x_ || y != last_y_) push_move(x, y, out);
   const unsigned bit = 1u << static_cast<unsigned>(which);
   if (pressed) {
     pointer_inside_ = true;  // presses only reach the window under the pointer

@@ -58,6 +58,9 @@ class X11InputTranslator {
   bool focused_ = false;
   bool pointer_inside_ = false;
   unsigned buttons_down_ = 0;  // bit per primary/middle/secondary button
+  bool has_position_ = false;  // the last position reported, in points
+  float last_x_ = 0.0f;
+  float last_y_ = 0.0f;
   std::array<bool, 256> key_down_{};
   std::array<std::string, 256> key_down_name_;
   std::vector<std::uint8_t> held_order_;  // keycodes down, in press order

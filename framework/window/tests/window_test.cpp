@@ -203,7 +203,7 @@ TEST_F(WindowTest, ClickInAChildWindowTakesTheKeyboardFocus) {
   for (const auto& frame : record_->frames) {
     for (const auto& e : frame.events) seen.push_back(describe(e));
   }
-  EXPECT_EQ(seen, (Lines{"primary down 20,30", "primary up 20,30", "focus in"}));
+  EXPECT_EQ(seen, (Lines{"move 20,30", "primary down 20,30", "primary up 20,30", "focus in"}));
 }
 
 struct HandBackCase {

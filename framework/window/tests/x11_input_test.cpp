@@ -216,7 +216,7 @@ TEST_F(X11PointerTest, PositionsAreLogicalPoints) {
   EXPECT_EQ(run(2.0f, {pointer(MotionNotify, 100, 50), pointer(ButtonPress, 10, 21, Button1, ShiftMask),
                        pointer(ButtonRelease, 10, 21, Button1), pointer(ButtonPress, 4, 4, Button3),
                        pointer(ButtonPress, 4, 4, Button2)}),
-            (Lines{"move 50,25", "primary down 5,10.5 +shift", "primary up 5,10.5", "secondary down 2,2",
+            (Lines{"move 5,10.5", "primary down 5,10.5 +shift", "primary up 5,10.5", "move 2,2", "secondary down 2,2",
                    "middle down 2,2"}));
 }
 
@@ -242,7 +242,7 @@ TEST_F(X11PointerTest, PointerIsGoneAfterADragEndsOutside) {
   // Back inside before the release: not gone.
   EXPECT_EQ(run(1.0f, {pointer(ButtonPress, 5, 5, Button1), pointer(LeaveNotify, 5, -1), pointer(EnterNotify, 5, 2),
                        pointer(ButtonRelease, 5, 2, Button1)}),
-            (Lines{"primary down 5,5", "move 5,2", "primary up 5,2"}));
+            (Lines{"move 5,5", "primary down 5,5", "move 5,2", "primary up 5,2"}));
 }
 
 }  // namespace
