@@ -191,19 +191,9 @@ class JackBackend final : public AudioBackend {
 
   std::string full_name(jack_port_t* port) const { return api_.port_name(port); }
 
+  // Sources first, then sinks: where a client is both (a loop), JACK then runs it before
+  // us, so what it sends arrives in the same period.
   void connect_ports() {
-    // Outputs: the ports --output-device names, else the physical playback ports.
-    std::vector<std::string> sinks;
-    if (options_.output_device) {
-      if (trim(*options_.output_device) != "none") {
-        sinks = resolve(*options_.output_device, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
-        if (sinks.empty()) plugin::log_warn("--output-device {}: no such JACK ports", *options_.output_device);
-      }
-    } else {
-      sinks = list_ports(nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
-    }
-    for (std::size_t i = 0; i < std::min(sinks.size(), main_out_.size()); ++i) connect(full_name(main_out_[i]), sinks[i]);
-
     // Inputs: the ports --input-device names feed the main inputs, then the aux inputs;
     // --connect-jack-inputs takes the physical capture ports for the main inputs.
     std::vector<jack_port_t*> inputs = main_in_;
@@ -230,6 +220,18 @@ class JackBackend final : public AudioBackend {
       }
       for (const auto& source : midi) connect(source, full_name(midi_in_));
     }
+
+    // Outputs: the ports --output-device names, else the physical playback ports.
+    std::vector<std::string> sinks;
+    if (options_.output_device) {
+      if (trim(*options_.output_device) != "none") {
+        sinks = resolve(*options_.output_device, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
+        if (sinks.empty()) plugin::log_warn("--output-device {}: no such JACK ports", *options_.output_device);
+      }
+    } else {
+      sinks = list_ports(nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+    }
+    for (std::size_t i = 0; i < std::min(sinks.size(), main_out_.size()); ++i) connect(full_name(main_out_[i]), sinks[i]);
   }
 
   // ---- callbacks

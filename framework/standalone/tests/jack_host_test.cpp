@@ -29,6 +29,13 @@ class JackHost : public ::testing::Test {
     ASSERT_TRUE(server_.ok()) << server_.error();
     unsetenv("DISPLAY");  // the product's editor, if it has one, stays closed
   }
+  // A test that failed half-way still stops the host before the server goes.
+  void TearDown() override {
+    if (result_.valid() && result_.wait_for(0s) != std::future_status::ready) {
+      stop_.request();
+      result_.wait_for(20s);
+    }
+  }
 
   void start(std::vector<const char*> args) {
     const auto& description = plugin::product_description();
@@ -84,8 +91,11 @@ TEST_F(JackHost, ConnectsAsToldAndDeliversAudioNotesAndTransport) {
   }
 
   // A note on at offset 100 of a period arrives at offset 100 of the plug-in's block.
+  const std::uint64_t sent = sine_.notes_sent();
   sine_.send_note_on(100);
-  ASSERT_TRUE(eventually([&] { return probe().notes_on.load() == 1; })) << log_.text();
+  ASSERT_TRUE(eventually([&] { return sine_.notes_sent() > sent; })) << "the test client stopped";
+  ASSERT_TRUE(eventually([&] { return probe().notes_on.load() == 1; }))
+      << log_.text() << "blocks " << probe().blocks.load();
   EXPECT_EQ(probe().last_note_timing.load(), 100);
   EXPECT_EQ(probe().notes_off.load(), 0u);
   EXPECT_EQ(probe().last_tempo_milli.load(), 90000);

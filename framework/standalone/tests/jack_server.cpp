@@ -28,7 +28,7 @@ MachineLock::MachineLock(const std::string& name) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return;
   fchmod(fd, 0666);  // other users on this machine take turns through the same file
-  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(100);
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (std::chrono::steady_clock::now() > end) {
       close(fd);

@@ -78,7 +78,9 @@ int SineClient::on_process(jack_nframes_t frames, void* arg) noexcept {
   const std::int64_t offset = self.note_offset_.exchange(-1);
   if (offset >= 0 && offset < static_cast<std::int64_t>(frames)) {
     const jack_midi_data_t note_on[3] = {0x91, 64, 100};
-    self.api_.midi_event_write(midi, static_cast<jack_nframes_t>(offset), note_on, 3);
+    if (self.api_.midi_event_write(midi, static_cast<jack_nframes_t>(offset), note_on, 3) == 0) {
+      self.notes_sent_.fetch_add(1);
+    }
   }
   self.frames_.fetch_add(frames);
   return 0;

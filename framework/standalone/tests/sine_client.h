@@ -36,6 +36,7 @@ class SineClient {
   std::uint64_t processed_frames() const { return frames_.load(); }
   // Sends note on (channel 1, key 64, velocity 100) at this offset of the next period.
   void send_note_on(std::uint32_t offset) { note_offset_.store(static_cast<std::int64_t>(offset)); }
+  std::uint64_t notes_sent() const { return notes_sent_.load(); }
 
  private:
   static int on_process(jack_nframes_t frames, void* arg) noexcept;
@@ -54,6 +55,7 @@ class SineClient {
   std::atomic<std::uint64_t> target_frames_{0};
   std::atomic<double> sum_squares_[2] = {0.0, 0.0};
   std::atomic<std::int64_t> note_offset_{-1};
+  std::atomic<std::uint64_t> notes_sent_{0};
   std::uint64_t phase_ = 0;  // callback only
 };
 
