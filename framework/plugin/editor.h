@@ -45,8 +45,8 @@ class Editor {
 
   // Opens the window. The context outlives the window.
   virtual std::unique_ptr<EditorWindow> spawn(const ParentWindow& parent, std::shared_ptr<GuiContext> context) = 0;
-  // Why the last spawn() returned no window ("cannot open display ..."); empty when it
-  // gave no reason.
+  // Why the last spawn() returned no window ("cannot open display ..."), for the caller to
+  // report; empty when the editor logged the reason itself.
   virtual std::string spawn_error() const { return {}; }
 
   // Logical size (from the persisted editor state).

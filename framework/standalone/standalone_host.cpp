@@ -57,9 +57,10 @@ struct EditorSession {
     parent.title = name;
     window = editor->spawn(parent, std::make_shared<plugin::InstanceGuiContext>(instance));
     if (!window) {
-      std::string reason = editor->spawn_error();
-      if (reason.empty()) reason = "the editor gave no reason";
-      plugin::log_warn("Could not open the editor window: {}", reason);
+      // An editor that gives no reason here has said why in the log already.
+      if (const std::string reason = editor->spawn_error(); !reason.empty()) {
+        plugin::log_warn("Could not open the editor window: {}", reason);
+      }
       plugin::log_info("Processing without an editor window until SIGINT or SIGTERM");
       editor.reset();
       return;
