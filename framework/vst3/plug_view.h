@@ -1,0 +1,80 @@
+// The editor view hosts embed: the product's editor window as a child of the host's X11
+// window ("X11EmbedWindowID"), resizable, scaled by the host's content scale factor, and
+// pumped by the host's run loop (a frame timer and the window's event descriptor, each
+// calling EditorWindow::idle()). [main thread] Every call comes from the host's UI thread.
+// Lifetime: reference counted; holds a reference on its plug-in object.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "framework/plugin/editor.h"
+#include "framework/vst3/abi/view.h"
+
+namespace brimholt::vst3 {
+
+class PluginObject;
+
+class PlugView final : public abi::IPlugView, public abi::IPlugViewContentScaleSupport {
+ public:
+  // Frame timer period: about 60 frames a second.
+  static constexpr abi::TimerInterval kFrameIntervalMs = 16;
+
+  // A new view holding one reference.
+  static PlugView* create(PluginObject& owner, std::unique_ptr<plugin::Editor> editor);
+
+  // ---- FUnknown
+  abi::tresult BRIMHOLT_VST3_API queryInterface(const abi::TUID id, void** obj) override;
+  abi::uint32 BRIMHOLT_VST3_API addRef() override;
+  abi::uint32 BRIMHOLT_VST3_API release() override;
+
+  // ---- IPlugView
+  abi::tresult BRIMHOLT_VST3_API isPlatformTypeSupported(abi::FIDString type) override;
+  abi::tresult BRIMHOLT_VST3_API attached(void* parent, abi::FIDString type) override;
+  abi::tresult BRIMHOLT_VST3_API removed() override;
+  abi::tresult BRIMHOLT_VST3_API onWheel(float distance) override;
+  abi::tresult BRIMHOLT_VST3_API onKeyDown(abi::char16 key, abi::int16 key_code, abi::int16 modifiers) override;
+  abi::tresult BRIMHOLT_VST3_API onKeyUp(abi::char16 key, abi::int16 key_code, abi::int16 modifiers) override;
+  abi::tresult BRIMHOLT_VST3_API getSize(abi::ViewRect* size) override;
+  abi::tresult BRIMHOLT_VST3_API onSize(abi::ViewRect* new_size) override;
+  abi::tresult BRIMHOLT_VST3_API onFocus(abi::TBool state) override;
+  abi::tresult BRIMHOLT_VST3_API setFrame(abi::IPlugFrame* frame) override;
+  abi::tresult BRIMHOLT_VST3_API canResize() override;
+  abi::tresult BRIMHOLT_VST3_API checkSizeConstraint(abi::ViewRect* rect) override;
+
+  // ---- IPlugViewContentScaleSupport
+  abi::tresult BRIMHOLT_VST3_API setContentScaleFactor(ScaleFactor factor) override;
+
+  // [main thread] What the host's run loop calls (through the pump): a frame is due, or
+  // the window's descriptor is readable.
+  void on_timer();
+  void on_events();
+
+  // The editor asked for the window size now stored in its state: asks the host frame.
+  bool request_resize();
+
+ private:
+  class Pump;
+
+  PlugView(PluginObject& owner, std::unique_ptr<plugin::Editor> editor);
+  ~PlugView();
+
+  abi::ViewRect physical_rect(plugin::EditorSize logical) const;
+  plugin::EditorSize logical_size(const abi::ViewRect& rect) const;
+  void detach();
+
+  std::atomic<abi::uint32> refs_{1};
+  PluginObject& owner_;  // one reference held
+  std::unique_ptr<plugin::Editor> editor_;
+  std::unique_ptr<plugin::EditorWindow> window_;
+  abi::IPlugFrame* frame_ = nullptr;   // one reference held
+  abi::IRunLoop* run_loop_ = nullptr;  // one reference held while attached
+  // The timer and descriptor handler registered with the run loop: an object of its own, so
+  // the references the run loop keeps on it never keep the view alive.
+  Pump* pump_ = nullptr;  // one reference held while attached
+  bool timer_registered_ = false;
+  bool fd_registered_ = false;
+  float scale_ = 1.0f;
+};
+
+}  // namespace brimholt::vst3

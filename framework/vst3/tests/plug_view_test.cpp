@@ -1,0 +1,176 @@
+// The editor view with a stand-in editor: embedding into the host window, the host's run
+// loop, sizes under content scaling and resize requests. No display is needed: the
+// stand-in records what a real editor window would be asked to do.
+#include "framework/vst3/plug_view.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/plugin/plugin.h"
+#include "framework/vst3/plugin_object.h"
+#include "framework/vst3/tests/test_host.h"
+
+namespace brimholt::vst3 {
+namespace {
+
+using test_host::PlugFrame;
+
+struct EditorLog {
+  plugin::ParentWindow parent;
+  std::shared_ptr<plugin::GuiContext> context;
+  int spawns = 0;
+  int idles = 0;
+  int shows = 0;
+  int closed = 0;
+  plugin::EditorSize window_size{0, 0};
+};
+
+class StandInWindow final : public plugin::EditorWindow {
+ public:
+  explicit StandInWindow(EditorLog& log) : log_(log) {}
+  ~StandInWindow() override { ++log_.closed; }
+  void idle() override { ++log_.idles; }
+  int event_fd() const override { return 42; }
+  void show() override { ++log_.shows; }
+  void set_size(plugin::EditorSize size) override { log_.window_size = size; }
+
+ private:
+  EditorLog& log_;
+};
+
+class StandInEditor final : public plugin::Editor {
+ public:
+  explicit StandInEditor(std::shared_ptr<EditorLog> log) : log_(std::move(log)) {}
+  std::unique_ptr<plugin::EditorWindow> spawn(const plugin::ParentWindow& parent,
+                                              std::shared_ptr<plugin::GuiContext> context) override {
+    ++log_->spawns;
+    log_->parent = parent;
+    log_->context = std::move(context);
+    return std::make_unique<StandInWindow>(*log_);
+  }
+  plugin::EditorSize size() const override { return size_; }
+  bool set_scale_factor(float scale) override {
+    scale_ = scale;
+    return true;
+  }
+  float scale_factor() const override { return scale_; }
+  // At least 400 x 300 logical pixels.
+  plugin::EditorSize adjust_size(plugin::EditorSize s) const override {
+    return {std::max(s.width, 400u), std::max(s.height, 300u)};
+  }
+  bool set_size(plugin::EditorSize s) override {
+    size_ = s;
+    return true;
+  }
+
+ private:
+  std::shared_ptr<EditorLog> log_;
+  plugin::EditorSize size_{800, 600};
+  float scale_ = 1.0f;
+};
+
+class PlugViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    object_ = PluginObject::create(plugin::product_description());
+    view_ = PlugView::create(*object_, std::make_unique<StandInEditor>(log_));
+    view_->setFrame(&frame_);
+  }
+  void TearDown() override {
+    if (view_) {
+      EXPECT_EQ(view_->release(), 0u);
+    }
+    EXPECT_EQ(frame_.refs(), 0);
+    EXPECT_EQ(object_->release(), 0u) << "the view gave its reference on the object back";
+    log_->context.reset();
+  }
+
+  void* parent_ = reinterpret_cast<void*>(std::uintptr_t{0x2a0001});
+  std::shared_ptr<EditorLog> log_ = std::make_shared<EditorLog>();
+  PluginObject* object_ = nullptr;
+  PlugView* view_ = nullptr;
+  PlugFrame frame_;
+};
+
+TEST_F(PlugViewTest, AttachingEmbedsTheWindowAndDrivesItFromTheHostRunLoop) {
+  ASSERT_EQ(view_->attached(parent_, abi::kPlatformTypeX11EmbedWindowID), abi::kResultOk);
+  EXPECT_EQ(log_->parent.kind, plugin::ParentWindow::Kind::X11);
+  EXPECT_EQ(log_->parent.handle, std::uintptr_t{0x2a0001});
+  EXPECT_EQ(log_->context, object_->gui_context());
+  EXPECT_EQ(log_->shows, 1);
+  ASSERT_EQ(frame_.timers.size(), 1u);
+  EXPECT_EQ(frame_.timers[0].milliseconds, PlugView::kFrameIntervalMs);
+  ASSERT_EQ(frame_.descriptors.size(), 1u);
+  EXPECT_EQ(frame_.descriptors[0].fd, 42);
+
+  frame_.fire_timers();
+  frame_.fire_descriptors();
+  EXPECT_EQ(log_->idles, 2);
+
+  ASSERT_EQ(view_->removed(), abi::kResultOk);
+  EXPECT_TRUE(frame_.timers.empty());
+  EXPECT_TRUE(frame_.descriptors.empty());
+  EXPECT_EQ(log_->closed, 1);
+
+  // Attach again after removal: a new window.
+  ASSERT_EQ(view_->attached(parent_, abi::kPlatformTypeX11EmbedWindowID), abi::kResultOk);
+  EXPECT_EQ(log_->spawns, 2);
+  // Released while attached: the view still unregisters and closes.
+  EXPECT_EQ(view_->release(), 0u);
+  view_ = nullptr;
+  EXPECT_TRUE(frame_.timers.empty());
+  EXPECT_EQ(log_->closed, 2);
+}
+
+TEST_F(PlugViewTest, RefusesOtherPlatformsNoParentAndASecondAttach) {
+  EXPECT_EQ(view_->isPlatformTypeSupported(abi::kPlatformTypeX11EmbedWindowID), abi::kResultTrue);
+  EXPECT_EQ(view_->isPlatformTypeSupported("HWND"), abi::kResultFalse);
+  EXPECT_EQ(view_->isPlatformTypeSupported(nullptr), abi::kResultFalse);
+  EXPECT_EQ(view_->attached(parent_, "HWND"), abi::kResultFalse);
+  EXPECT_EQ(view_->attached(nullptr, abi::kPlatformTypeX11EmbedWindowID), abi::kResultFalse);
+  EXPECT_EQ(log_->spawns, 0);
+  ASSERT_EQ(view_->attached(parent_, abi::kPlatformTypeX11EmbedWindowID), abi::kResultOk);
+  EXPECT_EQ(view_->attached(parent_, abi::kPlatformTypeX11EmbedWindowID), abi::kResultFalse);
+  EXPECT_EQ(log_->spawns, 1);
+  view_->removed();
+}
+
+TEST_F(PlugViewTest, SizesAreLogicalTimesTheContentScale) {
+  abi::ViewRect rect{};
+  ASSERT_EQ(view_->getSize(&rect), abi::kResultOk);
+  EXPECT_EQ(rect.width(), 800);
+  EXPECT_EQ(rect.height(), 600);
+  EXPECT_EQ(view_->canResize(), abi::kResultTrue);
+
+  ASSERT_EQ(view_->setContentScaleFactor(2.0f), abi::kResultOk);
+  ASSERT_EQ(view_->getSize(&rect), abi::kResultOk);
+  EXPECT_EQ(rect.width(), 1600);
+  EXPECT_EQ(rect.height(), 1200);
+  EXPECT_NE(view_->setContentScaleFactor(0.0f), abi::kResultOk);
+  EXPECT_TRUE(frame_.resize_requests.empty()) << "no window yet, nothing to resize";
+
+  ASSERT_EQ(view_->attached(parent_, abi::kPlatformTypeX11EmbedWindowID), abi::kResultOk);
+  abi::ViewRect host{10, 20, 1010, 720};
+  ASSERT_EQ(view_->onSize(&host), abi::kResultOk);
+  EXPECT_EQ(log_->window_size, (plugin::EditorSize{500, 350}));
+
+  abi::ViewRect small{5, 5, 105, 105};
+  ASSERT_EQ(view_->checkSizeConstraint(&small), abi::kResultOk);
+  EXPECT_EQ(small.left, 5);
+  EXPECT_EQ(small.width(), 800);   // 400 logical
+  EXPECT_EQ(small.height(), 600);  // 300 logical
+
+  // A new scale while open asks the host for the new physical size.
+  ASSERT_EQ(view_->setContentScaleFactor(1.5f), abi::kResultOk);
+  ASSERT_EQ(frame_.resize_requests.size(), 1u);
+  EXPECT_EQ(frame_.resize_requests[0].width(), 750);
+  EXPECT_EQ(frame_.resize_requests[0].height(), 525);
+
+  // The editor asks for its stored size through its context.
+  ASSERT_TRUE(log_->context->request_resize());
+  EXPECT_EQ(frame_.resize_requests.size(), 2u);
+  view_->removed();
+  EXPECT_FALSE(log_->context->request_resize());
+}
+
+}  // namespace
+}  // namespace brimholt::vst3

@@ -1,0 +1,24 @@
+// The exported entry points of a product's VST3 module; compiled into each product's
+// bundle (the product library supplies product_description()). Only these symbols leave
+// the module (exports.map). [main thread]
+#include "framework/plugin/plugin.h"
+#include "framework/vst3/factory.h"
+
+#if defined(_WIN32)
+#define BRIMHOLT_VST3_EXPORT extern "C" __declspec(dllexport)
+#else
+#define BRIMHOLT_VST3_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+BRIMHOLT_VST3_EXPORT brimholt::vst3::abi::IPluginFactory* BRIMHOLT_VST3_API GetPluginFactory() {
+  return brimholt::vst3::plugin_factory(brimholt::plugin::product_description());
+}
+
+#if defined(_WIN32)
+BRIMHOLT_VST3_EXPORT bool InitDll() { return true; }
+BRIMHOLT_VST3_EXPORT bool ExitDll() { return true; }
+#else
+// The host calls these after loading and before unloading the module.
+BRIMHOLT_VST3_EXPORT bool ModuleEntry(void* /*library_handle*/) { return true; }
+BRIMHOLT_VST3_EXPORT bool ModuleExit() { return true; }
+#endif
