@@ -425,6 +425,9 @@ abi::tresult PluginObject::setParamNormalized(abi::ParamID id, abi::ParamValue v
   plugin::Param* p = param_for(id);
   if (p == nullptr || !std::isfinite(value)) return abi::kInvalidArgument;
   p->set_normalized_value(static_cast<float>(std::clamp(value, 0.0, 1.0)));
+  // A host that sets values is on its main thread: a good moment to pass on a latency the
+  // audio thread reported.
+  flush_host_notifications();
   return abi::kResultOk;
 }
 

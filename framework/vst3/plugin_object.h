@@ -111,7 +111,9 @@ class PluginObject final : public ComponentStateShim,
   // The context editors get: edits reach the host as beginEdit/performEdit/endEdit.
   std::shared_ptr<plugin::GuiContext> gui_context() const;
   // Tells the host about changes made on other threads (latency reported from process).
-  // [main thread] The open editor's timer calls it; so do the host's main-thread calls.
+  // [main thread] The open editor's timer calls it, and so do the host's main-thread calls
+  // (activation, setup, state, setParamNormalized): a host's context offers no run loop of
+  // its own to ask for a later call.
   void flush_host_notifications();
   // The attached editor view (nullptr when none), which editor resize requests go to.
   void set_active_view(PlugView* view) { active_view_ = view; }

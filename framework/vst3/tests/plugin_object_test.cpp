@@ -268,3 +268,137 @@ TEST_F(PluginObjectTest, ControllerStateAppliesOnlyWhatDiffers) {
 
 }  // namespace
 }  // namespace brimholt::vst3
+
+namespace brimholt::vst3 {
+namespace {
+
+// A product whose status and latency the test sets: it reports the latency from process,
+// as products whose latency follows a parameter do.
+struct Knobs {
+  std::atomic<std::uint32_t> latency{0};
+  std::atomic<int> kind{0};  // 0 normal, 1 tail, 2 keep alive
+};
+
+class ReportingParams final : public plugin::Params {
+ public:
+  std::vector<plugin::ParamEntry> param_map() override { return {{"level", &level, ""}}; }
+  plugin::FloatParam level{"Level", 0.5f, plugin::FloatRange::linear(0.0f, 1.0f)};
+};
+
+class ReportingPlugin final : public plugin::Plugin {
+ public:
+  explicit ReportingPlugin(std::shared_ptr<Knobs> knobs) : knobs_(std::move(knobs)) {}
+  plugin::Params& params() override { return params_; }
+  bool initialize(const plugin::AudioLayout&, const plugin::BufferConfig&, plugin::InitContext&) override {
+    return true;
+  }
+  void reset() override {}
+  plugin::ProcessStatus process(plugin::AudioBuffer&, const plugin::AuxBuffers&,
+                                plugin::ProcessContext& context) noexcept override {
+    context.set_latency_samples(knobs_->latency.load());
+    switch (knobs_->kind.load()) {
+      case 1:
+        return plugin::ProcessStatus::tail(500);
+      case 2:
+        return plugin::ProcessStatus::keep_alive();
+      default:
+        return plugin::ProcessStatus::normal();
+    }
+  }
+
+ private:
+  std::shared_ptr<Knobs> knobs_;
+  ReportingParams params_;
+};
+
+class ReportingProductTest : public ::testing::Test {
+ protected:
+  void make(bool instrument) {
+    description_.name = "Reporting";
+    description_.version = "0.6.1";
+    description_.vst3_class_id = "BrimholtReport00";
+    plugin::AudioLayout layout;
+    if (instrument) layout.main_input_channels = 0;
+    description_.audio_layouts = {layout};
+    description_.midi_input = instrument;
+    description_.create = [k = knobs_] { return std::make_unique<ReportingPlugin>(k); };
+    object_ = PluginObject::create(description_);
+    object_->initialize(nullptr);
+    object_->setComponentHandler(&handler_);
+    abi::ProcessSetup setup{abi::kRealtime, abi::kSample32, 64, 48000.0};
+    ASSERT_EQ(object_->setupProcessing(setup), abi::kResultOk);
+    ASSERT_EQ(object_->setActive(1), abi::kResultOk);
+  }
+  void TearDown() override {
+    if (!object_) return;
+    object_->terminate();
+    EXPECT_EQ(object_->release(), 0u);
+  }
+  // One block; the output starts as host garbage (1.0).
+  void process(std::uint32_t frames, bool with_input) {
+    out_.assign(2, std::vector<float>(frames, 1.0f));
+    in_.assign(2, std::vector<float>(frames, 0.25f));
+    float* out_ptrs[2] = {out_[0].data(), out_[1].data()};
+    float* in_ptrs[2] = {in_[0].data(), in_[1].data()};
+    abi::AudioBusBuffers in{};
+    in.num_channels = 2;
+    in.channel_buffers32 = in_ptrs;
+    abi::AudioBusBuffers out{};
+    out.num_channels = 2;
+    out.channel_buffers32 = out_ptrs;
+    abi::ProcessData data{};
+    data.symbolic_sample_size = abi::kSample32;
+    data.num_samples = static_cast<abi::int32>(frames);
+    data.num_inputs = with_input ? 1 : 0;
+    data.inputs = with_input ? &in : nullptr;
+    data.num_outputs = 1;
+    data.outputs = &out;
+    ASSERT_EQ(object_->process(data), abi::kResultOk);
+  }
+
+  std::shared_ptr<Knobs> knobs_ = std::make_shared<Knobs>();
+  plugin::PluginDescription description_;
+  PluginObject* object_ = nullptr;
+  ComponentHandler handler_;
+  std::vector<std::vector<float>> in_, out_;
+};
+
+TEST_F(ReportingProductTest, ALatencyReportedWhileProcessingReachesTheHostAtItsNextMainThreadCall) {
+  make(false);
+  knobs_->latency = 256;
+  process(64, true);
+  EXPECT_FALSE(handler_.saw_restart(abi::kLatencyChanged)) << "never from the audio thread";
+  ASSERT_EQ(object_->setParamNormalized(plugin::host_param_id("level"), 0.25), abi::kResultOk);
+  EXPECT_TRUE(handler_.saw_restart(abi::kLatencyChanged));
+  EXPECT_EQ(object_->getLatencySamples(), 256u);
+  handler_.restarts.clear();
+  process(64, true);
+  object_->flush_host_notifications();
+  EXPECT_TRUE(handler_.restarts.empty()) << "unchanged latency, nothing to tell";
+}
+
+TEST_F(ReportingProductTest, TailFollowsTheLastProcessStatus) {
+  make(false);
+  EXPECT_EQ(object_->getTailSamples(), abi::kNoTail);
+  const std::pair<int, abi::uint32> cases[] = {{1, 500u}, {2, abi::kInfiniteTail}, {0, abi::kNoTail}};
+  for (const auto& [kind, tail] : cases) {
+    knobs_->kind = kind;
+    process(32, true);
+    EXPECT_EQ(object_->getTailSamples(), tail) << kind;
+  }
+  // The main input is copied to the output the product works on in place.
+  EXPECT_EQ(out_[1][31], 0.25f);
+}
+
+TEST_F(ReportingProductTest, AnInstrumentStartsFromSilenceNotFromWhatTheHostLeftInItsBuffers) {
+  make(true);
+  EXPECT_EQ(object_->getTailSamples(), abi::kInfiniteTail) << "until it says otherwise";
+  EXPECT_EQ(object_->getBusCount(abi::kAudio, abi::kInput), 0);
+  process(48, false);
+  for (const auto& ch : out_) {
+    for (const float v : ch) ASSERT_EQ(v, 0.0f);
+  }
+}
+
+}  // namespace
+}  // namespace brimholt::vst3
