@@ -1,6 +1,8 @@
-// Checks that hold for every product's VST3 bundle, through the bundle's own binary:
-// factory and class info, instantiation, buses, parameters, processing at several rates
-// and block sizes, state chunks, latency and release.
+// Checks every product's VST3 bundle goes through, in a test program linked with the
+// product's own library: what the built bundle reports (factory and class info, buses,
+// parameters) must be what the product's description and parameter set say, and it must
+// instantiate, process at several rates and block sizes, keep its state and let go of
+// everything it was given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,11 @@
 #include <random>
 #include <set>
 
+#include "framework/plugin/instance.h"
+#include "framework/plugin/plugin.h"
+#include "framework/vst3/bus_layout.h"
 #include "framework/vst3/class_id.h"
+#include "framework/vst3/tests/bundle_path.h"
 #include "framework/vst3/tests/test_host.h"
 #include "framework/vst3/text.h"
 
@@ -27,9 +33,8 @@ using test_host::ParameterChanges;
 class BundleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(test_host::g_bundle_path.empty()) << "pass --bundle <path> or set BRIMHOLT_VST3_BUNDLE";
     std::string error;
-    module_ = Module::load(test_host::g_bundle_path, &error);
+    module_ = Module::load(brimholt_vst3_bundle_path(), &error);
     ASSERT_TRUE(module_) << error;
   }
 
@@ -40,6 +45,7 @@ class BundleTest : public ::testing::Test {
     return instance;
   }
 
+  const plugin::PluginDescription& description_ = plugin::product_description();
   std::unique_ptr<Module> module_;
 };
 
@@ -76,27 +82,30 @@ TEST_F(BundleTest, ExportsOnlyTheEntryPointsAndReportsTheVendor) {
   abi::PFactoryInfo info{};
   ASSERT_EQ(module_->factory()->getFactoryInfo(&info), abi::kResultOk);
   EXPECT_STREQ(info.vendor, "Brimholt");
-  EXPECT_STREQ(info.url, "https://brimholt.audio");
-  EXPECT_STREQ(info.email, "support@brimholt.audio");
+  EXPECT_EQ(info.url, description_.url);
+  EXPECT_EQ(info.email, description_.email);
+  EXPECT_FALSE(description_.url.empty());
+  EXPECT_FALSE(description_.email.empty());
   EXPECT_TRUE(info.flags & abi::PFactoryInfo::kUnicode);
   EXPECT_EQ(module_->factory()->countClasses(), 1);
   EXPECT_NE(module_->factory()->getClassInfo(1, nullptr), abi::kResultOk);
 }
 
-TEST_F(BundleTest, ClassInfoIsOneAudioModuleWithItsIdInGuidByteOrder) {
+TEST_F(BundleTest, ClassInfoIsTheProductInGuidByteOrder) {
   abi::PClassInfo info{};
   ASSERT_EQ(module_->factory()->getClassInfo(0, &info), abi::kResultOk);
   EXPECT_STREQ(info.category, "Audio Module Class");
   EXPECT_EQ(info.cardinality, abi::PClassInfo::kManyInstances);
-  const std::string name = info.name;
-  EXPECT_EQ(name.rfind("Brim", 0), 0u) << name;
+  EXPECT_EQ(info.name, description_.name);
 
-  // The id is 16 printable ASCII bytes starting with the maker word; hosts see its first
-  // three groups byte-reversed ("Brim" -> "mirB").
-  const std::string text = class_id_text(info.cid);
-  EXPECT_EQ(text.rfind("Brim", 0), 0u) << text;
-  EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 127; })) << text;
-  EXPECT_EQ(std::string(info.cid, 4), "mirB");
+  // The 16 ASCII bytes of the description, first three groups byte-reversed as a COM
+  // GUID stores them ("BrimholtEq000000" -> "mirBohtlEq000000").
+  const std::string& ascii = description_.vst3_class_id;
+  ASSERT_EQ(ascii.size(), 16u);
+  EXPECT_TRUE(std::all_of(ascii.begin(), ascii.end(), [](char c) { return c > ' ' && c < 127; })) << ascii;
+  const std::string expected = std::string{ascii[3], ascii[2], ascii[1], ascii[0], ascii[5], ascii[4], ascii[7], ascii[6]} +
+                               ascii.substr(8);
+  EXPECT_EQ(std::string(info.cid, 16), expected);
 
   abi::IPluginFactory2* f2 = module_->factory2();
   abi::IPluginFactory3* f3 = module_->factory3();
@@ -109,6 +118,8 @@ TEST_F(BundleTest, ClassInfoIsOneAudioModuleWithItsIdInGuidByteOrder) {
   EXPECT_STREQ(info2.category, info.category);
   EXPECT_STREQ(info2.vendor, "Brimholt");
   EXPECT_STREQ(info2.version, "0.6.1");
+  EXPECT_EQ(info2.version, description_.version);
+  EXPECT_EQ(info2.sub_categories, description_.vst3_subcategories);
   EXPECT_EQ(std::string(info2.sdk_version).rfind("VST 3", 0), 0u);
   const std::string sub = info2.sub_categories;
   EXPECT_TRUE(sub.rfind("Fx", 0) == 0 || sub.rfind("Instrument", 0) == 0) << sub;
@@ -117,7 +128,7 @@ TEST_F(BundleTest, ClassInfoIsOneAudioModuleWithItsIdInGuidByteOrder) {
   abi::PClassInfoW infow{};
   ASSERT_EQ(f3->getClassInfoUnicode(0, &infow), abi::kResultOk);
   EXPECT_EQ(std::memcmp(infow.cid, info.cid, 16), 0);
-  EXPECT_EQ(to_utf8(infow.name, 64), name);
+  EXPECT_EQ(to_utf8(infow.name, 64), description_.name);
   EXPECT_EQ(to_utf8(infow.vendor, 64), "Brimholt");
   EXPECT_EQ(to_utf8(infow.version, 64), "0.6.1");
   EXPECT_STREQ(infow.sub_categories, info2.sub_categories);
@@ -181,45 +192,85 @@ TEST_F(BundleTest, OneObjectIsComponentProcessorAndControllerAndFreesItselfOnLas
   EXPECT_EQ(controller->release(), 0u);
 }
 
-TEST_F(BundleTest, BusesHaveAStereoMainOutputAndRefuseArrangementsNotDeclared) {
+TEST_F(BundleTest, BusesFollowTheDeclaredLayoutsAndEveryDeclaredLayoutIsAccepted) {
   auto in = make_instance();
   ASSERT_TRUE(in);
   abi::IComponent* c = in->component();
-  ASSERT_EQ(c->getBusCount(abi::kAudio, abi::kOutput), 1);
-  abi::BusInfo out{};
-  ASSERT_EQ(c->getBusInfo(abi::kAudio, abi::kOutput, 0, out), abi::kResultOk);
-  EXPECT_EQ(out.bus_type, abi::kMain);
-  EXPECT_EQ(out.channel_count, 2);
-  EXPECT_FALSE(to_utf8(out.name, 128).empty());
-  EXPECT_NE(c->getBusInfo(abi::kAudio, abi::kOutput, 1, out), abi::kResultOk);
-  EXPECT_NE(c->getBusInfo(abi::kAudio, abi::kInput, -1, out), abi::kResultOk);
-
-  const abi::int32 inputs = c->getBusCount(abi::kAudio, abi::kInput);
-  std::vector<abi::SpeakerArrangement> in_arr(static_cast<std::size_t>(inputs));
-  for (abi::int32 i = 0; i < inputs; ++i) {
-    abi::BusInfo info{};
-    ASSERT_EQ(c->getBusInfo(abi::kAudio, abi::kInput, i, info), abi::kResultOk);
-    EXPECT_EQ(info.bus_type, i == 0 ? abi::kMain : abi::kAux) << "bus " << i;
-    EXPECT_FALSE(to_utf8(info.name, 128).empty());
-    ASSERT_EQ(in->processor()->getBusArrangement(abi::kInput, i, in_arr[static_cast<std::size_t>(i)]), abi::kResultOk);
+  abi::IAudioProcessor* p = in->processor();
+  const auto& layouts = description_.audio_layouts;
+  ASSERT_FALSE(layouts.empty());
+  bool main_in = false;
+  std::size_t aux = 0;
+  for (const auto& l : layouts) {
+    main_in = main_in || l.main_input_channels > 0;
+    aux = std::max(aux, l.aux_input_channels.size());
   }
+  const abi::int32 inputs = static_cast<abi::int32>(aux) + (main_in ? 1 : 0);
+  ASSERT_EQ(c->getBusCount(abi::kAudio, abi::kInput), inputs);
+  ASSERT_EQ(c->getBusCount(abi::kAudio, abi::kOutput), 1);
+  EXPECT_EQ(c->getBusCount(abi::kEvent, abi::kInput), description_.midi_input ? 1 : 0);
+  EXPECT_EQ(c->getBusCount(abi::kEvent, abi::kOutput), 0);
+
+  // Names and kinds as the default layout gives them.
+  const plugin::AudioLayout& first = layouts.front();
+  abi::BusInfo info{};
+  ASSERT_EQ(c->getBusInfo(abi::kAudio, abi::kOutput, 0, info), abi::kResultOk);
+  EXPECT_EQ(to_utf8(info.name, 128), first.main_output_name);
+  EXPECT_EQ(info.bus_type, abi::kMain);
+  EXPECT_TRUE(info.flags & abi::BusInfo::kDefaultActive);
+  for (abi::int32 i = 0; i < inputs; ++i) {
+    ASSERT_EQ(c->getBusInfo(abi::kAudio, abi::kInput, i, info), abi::kResultOk);
+    const bool is_main = main_in && i == 0;
+    EXPECT_EQ(info.bus_type, is_main ? abi::kMain : abi::kAux) << "bus " << i;
+    EXPECT_EQ((info.flags & abi::BusInfo::kDefaultActive) != 0, is_main) << "bus " << i;
+    const std::string name = to_utf8(info.name, 128);
+    EXPECT_FALSE(name.empty());
+    const std::size_t a = static_cast<std::size_t>(i - (main_in ? 1 : 0));
+    if (is_main && first.main_input_channels > 0) {
+      EXPECT_EQ(name, first.main_input_name);
+    }
+    if (!is_main && a < first.aux_input_names.size() && !first.aux_input_names[a].empty()) {
+      EXPECT_EQ(name, first.aux_input_names[a]);
+    }
+  }
+  EXPECT_NE(c->getBusInfo(abi::kAudio, abi::kOutput, 1, info), abi::kResultOk);
+  EXPECT_NE(c->getBusInfo(abi::kAudio, abi::kInput, -1, info), abi::kResultOk);
+
+  // Every declared layout is accepted and then shown; the default comes last again.
+  std::vector<const plugin::AudioLayout*> order;
+  for (const auto& l : layouts) order.push_back(&l);
+  order.push_back(&first);
+  for (const plugin::AudioLayout* l : order) {
+    std::vector<abi::SpeakerArrangement> in_arr;
+    if (main_in) in_arr.push_back(arrangement_for_channels(l->main_input_channels));
+    for (std::size_t a = 0; a < aux; ++a) {
+      in_arr.push_back(arrangement_for_channels(a < l->aux_input_channels.size() ? l->aux_input_channels[a] : 0));
+    }
+    abi::SpeakerArrangement out_arr = arrangement_for_channels(l->main_output_channels);
+    ASSERT_EQ(p->setBusArrangements(in_arr.data(), inputs, &out_arr, 1), abi::kResultOk);
+    for (abi::int32 i = 0; i < inputs; ++i) {
+      abi::SpeakerArrangement got = 0;
+      ASSERT_EQ(p->getBusArrangement(abi::kInput, i, got), abi::kResultOk);
+      EXPECT_EQ(got, in_arr[static_cast<std::size_t>(i)]) << "input bus " << i;
+      ASSERT_EQ(c->getBusInfo(abi::kAudio, abi::kInput, i, info), abi::kResultOk);
+      EXPECT_EQ(info.channel_count, static_cast<abi::int32>(channel_count(in_arr[static_cast<std::size_t>(i)])));
+    }
+  }
+
+  // 64 output channels, or more buses than there are, are refused and change nothing.
   abi::SpeakerArrangement out_arr = 0;
-  ASSERT_EQ(in->processor()->getBusArrangement(abi::kOutput, 0, out_arr), abi::kResultOk);
-  EXPECT_EQ(out_arr, abi::speaker::kStereo);
-
-  // The current arrangement is accepted; 64 output channels, or more buses than there are,
-  // are not, and refusing changes nothing.
-  EXPECT_EQ(in->processor()->setBusArrangements(in_arr.data(), inputs, &out_arr, 1), abi::kResultOk);
+  ASSERT_EQ(p->getBusArrangement(abi::kOutput, 0, out_arr), abi::kResultOk);
+  EXPECT_EQ(out_arr, arrangement_for_channels(first.main_output_channels));
+  std::vector<abi::SpeakerArrangement> in_arr(static_cast<std::size_t>(inputs) + 1, abi::speaker::kStereo);
   abi::SpeakerArrangement wide = ~abi::SpeakerArrangement{0};
-  EXPECT_EQ(in->processor()->setBusArrangements(in_arr.data(), inputs, &wide, 1), abi::kResultFalse);
-  std::vector<abi::SpeakerArrangement> too_many(static_cast<std::size_t>(inputs) + 1, abi::speaker::kStereo);
-  EXPECT_EQ(in->processor()->setBusArrangements(too_many.data(), inputs + 1, &out_arr, 1), abi::kResultFalse);
+  EXPECT_EQ(p->setBusArrangements(in_arr.data(), inputs, &wide, 1), abi::kResultFalse);
+  EXPECT_EQ(p->setBusArrangements(in_arr.data(), inputs + 1, &out_arr, 1), abi::kResultFalse);
   abi::SpeakerArrangement after = 0;
-  ASSERT_EQ(in->processor()->getBusArrangement(abi::kOutput, 0, after), abi::kResultOk);
-  EXPECT_EQ(after, abi::speaker::kStereo);
+  ASSERT_EQ(p->getBusArrangement(abi::kOutput, 0, after), abi::kResultOk);
+  EXPECT_EQ(after, out_arr);
 
-  EXPECT_EQ(in->processor()->canProcessSampleSize(abi::kSample32), abi::kResultTrue);
-  EXPECT_EQ(in->processor()->canProcessSampleSize(abi::kSample64), abi::kResultFalse);
+  EXPECT_EQ(p->canProcessSampleSize(abi::kSample32), abi::kResultTrue);
+  EXPECT_EQ(p->canProcessSampleSize(abi::kSample64), abi::kResultFalse);
 }
 
 TEST_F(BundleTest, ParametersHaveUniqueHostIdsDefaultsAndRoundTrippingTexts) {
@@ -228,17 +279,30 @@ TEST_F(BundleTest, ParametersHaveUniqueHostIdsDefaultsAndRoundTrippingTexts) {
   const auto params = in->parameters();
   ASSERT_FALSE(params.empty());
   ASSERT_EQ(static_cast<abi::int32>(params.size()), in->controller()->getParameterCount());
+  // The product's own parameter set, in this process, says what the bundle must show.
+  plugin::PluginInstance reference(description_);
+  const plugin::ParamMap& map = reference.params();
+  ASSERT_EQ(params.size(), map.size());
   std::set<abi::ParamID> ids;
   abi::IEditController* ec = in->controller();
-  for (const auto& p : params) {
-    SCOPED_TRACE(p.title);
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const auto& p = params[i];
+    const plugin::ParamEntry& entry = map.entry(i);
+    const plugin::Param& param = *entry.param;
+    SCOPED_TRACE(entry.id);
+    EXPECT_EQ(p.id, plugin::host_param_id(entry.id));
     EXPECT_TRUE(ids.insert(p.id).second) << "duplicate id";
     EXPECT_EQ(p.id & 0x80000000u, 0u) << "the top bit of a parameter id is the host's";
-    EXPECT_FALSE(p.title.empty());
-    EXPECT_GE(p.step_count, 0);
+    EXPECT_EQ(p.title, param.name());
+    std::string_view unit = param.unit();
+    while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
+    EXPECT_EQ(p.units, unit);
+    EXPECT_EQ(p.step_count, param.step_count());
+    EXPECT_DOUBLE_EQ(p.default_normalized, param.default_normalized_value());
     EXPECT_TRUE(p.flags & abi::ParameterInfo::kCanAutomate);
-    EXPECT_GE(p.default_normalized, 0.0);
-    EXPECT_LE(p.default_normalized, 1.0);
+    EXPECT_EQ((p.flags & abi::ParameterInfo::kIsList) != 0, param.kind() == plugin::ParamKind::Enum);
+    EXPECT_EQ((p.flags & abi::ParameterInfo::kIsBypass) != 0,
+              entry.id == "bypass" && param.kind() == plugin::ParamKind::Bool);
     EXPECT_DOUBLE_EQ(ec->getParamNormalized(p.id), p.default_normalized);
 
     for (const double v : {0.0, 0.25, 0.5, 0.75, 1.0, p.default_normalized}) {

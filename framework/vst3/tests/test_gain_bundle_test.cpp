@@ -8,6 +8,7 @@
 
 #include "framework/plugin/params.h"
 #include "framework/plugin/plugin.h"
+#include "framework/vst3/tests/bundle_path.h"
 #include "framework/vst3/tests/test_host.h"
 #include "framework/vst3/text.h"
 
@@ -22,9 +23,8 @@ using test_host::ParameterChanges;
 class TestGainBundle : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(test_host::g_bundle_path.empty()) << "pass --bundle <path to brimholt_test_gain.vst3>";
     std::string error;
-    module_ = Module::load(test_host::g_bundle_path, &error);
+    module_ = Module::load(brimholt_vst3_bundle_path(), &error);
     ASSERT_TRUE(module_) << error;
     instance_ = Instance::create(*module_, &error);
     ASSERT_TRUE(instance_) << error;
@@ -36,92 +36,21 @@ class TestGainBundle : public ::testing::Test {
   std::unique_ptr<Instance> instance_;
 };
 
-TEST_F(TestGainBundle, ClassInfoMatchesTheDescription) {
-  const plugin::PluginDescription& d = plugin::product_description();
-  abi::PClassInfo2 info{};
-  ASSERT_EQ(module_->factory2()->getClassInfo2(0, &info), abi::kResultOk);
-  // "BrimholtTestGain" as hosts see it.
-  EXPECT_EQ(std::string(info.cid, 16), "mirBohtlTestGain");
-  EXPECT_EQ(info.name, d.name);
-  EXPECT_EQ(info.sub_categories, d.vst3_subcategories);
-  EXPECT_EQ(info.vendor, d.vendor);
-  EXPECT_EQ(info.version, d.version);
-}
-
-TEST_F(TestGainBundle, BusesFollowTheDeclaredLayouts) {
-  abi::IComponent* c = instance_->component();
-  ASSERT_EQ(c->getBusCount(abi::kAudio, abi::kInput), 2);
-  ASSERT_EQ(c->getBusCount(abi::kEvent, abi::kInput), 1);
-  EXPECT_EQ(c->getBusCount(abi::kEvent, abi::kOutput), 0);
-  struct Expected {
-    abi::BusDirection dir;
-    abi::int32 index;
-    const char* name;
-    abi::BusType type;
-    abi::int32 channels;
-    bool default_active;
-  };
-  for (const Expected& e : {Expected{abi::kInput, 0, "Input", abi::kMain, 2, true},
-                            Expected{abi::kInput, 1, "Sidechain", abi::kAux, 2, false},
-                            Expected{abi::kOutput, 0, "Output", abi::kMain, 2, true}}) {
-    abi::BusInfo info{};
-    ASSERT_EQ(c->getBusInfo(abi::kAudio, e.dir, e.index, info), abi::kResultOk);
-    EXPECT_EQ(to_utf8(info.name, 128), e.name);
-    EXPECT_EQ(info.bus_type, e.type);
-    EXPECT_EQ(info.channel_count, e.channels);
-    EXPECT_EQ((info.flags & abi::BusInfo::kDefaultActive) != 0, e.default_active) << e.name;
-  }
-
-  // The second layout has no sidechain: an empty aux arrangement selects it.
-  abi::IAudioProcessor* p = instance_->processor();
-  abi::SpeakerArrangement out = abi::speaker::kStereo;
-  abi::SpeakerArrangement plain[] = {abi::speaker::kStereo, abi::speaker::kEmpty};
-  ASSERT_EQ(p->setBusArrangements(plain, 2, &out, 1), abi::kResultOk);
-  abi::BusInfo aux{};
-  ASSERT_EQ(c->getBusInfo(abi::kAudio, abi::kInput, 1, aux), abi::kResultOk);
-  EXPECT_EQ(aux.channel_count, 0);
-  abi::SpeakerArrangement arr = 1;
-  ASSERT_EQ(p->getBusArrangement(abi::kInput, 1, arr), abi::kResultOk);
-  EXPECT_EQ(arr, abi::speaker::kEmpty);
-
-  // Mono is not declared; sidechain back on is.
+TEST_F(TestGainBundle, ClassIdAndSidechainAsHostsSeeThem) {
+  abi::PClassInfo info{};
+  ASSERT_EQ(module_->factory()->getClassInfo(0, &info), abi::kResultOk);
+  EXPECT_EQ(std::string(info.cid, 16), "mirBohtlTestGain");  // "BrimholtTestGain"
+  abi::BusInfo bus{};
+  ASSERT_EQ(instance_->component()->getBusInfo(abi::kAudio, abi::kInput, 1, bus), abi::kResultOk);
+  EXPECT_EQ(to_utf8(bus.name, 128), "Sidechain");
+  EXPECT_EQ(bus.bus_type, abi::kAux);
+  // Mono is not declared.
   abi::SpeakerArrangement mono[] = {abi::speaker::kMono, abi::speaker::kMono};
   abi::SpeakerArrangement mono_out = abi::speaker::kMono;
-  EXPECT_EQ(p->setBusArrangements(mono, 2, &mono_out, 1), abi::kResultFalse);
-  abi::SpeakerArrangement full[] = {abi::speaker::kStereo, abi::speaker::kStereo};
-  ASSERT_EQ(p->setBusArrangements(full, 2, &out, 1), abi::kResultOk);
-  ASSERT_EQ(c->getBusInfo(abi::kAudio, abi::kInput, 1, aux), abi::kResultOk);
-  EXPECT_EQ(aux.channel_count, 2);
+  EXPECT_EQ(instance_->processor()->setBusArrangements(mono, 2, &mono_out, 1), abi::kResultFalse);
 }
 
-TEST_F(TestGainBundle, ParameterInfoUsesStableHostIdsUnitsStepsAndFlags) {
-  struct Expected {
-    const char* string_id;
-    const char* title;
-    const char* units;
-    abi::int32 steps;
-    abi::int32 flags;
-  };
-  using PI = abi::ParameterInfo;
-  const Expected table[] = {
-      {"gain", "Gain", "dB", 0, PI::kCanAutomate},
-      {"tone", "Tone", "Hz", 0, PI::kCanAutomate},
-      {"polarity", "Polarity", "", 1, PI::kCanAutomate | PI::kIsList},
-      {"flavour", "Flavour", "", 2, PI::kCanAutomate | PI::kIsList},
-      {"latency", "Latency", "", 4096, PI::kCanAutomate},
-      {"bypass", "Bypass", "", 1, PI::kCanAutomate | PI::kIsBypass},
-  };
-  const auto params = instance_->parameters();
-  ASSERT_EQ(params.size(), std::size(table));
-  for (std::size_t i = 0; i < params.size(); ++i) {
-    SCOPED_TRACE(table[i].string_id);
-    EXPECT_EQ(params[i].id, id(table[i].string_id));
-    EXPECT_EQ(params[i].title, table[i].title);
-    EXPECT_EQ(params[i].units, table[i].units);
-    EXPECT_EQ(params[i].step_count, table[i].steps);
-    EXPECT_EQ(params[i].flags, table[i].flags);
-  }
-  // Plain values and texts go through the product's ranges.
+TEST_F(TestGainBundle, PlainValuesAndTextsGoThroughTheProductsRanges) {
   abi::IEditController* ec = instance_->controller();
   EXPECT_DOUBLE_EQ(ec->normalizedParamToPlain(id("gain"), 0.25), -12.0);
   EXPECT_DOUBLE_EQ(ec->plainParamToNormalized(id("latency"), 1024.0), 0.25);
@@ -132,6 +61,8 @@ TEST_F(TestGainBundle, ParameterInfoUsesStableHostIdsUnitsStepsAndFlags) {
   std::u16string typed = u"-6 dB";
   ASSERT_EQ(ec->getParamValueByString(id("gain"), typed.data(), v), abi::kResultOk);
   EXPECT_NEAR(ec->normalizedParamToPlain(id("gain"), v), -6.0, 1e-5);
+  std::u16string nonsense = u"loud";
+  EXPECT_EQ(ec->getParamValueByString(id("gain"), nonsense.data(), v), abi::kResultFalse);
 }
 
 // A gain point at offset k: every sample before k is untouched (0 dB), the sample at k is

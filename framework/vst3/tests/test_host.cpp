@@ -3,15 +3,12 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "framework/vst3/text.h"
 
 namespace brimholt::vst3::test_host {
-
-std::string g_bundle_path;
 
 namespace {
 
@@ -451,14 +448,6 @@ std::string Instance::get_state() const {
 abi::tresult Instance::set_state(std::string_view chunk, std::size_t chunk_limit) const {
   MemoryStream stream{std::string(chunk), chunk_limit};
   return component_->setState(&stream);
-}
-
-std::string bundle_path_from(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--bundle") == 0) return argv[i + 1];
-  }
-  const char* env = std::getenv("BRIMHOLT_VST3_BUNDLE");
-  return env ? env : "";
 }
 
 }  // namespace brimholt::vst3::test_host

@@ -241,9 +241,4 @@ class Instance {
   bool active_ = false;
 };
 
-// The path given to a bundle test: --bundle <path> or $BRIMHOLT_VST3_BUNDLE.
-std::string bundle_path_from(int argc, char** argv);
-// Set by the test programs' main from bundle_path_from.
-extern std::string g_bundle_path;
-
 }  // namespace brimholt::vst3::test_host
