@@ -179,6 +179,12 @@ std::optional<std::uint32_t> Value::as_u32() const {
 }
 
 std::optional<Value> parse(std::string_view text, std::string* error, std::size_t max_depth) {
+  // The underlying lexer takes a NUL byte for the end of the input and would accept whatever
+  // follows it; no valid document holds one (strings escape control characters).
+  if (text.find('\0') != std::string_view::npos) {
+    if (error) *error = "a NUL byte in the document";
+    return std::nullopt;
+  }
   Builder builder(max_depth);
   bool ok = false;
   try {

@@ -24,6 +24,11 @@ TEST(Json, ExactlyOneValueFollowedOnlyByWhitespace) {
   EXPECT_FALSE(parse("{\"a\":1} x").has_value());
   EXPECT_FALSE(parse("").has_value());
   EXPECT_FALSE(parse("{\"a\":").has_value());
+  // A NUL byte ends nothing: what follows it is still part of the document.
+  using namespace std::string_view_literals;
+  EXPECT_FALSE(parse("{\"a\":1}\0"sv).has_value());
+  EXPECT_FALSE(parse("{\"a\":1}\0{\"b\""sv).has_value());
+  EXPECT_FALSE(parse("{\"a\":1,\0\"b\":2}"sv).has_value());
 }
 
 TEST(Json, KeepsMemberOrderAndDuplicates) {
