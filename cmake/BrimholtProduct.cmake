@@ -1,4 +1,4 @@
-# brimholt_add_product(<lib> [TEST_ONLY])
+# brimholt_add_product(<lib> [TEST_ONLY] [BROKEN] [HEAVY_STATE <state.json>])
 #
 # Turns one product library (a static library whose sources define the product's
 # plug-in description) into its three deliverables:
@@ -10,19 +10,36 @@
 # the build's test_products/ folder instead of out/ and are never installed.
 #
 # Every product is recorded in the global property BRIMHOLT_PRODUCTS (or
-# BRIMHOLT_TEST_PRODUCTS), which the host-scanner and torture tests read.
+# BRIMHOLT_TEST_PRODUCTS), which the host-scanner and torture tests and the benchmarks
+# read. BROKEN (with TEST_ONLY) marks a deliberately broken fixture: it is recorded in
+# BRIMHOLT_BROKEN_PRODUCTS instead, so the suites that every product must pass leave it out.
+#
+# HEAVY_STATE names a plug-in state (JSON, as hosts store it; relative to the calling
+# CMakeLists.txt) that makes the product work hardest; the torture suite runs its
+# state-dependent checks from it too and the benchmarks time it beside the default state.
+# Its path is recorded in BRIMHOLT_HEAVY_STATE_<lib>.
 
 set(BRIMHOLT_FRAMEWORK_DIR ${CMAKE_CURRENT_LIST_DIR}/../framework)
 get_filename_component(BRIMHOLT_FRAMEWORK_DIR ${BRIMHOLT_FRAMEWORK_DIR} ABSOLUTE)
 
 function(brimholt_add_product lib)
-  cmake_parse_arguments(ARG "TEST_ONLY" "" "" ${ARGN})
-  if(ARG_TEST_ONLY)
+  cmake_parse_arguments(ARG "TEST_ONLY;BROKEN" "HEAVY_STATE" "" ${ARGN})
+  if(ARG_BROKEN)
+    set(root ${CMAKE_BINARY_DIR}/test_products)
+    set_property(GLOBAL APPEND PROPERTY BRIMHOLT_BROKEN_PRODUCTS ${lib})
+  elseif(ARG_TEST_ONLY)
     set(root ${CMAKE_BINARY_DIR}/test_products)
     set_property(GLOBAL APPEND PROPERTY BRIMHOLT_TEST_PRODUCTS ${lib})
   else()
     set(root ${BRIMHOLT_OUTPUT_DIR})
     set_property(GLOBAL APPEND PROPERTY BRIMHOLT_PRODUCTS ${lib})
+  endif()
+  if(ARG_HEAVY_STATE)
+    get_filename_component(heavy ${ARG_HEAVY_STATE} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT EXISTS ${heavy})
+      message(FATAL_ERROR "brimholt_add_product(${lib}): no heavy state file ${heavy}")
+    endif()
+    set_property(GLOBAL PROPERTY BRIMHOLT_HEAVY_STATE_${lib} ${heavy})
   endif()
 
   # CLAP: a module named <lib>.clap exporting clap_entry only.
@@ -59,4 +76,22 @@ function(brimholt_add_product lib)
   target_link_libraries(${standalone} PRIVATE ${lib} brimholt_framework_standalone brimholt_warnings)
   set_target_properties(${standalone} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${root}/bin)
   set_property(GLOBAL PROPERTY BRIMHOLT_STANDALONE_PATH_${lib} ${root}/bin/${lib}_standalone)
+endfunction()
+
+# brimholt_registered_products(<var>)
+#
+# Sets <var> to every product and test product added so far that has a .clap (broken
+# fixtures left out), in the order they were added: the list the suites and benchmarks that
+# every product goes through iterate.
+function(brimholt_registered_products var)
+  get_property(products GLOBAL PROPERTY BRIMHOLT_PRODUCTS)
+  get_property(test_products GLOBAL PROPERTY BRIMHOLT_TEST_PRODUCTS)
+  set(result)
+  foreach(lib IN LISTS products test_products)
+    get_property(path GLOBAL PROPERTY BRIMHOLT_CLAP_PATH_${lib})
+    if(path)
+      list(APPEND result ${lib})
+    endif()
+  endforeach()
+  set(${var} ${result} PARENT_SCOPE)
 endfunction()

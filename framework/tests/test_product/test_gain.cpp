@@ -1,5 +1,6 @@
 #include "framework/tests/test_product/test_gain.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "framework/plugin/log.h"
@@ -56,7 +57,9 @@ plugin::ProcessStatus TestGainPlugin::process(plugin::AudioBuffer& buffer, const
     p.tone.smoothed.next();
     for (std::uint32_t c = 0; c < buffer.channels(); ++c) {
       float& s = buffer.channel(c)[i];
-      const float x = std::isfinite(s) ? s : 0.0f;
+      // Non-finite and subnormal input reads as 0 (bypass passes it on untouched). The test
+      // is a magnitude comparison: under denormals-are-zero, fpclassify calls a subnormal zero.
+      const float x = std::isfinite(s) && std::fabs(s) >= FLT_MIN ? s : 0.0f;
       s = bypass ? x : x * g;
     }
   }
