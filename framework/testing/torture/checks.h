@@ -1,0 +1,46 @@
+// The torture checks, one function each (see all_checks() for what each mirrors). Private to
+// the torture suite. [test thread]
+#pragma once
+
+#include "framework/testing/torture/torture_check.h"
+
+namespace brimholt::testing::torture {
+
+// process
+void check_scan_time(Context& ctx);
+void check_process_audio_basic(Context& ctx);
+void check_process_audio_denormals(Context& ctx);
+void check_process_sleep_constant_mask(Context& ctx);
+void check_process_sleep_process_status(Context& ctx);
+void check_process_varying_sample_rates(Context& ctx);
+void check_process_varying_block_sizes(Context& ctx);
+void check_process_reset_reactivate(Context& ctx);
+void check_channel_counts(Context& ctx);
+void check_aux_shorter_than_block(Context& ctx);
+void check_nonfinite_input_burst(Context& ctx);
+
+// parameters and transport
+void check_param_set_events(Context& ctx);
+void check_param_fuzz_basic(Context& ctx);
+void check_param_fuzz_bounds(Context& ctx);
+void check_param_fuzz_sample_accurate(Context& ctx);
+void check_param_fuzz_modulation(Context& ctx);
+void check_transport_fuzz_sample_accurate(Context& ctx);
+
+// state
+void check_state_restore_mid_stream(Context& ctx);
+void check_state_invalid_chunks(Context& ctx);
+void check_state_fuzz(Context& ctx);
+
+// real time and threads
+void check_no_alloc_in_process(Context& ctx);
+void check_no_lock_in_process(Context& ctx);
+void check_two_instances_threads(Context& ctx);
+void check_concurrent_main_thread(Context& ctx);
+
+// editors
+void check_editor_open_close(Context& ctx);
+void check_editor_two_open(Context& ctx);
+void check_editor_resize_scale(Context& ctx);
+
+}  // namespace brimholt::testing::torture

@@ -1,0 +1,261 @@
+#include "framework/testing/torture/clap_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <sstream>
+
+#include "framework/testing/torture/realtime_probe.h"
+
+namespace brimholt::testing::torture {
+
+namespace {
+
+// Storage per port: at least stereo, so a call may hand a mono port two channels.
+std::uint32_t storage_channels(const clap_audio_port_info_t& info) { return std::max<std::uint32_t>(info.channel_count, 2); }
+
+std::uint32_t shaped(int wanted, std::uint32_t declared) {
+  return wanted < 0 ? declared : static_cast<std::uint32_t>(wanted);
+}
+
+std::string describe_sample(float v) {
+  std::ostringstream out;
+  out.precision(9);
+  if (std::fpclassify(v) == FP_SUBNORMAL) out << "subnormal ";
+  out << v;
+  return out.str();
+}
+
+}  // namespace
+
+Driver::Driver(const PluginModule& module, const std::optional<std::string>& start_state) {
+  plugin_ = std::make_unique<TestPlugin>(module, host_);
+  if (!plugin_->ok()) {
+    error_ = "create or init failed";
+    return;
+  }
+  in_infos_ = plugin_->audio_port_infos(true);
+  out_infos_ = plugin_->audio_port_infos(false);
+  if (start_state && !plugin_->load(*start_state)) {
+    error_ = "the start state was refused";
+    return;
+  }
+  out_events_.ctx = nullptr;
+  out_events_.try_push = [](const clap_output_events_t*, const clap_event_header_t*) { return true; };
+  if (!out_infos_.empty()) recorded_.assign(out_infos_[0].channel_count, {});
+}
+
+Driver::~Driver() {
+  // TestPlugin's destructor stops processing, deactivates and destroys.
+  plugin_.reset();
+}
+
+bool Driver::has_main_input() const { return !in_infos_.empty() && (in_infos_[0].flags & CLAP_AUDIO_PORT_IS_MAIN); }
+
+bool Driver::activate(double sample_rate, std::uint32_t max_frames) {
+  if (!plugin_->activate(sample_rate, 1, max_frames)) return false;
+  if (!plugin_->start_processing()) {
+    plugin_->deactivate();
+    return false;
+  }
+  active_ = true;
+  first_block_ = true;
+  rate_ = sample_rate;
+  max_frames_ = max_frames;
+  size_buffers(max_frames);
+  return true;
+}
+
+void Driver::deactivate() {
+  plugin_->deactivate();
+  active_ = false;
+}
+
+void Driver::reset() { plugin_->reset(); }
+
+void Driver::size_buffers(std::uint32_t frames) {
+  auto make = [frames](const std::vector<clap_audio_port_info_t>& infos, auto& storage, auto& ptrs, auto& bufs) {
+    storage.resize(infos.size());
+    ptrs.resize(infos.size());
+    bufs.assign(infos.size(), clap_audio_buffer_t{});
+    for (std::size_t p = 0; p < infos.size(); ++p) {
+      const std::uint32_t channels = storage_channels(infos[p]);
+      storage[p].resize(channels);
+      for (auto& ch : storage[p]) ch.assign(std::max<std::uint32_t>(frames, 1), 0.0f);
+      ptrs[p].assign(channels, nullptr);
+    }
+  };
+  make(in_infos_, in_, in_ptrs_, in_bufs_);
+  make(out_infos_, out_, out_ptrs_, out_bufs_);
+}
+
+BlockResult Driver::process(std::uint32_t frames, const InputEvents* events, const clap_event_transport_t* transport,
+                            const BufferShape& shape) {
+  BlockResult result;
+  result.start = position_;
+  result.frames = frames;
+  if (!active_ || frames > max_frames_) return result;
+
+  // Inputs.
+  for (std::size_t p = 0; p < in_infos_.size(); ++p) {
+    const bool main = p == 0 && has_main_input();
+    const std::uint32_t declared = in_infos_[p].channel_count;
+    const std::uint32_t channels =
+        std::min<std::uint32_t>(shaped(main ? shape.main_in : shape.aux, declared), static_cast<std::uint32_t>(in_[p].size()));
+    std::uint64_t constant = 0;
+    for (std::uint32_t c = 0; c < channels; ++c) {
+      float* data = in_[p][c].data();
+      if (program_) {
+        program_->fill(data, static_cast<std::uint32_t>(p), c, position_, frames, clean_input_);
+      } else {
+        std::fill_n(data, frames, 0.0f);
+      }
+      in_ptrs_[p][c] = data;
+      if (shape.mark_constant_inputs && std::all_of(data, data + frames, [](float v) { return v == 0.0f; }) &&
+          !std::signbit(frames ? data[0] : 0.0f)) {
+        constant |= std::uint64_t{1} << c;
+      }
+    }
+    in_bufs_[p] = {in_ptrs_[p].data(), nullptr, channels, 0, constant};
+  }
+
+  // Outputs: garbage in every sample the plug-in must write, or the input's own memory.
+  out_channels_ = 0;
+  for (std::size_t p = 0; p < out_infos_.size(); ++p) {
+    const std::uint32_t declared = out_infos_[p].channel_count;
+    const std::uint32_t channels =
+        std::min<std::uint32_t>(shaped(p == 0 ? shape.main_out : -1, declared), static_cast<std::uint32_t>(out_[p].size()));
+    const bool pair = p == 0 && shape.in_place && has_main_input();
+    for (std::uint32_t c = 0; c < channels; ++c) {
+      if (pair && c < in_bufs_[0].channel_count) {
+        out_ptrs_[p][c] = in_ptrs_[0][c];
+      } else {
+        out_ptrs_[p][c] = out_[p][c].data();
+        std::fill_n(out_ptrs_[p][c], frames, std::numeric_limits<float>::quiet_NaN());
+      }
+    }
+    out_bufs_[p] = {out_ptrs_[p].data(), nullptr, channels, 0, 0};
+    if (p == 0) out_channels_ = channels;
+  }
+
+  clap_process_t call{};
+  call.steady_time = steady_time_;
+  call.frames_count = frames;
+  call.transport = transport;
+  call.audio_inputs = in_bufs_.data();
+  call.audio_outputs = out_bufs_.data();
+  call.audio_inputs_count = static_cast<std::uint32_t>(in_bufs_.size());
+  call.audio_outputs_count = static_cast<std::uint32_t>(out_bufs_.size());
+  call.in_events = (events ? events : &no_events_)->clap();
+  call.out_events = &out_events_;
+
+  const bool count = counting_ && !first_block_;
+  host_.set_in_audio_thread(true);
+  if (count) RealtimeProbe::arm();
+  result.status = plugin_->clap()->process(plugin_->clap(), &call);
+  if (count) RealtimeProbe::disarm();
+  host_.set_in_audio_thread(false);
+  if (count) ++counted_calls_;
+  first_block_ = false;
+
+  steady_time_ += frames;
+  position_ += frames;
+  last_frames_ = frames;
+  out_constant_mask_ = out_bufs_.empty() ? 0 : out_bufs_[0].constant_mask;
+  if (recording_) {
+    for (std::size_t c = 0; c < recorded_.size(); ++c) {
+      if (c < out_channels_) {
+        recorded_[c].insert(recorded_[c].end(), out_ptrs_[0][c], out_ptrs_[0][c] + frames);
+      } else {
+        recorded_[c].insert(recorded_[c].end(), frames, 0.0f);
+      }
+    }
+  }
+  return result;
+}
+
+void Driver::flush(const InputEvents& events) {
+  const clap_plugin_params_t* params = plugin_->params();
+  if (!params) return;
+  if (!active_) {
+    params->flush(plugin_->clap(), events.clap(), &out_events_);
+    return;
+  }
+  host_.set_in_audio_thread(true);
+  if (counting_) RealtimeProbe::arm();
+  params->flush(plugin_->clap(), events.clap(), &out_events_);
+  if (counting_) RealtimeProbe::disarm();
+  host_.set_in_audio_thread(false);
+}
+
+std::uint32_t Driver::latency() const {
+  const auto* ext = plugin_->latency();
+  return ext ? ext->get(plugin_->clap()) : 0;
+}
+
+std::uint32_t Driver::tail() const {
+  const auto* ext = plugin_->tail();
+  return ext ? ext->get(plugin_->clap()) : 0;
+}
+
+std::optional<std::string> invalid_output(const Driver& driver) {
+  for (std::uint32_t c = 0; c < driver.output_channels(); ++c) {
+    const float* data = driver.output(c);
+    for (std::uint32_t i = 0; i < driver.last_frames(); ++i) {
+      const float v = data[i];
+      if (!std::isfinite(v) || std::fpclassify(v) == FP_SUBNORMAL) {
+        return "channel " + std::to_string(c) + " frame " + std::to_string(i) + " of a " +
+               std::to_string(driver.last_frames()) + "-frame block: " + describe_sample(v);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+float output_peak(const Driver& driver) {
+  float peak = 0.0f;
+  for (std::uint32_t c = 0; c < driver.output_channels(); ++c) {
+    const float* data = driver.output(c);
+    for (std::uint32_t i = 0; i < driver.last_frames(); ++i) peak = std::fmax(peak, std::fabs(data[i]));
+  }
+  return peak;
+}
+
+std::optional<std::string> first_difference(const std::vector<std::vector<float>>& a,
+                                            const std::vector<std::vector<float>>& b, std::uint64_t frame_offset,
+                                            bool by_value) {
+  if (a.size() != b.size()) return "different channel counts: " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
+  for (std::size_t c = 0; c < a.size(); ++c) {
+    const std::size_t n = std::min(a[c].size(), b[c].size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool same = by_value ? a[c][i] == b[c][i] : std::memcmp(&a[c][i], &b[c][i], sizeof(float)) == 0;
+      if (!same) {
+        return "channel " + std::to_string(c) + " frame " + std::to_string(frame_offset + i) + ": " +
+               describe_sample(a[c][i]) + " vs " + describe_sample(b[c][i]);
+      }
+    }
+    if (a[c].size() != b[c].size()) {
+      return "channel " + std::to_string(c) + " lengths " + std::to_string(a[c].size()) + " vs " + std::to_string(b[c].size());
+    }
+  }
+  return std::nullopt;
+}
+
+std::string status_name(clap_process_status s) {
+  switch (s) {
+    case CLAP_PROCESS_ERROR:
+      return "error";
+    case CLAP_PROCESS_CONTINUE:
+      return "continue";
+    case CLAP_PROCESS_CONTINUE_IF_NOT_QUIET:
+      return "continue if not quiet";
+    case CLAP_PROCESS_TAIL:
+      return "tail";
+    case CLAP_PROCESS_SLEEP:
+      return "sleep";
+  }
+  return "unknown status " + std::to_string(s);
+}
+
+}  // namespace brimholt::testing::torture

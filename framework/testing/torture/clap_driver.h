@@ -1,0 +1,152 @@
+// One plug-in instance of a .clap under torture: created on its own test host, with its
+// buffers sized at activation, fed from a SignalProgram at its running frame position, and
+// processed through raw CLAP calls so a check controls everything a host may vary (channel
+// counts per call, in-place buffers, constant masks, events, transport) and no host code
+// allocates while the plug-in runs. [test thread]: the thread that makes the Driver is its
+// main thread; process and audio-thread flush may run on another thread, one at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/clap/tests/clap_test_host.h"
+#include "framework/testing/torture/signal_program.h"
+
+namespace brimholt::testing::torture {
+
+using clap::testing::InputEvents;
+using clap::testing::PluginModule;
+using clap::testing::TestHost;
+using clap::testing::TestPlugin;
+
+// Channels handed to one process call; -1 means as many as the port declares.
+struct BufferShape {
+  int main_in = -1;
+  int main_out = -1;
+  int aux = -1;  // every aux port
+  bool in_place = false;
+  // Mark silent input channels constant (bit set in constant_mask).
+  bool mark_constant_inputs = false;
+};
+
+struct BlockResult {
+  clap_process_status status = CLAP_PROCESS_ERROR;
+  std::uint64_t start = 0;  // the block's first frame in the driver's timeline
+  std::uint32_t frames = 0;
+};
+
+class Driver {
+ public:
+  // Creates and initializes the plug-in, then loads start_state (JSON) when given. Check
+  // error() before use.
+  Driver(const PluginModule& module, const std::optional<std::string>& start_state);
+  ~Driver();
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
+
+  // Empty when the instance is ready.
+  const std::string& error() const { return error_; }
+  TestPlugin& plugin() { return *plugin_; }
+  TestHost& host() { return host_; }
+
+  // ---- lifecycle [main thread]
+  // activate + start_processing; buffers sized for max_frames.
+  bool activate(double sample_rate, std::uint32_t max_frames);
+  void deactivate();
+  void reset();  // on the audio thread's behalf
+  bool active() const { return active_; }
+  double sample_rate() const { return rate_; }
+  std::uint32_t max_frames() const { return max_frames_; }
+
+  // ---- processing
+  void set_program(const SignalProgram* program) { program_ = program; }
+  // Inputs come from the program with its bursts replaced by what they must read as.
+  void set_clean_input(bool clean) { clean_input_ = clean; }
+  // Frame position of the next block in the driver's timeline (advanced by every block).
+  std::uint64_t position() const { return position_; }
+  void set_position(std::uint64_t frame) { position_ = frame; }
+
+  // One process call of `frames` (<= max_frames) from the program at position().
+  BlockResult process(std::uint32_t frames, const InputEvents* events = nullptr,
+                      const clap_event_transport_t* transport = nullptr, const BufferShape& shape = {});
+  // params.flush from the audio thread (while active) or the main thread.
+  void flush(const InputEvents& events);
+
+  // The main output of the last block: channels handed to the plug-in and their samples.
+  std::uint32_t output_channels() const { return out_channels_; }
+  const float* output(std::uint32_t channel) const { return out_ptrs_[0][channel]; }
+  std::uint64_t output_constant_mask() const { return out_constant_mask_; }
+  std::uint32_t last_frames() const { return last_frames_; }
+
+  // Collects every block's main output, appended per channel (for comparisons).
+  void set_recording(bool on) { recording_ = on; }
+  const std::vector<std::vector<float>>& recorded() const { return recorded_; }
+  void clear_recorded() { recorded_.assign(recorded_.size(), {}); }
+
+  // Counts heap and lock calls (RealtimeProbe) inside process and audio-thread flush
+  // calls, except the first process call after each activation.
+  void set_counting(bool on) { counting_ = on; }
+  // Process calls that were counted.
+  std::uint64_t counted_calls() const { return counted_calls_; }
+
+  // ---- ports, as the plug-in declares them
+  const std::vector<clap_audio_port_info_t>& input_ports() const { return in_infos_; }
+  const std::vector<clap_audio_port_info_t>& output_ports() const { return out_infos_; }
+  bool has_main_input() const;
+  std::size_t aux_port_count() const { return in_infos_.size() - (has_main_input() ? 1 : 0); }
+
+  std::uint32_t latency() const;
+  std::uint32_t tail() const;
+
+ private:
+  void size_buffers(std::uint32_t frames);
+
+  TestHost host_;
+  std::unique_ptr<TestPlugin> plugin_;
+  std::string error_;
+  std::vector<clap_audio_port_info_t> in_infos_, out_infos_;
+  double rate_ = 0.0;
+  std::uint32_t max_frames_ = 0;
+  bool active_ = false;
+  bool first_block_ = true;
+
+  const SignalProgram* program_ = nullptr;
+  bool clean_input_ = false;
+  std::uint64_t position_ = 0;
+  std::int64_t steady_time_ = 0;
+
+  // [port][channel][frame]
+  std::vector<std::vector<std::vector<float>>> in_, out_;
+  std::vector<std::vector<float*>> in_ptrs_, out_ptrs_;
+  std::vector<clap_audio_buffer_t> in_bufs_, out_bufs_;
+  std::uint32_t out_channels_ = 0;
+  std::uint64_t out_constant_mask_ = 0;
+  std::uint32_t last_frames_ = 0;
+  clap_output_events_t out_events_{};
+  InputEvents no_events_;
+
+  bool recording_ = false;
+  std::vector<std::vector<float>> recorded_;
+  bool counting_ = false;
+  std::uint64_t counted_calls_ = 0;
+};
+
+// ---- checks on output
+
+// The first sample of the last block's output that is non-finite or subnormal, described
+// ("channel 1 frame 17: nan"), or nothing.
+std::optional<std::string> invalid_output(const Driver& driver);
+// Largest magnitude in the last block's output.
+float output_peak(const Driver& driver);
+// Where two recordings first differ ("channel 0 frame 1234: 0.25 vs 0.2500001"), or
+// nothing when they are bit for bit the same (by value with by_value: -0 equals +0).
+std::optional<std::string> first_difference(const std::vector<std::vector<float>>& a,
+                                            const std::vector<std::vector<float>>& b, std::uint64_t frame_offset = 0,
+                                            bool by_value = false);
+
+std::string status_name(clap_process_status s);
+
+}  // namespace brimholt::testing::torture

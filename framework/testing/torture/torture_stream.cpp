@@ -1,0 +1,95 @@
+#include "framework/testing/torture/torture_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace brimholt::testing::torture {
+
+std::uint32_t random_block_size(EventFuzzer& fuzz, std::uint32_t max_frames, const StreamOptions& options) {
+  const double r = fuzz.uniform(0.0, 1.0);
+  if (r < options.empty_block_chance) return 0;
+  if (r < options.empty_block_chance + options.full_block_chance) return max_frames;
+  return 1 + fuzz.below(max_frames);
+}
+
+namespace {
+
+template <class T>
+const T& pick(EventFuzzer& fuzz, const std::vector<T>& from) {
+  return from[fuzz.below(static_cast<std::uint32_t>(from.size()))];
+}
+
+BufferShape random_shape(EventFuzzer& fuzz) {
+  BufferShape s;
+  s.main_in = static_cast<int>(fuzz.below(3));
+  s.main_out = static_cast<int>(fuzz.below(3));
+  s.aux = static_cast<int>(fuzz.below(3));
+  s.in_place = fuzz.chance(0.5);
+  return s;
+}
+
+std::string describe_shape(const BufferShape& s) {
+  auto n = [](int c) { return c < 0 ? std::string("declared") : std::to_string(c); };
+  return "main in " + n(s.main_in) + ", main out " + n(s.main_out) + ", aux " + n(s.aux) + (s.in_place ? ", in place" : "");
+}
+
+}  // namespace
+
+bool run_stream(Driver& d, EventFuzzer& fuzz, const StreamOptions& o, std::string_view what) {
+  auto activate = [&](double rate, std::uint32_t max) {
+    if (d.active()) d.deactivate();
+    if (d.activate(rate, max)) return true;
+    ADD_FAILURE() << what << ": activation at " << rate << " Hz with blocks up to " << max << " frames refused";
+    return false;
+  };
+  if (!d.active() && !activate(pick(fuzz, o.rates), pick(fuzz, o.max_frames))) return false;
+
+  for (int b = 0; b < o.blocks; ++b) {
+    std::string action;
+    if (fuzz.chance(o.reset_chance)) {
+      d.reset();
+      action = "after a reset";
+    }
+    if (fuzz.chance(o.reactivate_chance)) {
+      const double rate = pick(fuzz, o.rates);
+      const std::uint32_t max = pick(fuzz, o.max_frames);
+      if (!activate(rate, max)) return false;
+      action = "after reactivation";
+    }
+    if (fuzz.chance(o.flush_chance)) {
+      InputEvents flushed;
+      fuzz.fill_block(flushed, 0, o.events);
+      d.flush(flushed);
+      if (action.empty()) action = "after a flush";
+    }
+    const std::uint32_t frames = random_block_size(fuzz, d.max_frames(), o);
+    InputEvents events;
+    fuzz.fill_block(events, frames, o.events);
+    clap_event_transport_t transport{};
+    const bool with_transport = fuzz.chance(o.transport_chance);
+    if (with_transport) transport = fuzz.random_transport();
+    const BufferShape shape = fuzz.chance(o.shape_chance) ? random_shape(fuzz) : BufferShape{};
+
+    const BlockResult r = d.process(frames, &events, with_transport ? &transport : nullptr, shape);
+    auto where = [&] {
+      std::ostringstream out;
+      out << what << ": block " << b << " (" << frames << " frames at frame " << r.start << ", " << d.sample_rate()
+          << " Hz, blocks up to " << d.max_frames() << ", " << events.size() << " events, "
+          << (with_transport ? "a transport" : "no transport") << ", " << describe_shape(shape)
+          << (action.empty() ? "" : ", " + action) << ")";
+      return out.str();
+    };
+    if (r.status == CLAP_PROCESS_ERROR) {
+      ADD_FAILURE() << where() << " returned an error";
+      return false;
+    }
+    if (const auto bad = invalid_output(d)) {
+      ADD_FAILURE() << where() << " gave invalid output: " << *bad;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace brimholt::testing::torture

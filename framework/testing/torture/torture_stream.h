@@ -1,0 +1,42 @@
+// The random stream most torture checks are built on: blocks of random sizes (empty ones
+// and maximum ones included) with random events and transports, and between blocks the
+// host actions a check asks for (reset, reactivation at another rate and maximum block
+// size, audio-thread flushes, calls with other channel counts or in place). Every block's
+// status and output are checked. Deterministic for a given fuzzer seed. [test thread]
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "framework/testing/torture/clap_driver.h"
+#include "framework/testing/torture/event_fuzzer.h"
+
+namespace brimholt::testing::torture {
+
+// The rates every product must run at.
+inline const std::vector<double> kRequiredRates = {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
+
+struct StreamOptions {
+  std::vector<double> rates{48000.0};       // first activation and reactivations pick from these
+  std::vector<std::uint32_t> max_frames{512};
+  int blocks = 100;
+  double empty_block_chance = 0.05;
+  double full_block_chance = 0.15;  // a block of exactly the maximum size
+  EventMix events;
+  double transport_chance = 0.5;    // the block carries a transport (else none at all)
+  double reset_chance = 0.0;
+  double reactivate_chance = 0.0;
+  double flush_chance = 0.0;        // params.flush between blocks (audio thread while active)
+  double shape_chance = 0.0;        // 0, 1 or 2 channels on each port, in place or not
+};
+
+// Runs the stream on `driver` (activating it first when it is inactive); returns false
+// after the first block with an error status or invalid output, which it reports as a test
+// failure naming `what`, the block and the host's settings.
+bool run_stream(Driver& driver, EventFuzzer& fuzz, const StreamOptions& options, std::string_view what);
+
+// A block size drawn as run_stream draws them.
+std::uint32_t random_block_size(EventFuzzer& fuzz, std::uint32_t max_frames, const StreamOptions& options);
+
+}  // namespace brimholt::testing::torture
