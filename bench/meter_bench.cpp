@@ -12,38 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_signals.h"
 #include "brimholt_core/src/meter/output_meter.h"
 
 namespace {
 
-constexpr std::uint32_t kRate = 48000;
-constexpr std::size_t kFrames = std::size_t{20} * kRate;
+using brimholt::bench::kFrames;
+using brimholt::bench::kRate;
 constexpr std::size_t kChunk = 512;
 
-struct Noise {
-  std::vector<float> left, right, interleaved;
-  Noise() : left(kFrames), right(kFrames), interleaved(2 * kFrames) {
-    std::uint32_t s = 0x12345678u;
-    for (std::size_t i = 0; i < kFrames; ++i) {
-      for (float* out : {&left[i], &right[i]}) {
-        s ^= s << 13;
-        s ^= s >> 17;
-        s ^= s << 5;
-        *out = 0.5f * (static_cast<float>(s >> 8) / 8388608.0f - 1.0f);
-      }
-      interleaved[2 * i] = left[i];
-      interleaved[2 * i + 1] = right[i];
-    }
-  }
-};
-
-const Noise& noise() {
-  static const Noise n;
-  return n;
-}
+const brimholt::bench::StereoNoise& noise() { return brimholt::bench::stereo_noise(); }
 
 void ours_one_frame_per_call(benchmark::State& state) {
-  const Noise& n = noise();
+  const auto& n = noise();
   auto readout = std::make_shared<brimholt::core::MeterReadout>();
   auto meter = std::move(brimholt::core::OutputMeter::create(kRate, 2, readout)).value();
   for (auto _ : state) {
@@ -58,7 +39,7 @@ void ours_one_frame_per_call(benchmark::State& state) {
 }
 
 void ours_512_frame_chunks(benchmark::State& state) {
-  const Noise& n = noise();
+  const auto& n = noise();
   auto readout = std::make_shared<brimholt::core::MeterReadout>();
   auto meter = std::move(brimholt::core::OutputMeter::create(kRate, 2, readout)).value();
   for (auto _ : state) {
@@ -73,7 +54,7 @@ void ours_512_frame_chunks(benchmark::State& state) {
 }
 
 void libebur128_512_frame_chunks(benchmark::State& state) {
-  const Noise& n = noise();
+  const auto& n = noise();
   for (auto _ : state) {
     ebur128_state* st = ebur128_init(2, kRate, EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
     for (std::size_t i = 0; i < kFrames; i += kChunk) {
