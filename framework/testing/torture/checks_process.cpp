@@ -270,12 +270,14 @@ void check_process_reset_reactivate(Context& ctx) {
 }
 
 // ---- ours: 0, 1 and 2 channels on every port, in place or not; the buffers a host may
-// hand over on any call.
+// hand over on any call, carrying NaN, infinities and subnormals now and then.
 void check_channel_counts(Context& ctx) {
   auto d = ctx.driver();
   ASSERT_TRUE(d);
   ASSERT_TRUE(d->activate(48000.0, 512));
-  const SignalProgram program(ctx.seed("channels"), 0.5f);
+  SignalProgram program(ctx.seed("channels"), 0.5f);
+  const Signal kinds[] = {Signal::NaN, Signal::Denormal, Signal::PosInf, Signal::NonFiniteMix, Signal::NegInf};
+  for (std::uint64_t at = 300, k = 0; at < 400000; at += 1500, ++k) program.with_burst(at, at + 400, kinds[k % 5]);
   d->set_program(&program);
   EventFuzzer fuzz(ctx.params(), ctx.takes_notes(), ctx.seed("channels"));
   const std::vector<int> aux_counts = d->aux_port_count() > 0 ? std::vector<int>{0, 1, 2} : std::vector<int>{-1};
@@ -343,10 +345,12 @@ void check_aux_shorter_than_block(Context& ctx) {
   }
 }
 
-// ---- ours: bursts of NaN, infinities and subnormals must read exactly as silence (the
-// output equals that of the same input with zeros in their place); full-scale bursts keep
-// the output finite and bounded, and five seconds later it is back to what an instance
-// that never saw the burst gives.
+// ---- ours: during any burst the output stays finite, normal and bounded. Bursts of NaN,
+// infinities and subnormals must be read as silence: once the burst has left the latency-
+// aligned dry path, the output is that of the same input with zeros in their place, bit
+// for bit (while it passes, a product may silence the samples whose dry input was not
+// finite). After a full-scale burst, five seconds later the output is back to what an
+// instance that never saw the burst gives.
 void check_nonfinite_input_burst(Context& ctx) {
   constexpr double kRate = 48000.0;
   constexpr std::uint32_t kMaxBlock = 512;
@@ -375,7 +379,8 @@ void check_nonfinite_input_burst(Context& ctx) {
     }
     z->set_clean_input(true);
 
-    const std::uint64_t total = std::max(kBurstEnd, aux_burst + 4801) + a->latency() + kSettle + kWindow;
+    const std::uint64_t last_burst_end = a->aux_port_count() > 0 ? aux_burst + 4801 : kBurstEnd;
+    const std::uint64_t total = last_burst_end + a->latency() + kSettle + kWindow;
     std::mt19937 rng(ctx.seed("burst blocks"));
     while (a->position() < total) {
       const auto n = static_cast<std::uint32_t>(
@@ -391,9 +396,15 @@ void check_nonfinite_input_burst(Context& ctx) {
     }
 
     if (reads_as_silence(kind)) {
-      const auto diff = first_difference(a->recorded(), z->recorded(), 0, true);
-      EXPECT_FALSE(diff) << "a burst of " << name << " must read as silence, but the output differs from that of the "
-                         << "same input with zeros in its place at " << *diff;
+      const std::uint64_t from = last_burst_end + a->latency();
+      auto after = [from](const std::vector<std::vector<float>>& rec) {
+        std::vector<std::vector<float>> tail;
+        for (const auto& ch : rec) tail.emplace_back(ch.begin() + static_cast<std::ptrdiff_t>(from), ch.end());
+        return tail;
+      };
+      const auto diff = first_difference(after(a->recorded()), after(z->recorded()), from, true);
+      EXPECT_FALSE(diff) << "a burst of " << name << " must be read as silence, but after it the output differs from "
+                         << "that of the same input with zeros in its place at " << *diff;
       continue;
     }
     double diff_energy = 0.0, clean_energy = 0.0;

@@ -41,6 +41,7 @@ void run_counted(Context& ctx, Counted what) {
   o.flush_chance = 0.05;
   o.shape_chance = 0.1;
   o.events = {6, 4, 6, 2, 0.2};
+  o.check_output = false;  // what the output holds is the other checks' business
 
   RealtimeProbe::reset();
   d->set_counting(true);

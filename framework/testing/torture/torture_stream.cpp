@@ -84,7 +84,7 @@ bool run_stream(Driver& d, EventFuzzer& fuzz, const StreamOptions& o, std::strin
       ADD_FAILURE() << where() << " returned an error";
       return false;
     }
-    if (const auto bad = invalid_output(d)) {
+    if (const auto bad = o.check_output ? invalid_output(d) : std::nullopt) {
       ADD_FAILURE() << where() << " gave invalid output: " << *bad;
       return false;
     }

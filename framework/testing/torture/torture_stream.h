@@ -29,6 +29,7 @@ struct StreamOptions {
   double reactivate_chance = 0.0;
   double flush_chance = 0.0;        // params.flush between blocks (audio thread while active)
   double shape_chance = 0.0;        // 0, 1 or 2 channels on each port, in place or not
+  bool check_output = true;         // invalid output fails the stream (error statuses always do)
 };
 
 // Runs the stream on `driver` (activating it first when it is inactive); returns false
