@@ -38,6 +38,13 @@ void check_no_lock_in_process(Context& ctx);
 void check_two_instances_threads(Context& ctx);
 void check_concurrent_main_thread(Context& ctx);
 
+// the VST3 pass
+void check_vst3_no_alloc_in_process(Context& ctx);
+void check_vst3_no_lock_in_process(Context& ctx);
+void check_vst3_nonfinite_input_burst(Context& ctx);
+void check_vst3_state_restore_mid_stream(Context& ctx);
+void check_vst3_two_instances_threads(Context& ctx);
+
 // editors
 void check_editor_open_close(Context& ctx);
 void check_editor_two_open(Context& ctx);

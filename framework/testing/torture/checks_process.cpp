@@ -396,31 +396,14 @@ void check_nonfinite_input_burst(Context& ctx) {
     }
 
     if (reads_as_silence(kind)) {
-      const std::uint64_t from = last_burst_end + a->latency();
-      auto after = [from](const std::vector<std::vector<float>>& rec) {
-        std::vector<std::vector<float>> tail;
-        for (const auto& ch : rec) tail.emplace_back(ch.begin() + static_cast<std::ptrdiff_t>(from), ch.end());
-        return tail;
-      };
-      const auto diff = first_difference(after(a->recorded()), after(z->recorded()), from, true);
+      const auto diff = first_difference_after(a->recorded(), z->recorded(), last_burst_end + a->latency(), true);
       EXPECT_FALSE(diff) << "a burst of " << name << " must be read as silence, but after it the output differs from "
                          << "that of the same input with zeros in its place at " << *diff;
       continue;
     }
-    double diff_energy = 0.0, clean_energy = 0.0;
-    for (std::size_t c = 0; c < a->recorded().size(); ++c) {
-      const auto& got = a->recorded()[c];
-      const auto& want = z->recorded()[c];
-      for (std::size_t i = got.size() - kWindow; i < got.size(); ++i) {
-        const double e = static_cast<double>(got[i]) - static_cast<double>(want[i]);
-        diff_energy += e * e;
-        clean_energy += static_cast<double>(want[i]) * static_cast<double>(want[i]);
-      }
-    }
-    EXPECT_LE(std::sqrt(diff_energy), 0.1 * std::sqrt(clean_energy) + 1e-6)
-        << "five seconds after a " << name << " burst the output is not back to normal: residual "
-        << 20.0 * std::log10(std::sqrt(diff_energy / std::max(clean_energy, 1e-30))) << " dB against an instance that "
-        << "never saw the burst";
+    const double residual = residual_ratio(a->recorded(), z->recorded(), kWindow);
+    EXPECT_LE(residual, 1e-2) << "five seconds after a " << name << " burst the output is not back to normal: residual "
+                              << 10.0 * std::log10(residual) << " dB against an instance that never saw the burst";
   }
 }
 

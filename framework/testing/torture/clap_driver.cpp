@@ -199,27 +199,34 @@ std::uint32_t Driver::tail() const {
   return ext ? ext->get(plugin_->clap()) : 0;
 }
 
-std::optional<std::string> invalid_output(const Driver& driver) {
-  for (std::uint32_t c = 0; c < driver.output_channels(); ++c) {
-    const float* data = driver.output(c);
-    for (std::uint32_t i = 0; i < driver.last_frames(); ++i) {
-      const float v = data[i];
+std::optional<std::string> invalid_sample(const float* const* channels, std::uint32_t count, std::uint32_t frames) {
+  for (std::uint32_t c = 0; c < count; ++c) {
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      const float v = channels[c][i];
       if (!std::isfinite(v) || std::fpclassify(v) == FP_SUBNORMAL) {
-        return "channel " + std::to_string(c) + " frame " + std::to_string(i) + " of a " +
-               std::to_string(driver.last_frames()) + "-frame block: " + describe_sample(v);
+        return "channel " + std::to_string(c) + " frame " + std::to_string(i) + " of a " + std::to_string(frames) +
+               "-frame block: " + describe_sample(v);
       }
     }
   }
   return std::nullopt;
 }
 
+std::optional<std::string> invalid_output(const Driver& driver) {
+  if (driver.output_channels() == 0) return std::nullopt;
+  return invalid_sample(driver.outputs(), driver.output_channels(), driver.last_frames());
+}
+
+float peak(const float* const* channels, std::uint32_t count, std::uint32_t frames) {
+  float p = 0.0f;
+  for (std::uint32_t c = 0; c < count; ++c)
+    for (std::uint32_t i = 0; i < frames; ++i) p = std::fmax(p, std::fabs(channels[c][i]));
+  return p;
+}
+
 float output_peak(const Driver& driver) {
-  float peak = 0.0f;
-  for (std::uint32_t c = 0; c < driver.output_channels(); ++c) {
-    const float* data = driver.output(c);
-    for (std::uint32_t i = 0; i < driver.last_frames(); ++i) peak = std::fmax(peak, std::fabs(data[i]));
-  }
-  return peak;
+  if (driver.output_channels() == 0) return 0.0f;
+  return peak(driver.outputs(), driver.output_channels(), driver.last_frames());
 }
 
 std::optional<std::string> first_difference(const std::vector<std::vector<float>>& a,
@@ -240,6 +247,32 @@ std::optional<std::string> first_difference(const std::vector<std::vector<float>
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> first_difference_after(const std::vector<std::vector<float>>& a,
+                                                  const std::vector<std::vector<float>>& b, std::uint64_t from,
+                                                  bool by_value) {
+  auto tail = [from](const std::vector<std::vector<float>>& rec) {
+    std::vector<std::vector<float>> out;
+    for (const auto& ch : rec)
+      out.emplace_back(ch.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(from, ch.size())), ch.end());
+    return out;
+  };
+  return first_difference(tail(a), tail(b), from, by_value);
+}
+
+double residual_ratio(const std::vector<std::vector<float>>& got, const std::vector<std::vector<float>>& want,
+                      std::uint64_t frames) {
+  double diff = 0.0, energy = 0.0;
+  for (std::size_t c = 0; c < got.size() && c < want.size(); ++c) {
+    const std::size_t n = std::min(got[c].size(), want[c].size());
+    for (std::size_t i = n - std::min<std::uint64_t>(frames, n); i < n; ++i) {
+      const double e = static_cast<double>(got[c][i]) - static_cast<double>(want[c][i]);
+      diff += e * e;
+      energy += static_cast<double>(want[c][i]) * static_cast<double>(want[c][i]);
+    }
+  }
+  return diff == 0.0 ? 0.0 : diff / std::max(energy, 1e-30);
 }
 
 std::string status_name(clap_process_status s) {

@@ -78,6 +78,7 @@ class Driver {
   // The main output of the last block: channels handed to the plug-in and their samples.
   std::uint32_t output_channels() const { return out_channels_; }
   const float* output(std::uint32_t channel) const { return out_ptrs_[0][channel]; }
+  const float* const* outputs() const { return out_ptrs_[0].data(); }
   std::uint64_t output_constant_mask() const { return out_constant_mask_; }
   std::uint32_t last_frames() const { return last_frames_; }
 
@@ -136,16 +137,28 @@ class Driver {
 
 // ---- checks on output
 
-// The first sample of the last block's output that is non-finite or subnormal, described
-// ("channel 1 frame 17: nan"), or nothing.
+// The first sample that is non-finite or subnormal, described ("channel 1 frame 17 of a
+// 64-frame block: nan"), or nothing.
+std::optional<std::string> invalid_sample(const float* const* channels, std::uint32_t count, std::uint32_t frames);
+// The same for the last block's main output.
 std::optional<std::string> invalid_output(const Driver& driver);
-// Largest magnitude in the last block's output.
+// Largest magnitude of the samples, and of the last block's main output.
+float peak(const float* const* channels, std::uint32_t count, std::uint32_t frames);
 float output_peak(const Driver& driver);
 // Where two recordings first differ ("channel 0 frame 1234: 0.25 vs 0.2500001"), or
 // nothing when they are bit for bit the same (by value with by_value: -0 equals +0).
 std::optional<std::string> first_difference(const std::vector<std::vector<float>>& a,
                                             const std::vector<std::vector<float>>& b, std::uint64_t frame_offset = 0,
                                             bool by_value = false);
+
+// The same for the frames from `from` on (frame numbers in the message count from 0).
+std::optional<std::string> first_difference_after(const std::vector<std::vector<float>>& a,
+                                                  const std::vector<std::vector<float>>& b, std::uint64_t from,
+                                                  bool by_value);
+// Energy of (got - want) over the last `frames` frames relative to the energy of want (0 for
+// equal recordings; 1e-2 is -20 dB).
+double residual_ratio(const std::vector<std::vector<float>>& got, const std::vector<std::vector<float>>& want,
+                      std::uint64_t frames);
 
 std::string status_name(clap_process_status s);
 

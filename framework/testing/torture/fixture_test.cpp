@@ -18,8 +18,9 @@ struct Outcome {
   std::string messages;
 };
 
-// Runs one check on a .clap and collects its results instead of reporting them.
-Outcome run_check(const char* check_id, const char* plugin_path) {
+// Runs one check on a .clap (or, for the VST3 pass, a .vst3 bundle) and collects its
+// results instead of reporting them.
+Outcome run_check(const char* check_id, const char* plugin_path, const char* vst3_path = "") {
   const Check* check = find_check(check_id);
   if (!check) {
     ADD_FAILURE() << "no check " << check_id;
@@ -30,6 +31,7 @@ Outcome run_check(const char* check_id, const char* plugin_path) {
     ::testing::ScopedFakeTestPartResultReporter reporter(
         ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
     Context ctx(plugin_path, nullptr, {"default", std::nullopt}, check_seed(check_id, "default"));
+    ctx.set_vst3_path(vst3_path);
     check->run(ctx);
   }
   Outcome out;
@@ -86,6 +88,50 @@ TEST_P(TortureCatches, ItsFault) {
 
 INSTANTIATE_TEST_SUITE_P(Broken, TortureCatches, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.caught_by); });
+
+#if defined(BRIMHOLT_BROKEN_VST3_ALLOC_IN_PROCESS)
+// The same faults through the products' .vst3 bundles, for the checks of the VST3 pass.
+struct Vst3Case {
+  const char* fault;
+  const char* bundle;
+  const char* caught_by;
+  const char* passes;
+  bool needs_probe;
+};
+
+const Vst3Case kVst3Cases[] = {
+    {"allocates in process", BRIMHOLT_BROKEN_VST3_ALLOC_IN_PROCESS, "vst3_no_alloc_in_process",
+     "vst3_no_lock_in_process", true},
+    {"locks in process", BRIMHOLT_BROKEN_VST3_LOCK_IN_PROCESS, "vst3_no_lock_in_process", "vst3_no_alloc_in_process",
+     true},
+    {"keeps NaN after a burst", BRIMHOLT_BROKEN_VST3_NAN_AFTER_BURST, "vst3_nonfinite_input_burst",
+     "vst3_state_restore_mid_stream", false},
+    {"leaves filter memory after reset", BRIMHOLT_BROKEN_VST3_INCOMPLETE_RESET, "vst3_state_restore_mid_stream",
+     "vst3_nonfinite_input_burst", false},
+    {"shares state between instances", BRIMHOLT_BROKEN_VST3_SHARED_STATIC, "vst3_two_instances_threads",
+     "vst3_no_alloc_in_process", true},
+};
+
+void PrintTo(const Vst3Case& c, std::ostream* os) { *os << "a product that " << c.fault; }
+
+class Vst3TortureCatches : public ::testing::TestWithParam<Vst3Case> {};
+
+TEST_P(Vst3TortureCatches, ItsFault) {
+  const Vst3Case& c = GetParam();
+  if (c.needs_probe && !RealtimeProbe::available()) {
+    GTEST_SKIP() << "the allocation and lock probe is compiled out in sanitizer builds";
+  }
+  const Outcome caught = run_check(c.caught_by, "", c.bundle);
+  EXPECT_EQ(caught.skips, 0) << c.caught_by << " was skipped:\n" << caught.messages;
+  EXPECT_GT(caught.failures, 0) << "a product that " << c.fault << " passed " << c.caught_by;
+  const Outcome other = run_check(c.passes, "", c.bundle);
+  EXPECT_EQ(other.failures, 0) << "a product that " << c.fault << " also fails " << c.passes << ":\n"
+                               << other.messages;
+}
+
+INSTANTIATE_TEST_SUITE_P(Broken, Vst3TortureCatches, ::testing::ValuesIn(kVst3Cases),
+                         [](const auto& p) { return std::string(p.param.caught_by); });
+#endif
 
 }  // namespace
 }  // namespace brimholt::testing::torture

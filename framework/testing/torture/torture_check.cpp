@@ -133,6 +133,19 @@ const std::vector<Check>& all_checks() {
       {"editor_open_close", "ours: editor open/close cycles", false, false, check_editor_open_close},
       {"editor_two_open", "ours: two instances with open editors at once", false, false, check_editor_two_open},
       {"editor_resize_scale", "ours: editor resize and DPI scale change", false, false, check_editor_resize_scale},
+#if defined(BRIMHOLT_TORTURE_VST3)
+      // The VST3 pass: what the bundle's own tests do not already cover.
+      {"vst3_no_alloc_in_process", "ours, through the .vst3: no heap allocation in process after the first block",
+       true, false, check_vst3_no_alloc_in_process, true},
+      {"vst3_no_lock_in_process", "ours, through the .vst3: no lock in process after the first block", true, false,
+       check_vst3_no_lock_in_process, true},
+      {"vst3_nonfinite_input_burst", "ours, through the .vst3: NaN, infinity, subnormal and full-scale bursts", true,
+       false, check_vst3_nonfinite_input_burst, true},
+      {"vst3_state_restore_mid_stream", "ours, through the .vst3: state saved mid-stream gives identical output", true,
+       false, check_vst3_state_restore_mid_stream, true},
+      {"vst3_two_instances_threads", "ours, through the .vst3: two instances on two threads", false, true,
+       check_vst3_two_instances_threads, true},
+#endif
   };
   return checks;
 }

@@ -17,6 +17,8 @@
 
 namespace brimholt::testing::torture {
 
+class Vst3Driver;
+
 // The parameter state every instance of a check starts from.
 struct StartState {
   std::string name;                 // "default" or "heavy"
@@ -43,6 +45,15 @@ class Context {
   // A new instance with the start state loaded; fails the test and returns null on error.
   std::unique_ptr<Driver> driver();
 
+  // The product's .vst3 bundle, for the checks of the VST3 pass ("" when the build has no
+  // VST3 test host).
+  void set_vst3_path(std::string path) { vst3_path_ = std::move(path); }
+  const std::string& vst3_path() const { return vst3_path_; }
+  // A new instance of the bundle with the start state (as a component state chunk of the
+  // same JSON) loaded; fails the test and returns null on error. Only in builds with the
+  // VST3 test host.
+  std::unique_ptr<Vst3Driver> vst3_driver();
+
   // What the first instance declared (cached).
   const std::vector<clap_param_info_t>& params();
   bool takes_notes();
@@ -51,6 +62,7 @@ class Context {
   void describe();
 
   std::string plugin_path_;
+  std::string vst3_path_;
   const plugin::PluginDescription* linked_;
   StartState state_;
   std::uint32_t seed_;
@@ -65,6 +77,7 @@ struct Check {
   bool per_state;      // runs once from the default state and once from the heavy one
   bool threads;        // exercises threads (also run under ThreadSanitizer)
   void (*run)(Context&);
+  bool vst3 = false;   // a check of the VST3 pass (through the .vst3 bundle)
 };
 
 // Every check, in report order.

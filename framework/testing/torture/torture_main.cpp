@@ -1,9 +1,11 @@
 // The torture program of one product: every check of the suite as a test named
 // <check>.<state>, run on the product's built .clap (BRIMHOLT_CLAP_PLUGIN overrides the
-// path) from its default state and, where a check depends on it, from its heavy state.
-// The build compiles this file into each product's program with BRIMHOLT_CLAP_PLUGIN_PATH
-// and BRIMHOLT_TORTURE_HEAVY_STATE (a JSON state file, or "") defined; the product library
-// is linked in for the checks that drive the product directly.
+// path) and, for the VST3 pass, its .vst3 bundle (BRIMHOLT_VST3_BUNDLE overrides it), from
+// its default state and, where a check depends on it, from its heavy state. The build
+// compiles this file into each product's program with BRIMHOLT_CLAP_PLUGIN_PATH,
+// BRIMHOLT_TORTURE_HEAVY_STATE (a JSON state file, or "") and, in builds with the VST3 test
+// host, BRIMHOLT_VST3_BUNDLE_PATH defined; the product library is linked in for the checks
+// that drive the product directly.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,6 +25,15 @@ std::string plugin_path() {
   return BRIMHOLT_CLAP_PLUGIN_PATH;
 }
 
+std::string vst3_path() {
+#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
+  if (const char* env = std::getenv("BRIMHOLT_VST3_BUNDLE"); env && *env) return env;
+  return BRIMHOLT_VST3_BUNDLE_PATH;
+#else
+  return {};
+#endif
+}
+
 std::optional<std::string> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -40,6 +51,7 @@ class TortureTest : public ::testing::Test {
     SCOPED_TRACE(std::string(check_.id) + " (" + check_.covers + "), " + state_.name + " state, seed " +
                  std::to_string(seed) + " (BRIMHOLT_TORTURE_SEED varies it)");
     Context ctx(plugin_path(), &brimholt::plugin::product_description(), state_, seed);
+    ctx.set_vst3_path(vst3_path());
     check_.run(ctx);
   }
 
@@ -63,6 +75,7 @@ int main(int argc, char** argv) {
     states.push_back({"heavy", heavy});
   }
   for (const Check& check : brimholt::testing::torture::all_checks()) {
+    if (check.vst3 && vst3_path().empty()) continue;
     for (const StartState& state : states) {
       if (!check.per_state && state.name != "default") continue;
       ::testing::RegisterTest(check.id, state.name.c_str(), nullptr, nullptr, __FILE__, __LINE__,

@@ -1,0 +1,227 @@
+// The torture suite's pass through a product's .vst3 bundle: the checks the bundle's own
+// tests leave out (heap and lock calls in process, bursts of invalid input, output after a
+// state restored mid-stream, two instances on two threads). Random blocks, parameter
+// points, notes and process contexts come from run_vst3_stream.
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "framework/testing/torture/checks.h"
+#include "framework/testing/torture/clap_driver.h"
+#include "framework/testing/torture/realtime_probe.h"
+#include "framework/testing/torture/torture_stream.h"
+#include "framework/testing/torture/vst3_driver.h"
+
+namespace brimholt::testing::torture {
+
+std::unique_ptr<Vst3Driver> Context::vst3_driver() {
+  if (vst3_path_.empty()) {
+    ADD_FAILURE() << "this program has no .vst3 bundle to check";
+    return nullptr;
+  }
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<vst3_host::Module>> modules;
+  const vst3_host::Module* module = nullptr;
+  {
+    std::lock_guard lock(mutex);
+    auto& slot = modules[vst3_path_];
+    if (!slot) {
+      std::string error;
+      slot = vst3_host::Module::load(vst3_path_, &error);
+      if (!slot) {
+        ADD_FAILURE() << "cannot load " << vst3_path_ << ": " << error;
+        modules.erase(vst3_path_);
+        return nullptr;
+      }
+    }
+    module = slot.get();
+  }
+  auto d = std::make_unique<Vst3Driver>(*module, state().json);
+  if (!d->error().empty()) {
+    ADD_FAILURE() << "new instance of " << vst3_path_ << " (" << state().name << " state): " << d->error();
+    return nullptr;
+  }
+  return d;
+}
+
+namespace {
+
+void run_vst3_counted(Context& ctx, bool heap) {
+  if (!RealtimeProbe::available()) GTEST_SKIP() << "the allocation and lock probe is compiled out in sanitizer builds";
+  auto d = ctx.vst3_driver();
+  ASSERT_TRUE(d);
+  SignalProgram program(ctx.seed("vst3 realtime program"), 0.5f);
+  program.with_burst(20000, 21000, Signal::NaN).with_burst(60000, 70000, Signal::Denormal);
+  d->set_program(&program);
+  std::mt19937 rng(ctx.seed("vst3 realtime"));
+  Vst3StreamOptions o;
+  o.rates = kRequiredRates;
+  o.max_frames = {1, 64, 512, 4096, 8192};
+  o.blocks = 50;
+  o.reactivate_chance = 0.03;
+  o.check_output = false;
+  RealtimeProbe::reset();
+  d->set_counting(true);
+  for (int segment = 0; segment < 4; ++segment) {
+    ASSERT_TRUE(run_vst3_stream(*d, rng, o, "counted stream"));
+    const std::string saved = d->save();
+    ASSERT_FALSE(saved.empty());
+    ASSERT_TRUE(d->load(saved));  // a host restoring a state between blocks
+  }
+  d->set_counting(false);
+  const RtCounts c = RealtimeProbe::counts();
+  if (heap) {
+    EXPECT_EQ(c.heap(), 0u) << "heap calls in " << d->counted_calls() << " counted process calls: " << c.describe_heap()
+                            << "\nthe first one from:\n"
+                            << RealtimeProbe::first_call_stack(false);
+  } else {
+    EXPECT_EQ(c.locks(), 0u) << "blocking lock calls in " << d->counted_calls()
+                             << " counted process calls: " << c.describe_locks() << "\nthe first one from:\n"
+                             << RealtimeProbe::first_call_stack(true);
+  }
+}
+
+std::uint32_t vst3_latency(Vst3Driver& d) { return d.instance().processor()->getLatencySamples(); }
+
+}  // namespace
+
+void check_vst3_no_alloc_in_process(Context& ctx) { run_vst3_counted(ctx, true); }
+void check_vst3_no_lock_in_process(Context& ctx) { run_vst3_counted(ctx, false); }
+
+// As nonfinite_input_burst, through the bundle.
+void check_vst3_nonfinite_input_burst(Context& ctx) {
+  constexpr std::uint64_t kBurstBegin = 48000 + 321;
+  constexpr std::uint64_t kBurstEnd = kBurstBegin + 9001;
+  constexpr std::uint64_t kWindow = 48000;
+  for (const Signal kind : {Signal::NaN, Signal::NonFiniteMix, Signal::Denormal, Signal::FullScaleNoise}) {
+    const std::string name = signal_name(kind);
+    SCOPED_TRACE(name + " burst");
+    auto a = ctx.vst3_driver();
+    auto z = ctx.vst3_driver();
+    ASSERT_TRUE(a && z);
+    ASSERT_TRUE(a->activate(48000.0, 512));
+    ASSERT_TRUE(z->activate(48000.0, 512));
+    SignalProgram program(ctx.seed("vst3 burst"), 0.25f, false);
+    program.with_burst(kBurstBegin, kBurstEnd, kind);
+    for (Vst3Driver* d : {a.get(), z.get()}) {
+      d->set_program(&program);
+      d->set_recording(true);
+    }
+    z->set_clean_input(true);
+    const std::uint64_t settled = kBurstEnd + vst3_latency(*a) + 5 * 48000;
+    std::mt19937 rng(ctx.seed("vst3 burst blocks"));
+    while (a->position() < settled + kWindow) {
+      const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(1 + rng() % 512, settled + kWindow - a->position()));
+      const std::uint64_t start = a->position();
+      ASSERT_EQ(a->process(n), vst3_abi::kResultOk);
+      ASSERT_EQ(z->process(n), vst3_abi::kResultOk);
+      const auto bad = invalid_sample(a->outputs(), a->output_channels(), n);
+      ASSERT_FALSE(bad) << "the block at frame " << start << ": " << *bad;
+      ASSERT_LE(peak(a->outputs(), a->output_channels(), n), 1000.0f) << "the block at frame " << start;
+    }
+    if (reads_as_silence(kind)) {
+      const auto diff = first_difference_after(a->recorded(), z->recorded(), kBurstEnd + vst3_latency(*a), true);
+      EXPECT_FALSE(diff) << "a burst of " << name << " must be read as silence, but after it the output differs at "
+                         << *diff;
+    } else {
+      EXPECT_LE(residual_ratio(a->recorded(), z->recorded(), kWindow), 1e-2)
+          << "five seconds after the burst the output is not back to normal";
+    }
+  }
+}
+
+// As state_restore_mid_stream, through the bundle: the running instance is reactivated
+// (how VST3 hosts reset a plug-in), the fresh one loads the chunk and is activated.
+void check_vst3_state_restore_mid_stream(Context& ctx) {
+  constexpr std::uint32_t kMaxFrames[] = {64, 4096};
+  for (int round = 0; round < 2; ++round) {
+    const double rate = kRequiredRates[(ctx.seed() + static_cast<std::uint32_t>(round)) % kRequiredRates.size()];
+    const std::uint32_t max = kMaxFrames[round];
+    SCOPED_TRACE("round " + std::to_string(round) + " (" + std::to_string(rate) + " Hz, blocks up to " +
+                 std::to_string(max) + ")");
+    const SignalProgram program(ctx.seed("vst3 restore program") + static_cast<std::uint32_t>(round), 0.5f);
+    Vst3StreamOptions o;
+    o.rates = {rate};
+    o.max_frames = {max};
+    o.blocks = 40;
+    auto a = ctx.vst3_driver();
+    ASSERT_TRUE(a);
+    a->set_program(&program);
+    std::mt19937 before(ctx.seed("vst3 before") + static_cast<std::uint32_t>(round));
+    ASSERT_TRUE(run_vst3_stream(*a, before, o, "before the save"));
+    const std::string saved = a->save();
+    ASSERT_FALSE(saved.empty());
+    ASSERT_TRUE(a->activate(rate, max));  // reactivation: a reset
+
+    auto b = ctx.vst3_driver();
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(b->load(saved)) << "a fresh instance refused the saved chunk";
+    EXPECT_EQ(b->save(), saved) << "the fresh instance saves another chunk than it loaded";
+    ASSERT_TRUE(b->activate(rate, max));
+    b->set_program(&program);
+    b->set_position(a->position());
+    const std::uint64_t restored_at = a->position();
+    a->set_recording(true);
+    b->set_recording(true);
+    o.blocks = 60;
+    std::mt19937 after_a(ctx.seed("vst3 after") + static_cast<std::uint32_t>(round));
+    std::mt19937 after_b(ctx.seed("vst3 after") + static_cast<std::uint32_t>(round));
+    ASSERT_TRUE(run_vst3_stream(*a, after_a, o, "running instance after the save"));
+    ASSERT_TRUE(run_vst3_stream(*b, after_b, o, "restored instance"));
+    const auto diff = first_difference(a->recorded(), b->recorded(), restored_at);
+    EXPECT_FALSE(diff) << "after a restore at frame " << restored_at << " the outputs differ at " << *diff;
+  }
+}
+
+// As two_instances_threads, through the bundle.
+void check_vst3_two_instances_threads(Context& ctx) {
+  const std::uint32_t seeds[2] = {ctx.seed("vst3 first"), ctx.seed("vst3 second")};
+  const double rates[2] = {48000.0, 96000.0};
+  const SignalProgram programs[2] = {SignalProgram(seeds[0], 0.5f), SignalProgram(seeds[1], 0.3f)};
+  auto options = [&](int i) {
+    Vst3StreamOptions o;
+    o.rates = {rates[i]};
+    o.max_frames = {512};
+    o.blocks = 150;
+    return o;
+  };
+  std::vector<std::vector<float>> alone[2];
+  for (int i = 0; i < 2; ++i) {
+    auto d = ctx.vst3_driver();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->activate(rates[i], 512));
+    d->set_program(&programs[i]);
+    d->set_recording(true);
+    std::mt19937 rng(seeds[i]);
+    ASSERT_TRUE(run_vst3_stream(*d, rng, options(i), "alone"));
+    alone[i] = d->recorded();
+  }
+  std::unique_ptr<Vst3Driver> drivers[2] = {ctx.vst3_driver(), ctx.vst3_driver()};
+  ASSERT_TRUE(drivers[0] && drivers[1]);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(drivers[i]->activate(rates[i], 512));
+    drivers[i]->set_program(&programs[i]);
+    drivers[i]->set_recording(true);
+  }
+  std::latch start(2);
+  bool ok[2] = {false, false};
+  auto work = [&](int i) {
+    std::mt19937 rng(seeds[i]);
+    start.arrive_and_wait();
+    ok[i] = run_vst3_stream(*drivers[i], rng, options(i), i == 0 ? "first thread" : "second thread");
+  };
+  std::thread first(work, 0), second(work, 1);
+  first.join();
+  second.join();
+  ASSERT_TRUE(ok[0] && ok[1]);
+  for (int i = 0; i < 2; ++i) {
+    const auto diff = first_difference(drivers[i]->recorded(), alone[i]);
+    EXPECT_FALSE(diff) << "instance " << i << " on its own thread beside another differs from itself alone at "
+                       << *diff;
+  }
+}
+
+}  // namespace brimholt::testing::torture

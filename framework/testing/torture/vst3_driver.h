@@ -1,0 +1,106 @@
+// One plug-in instance of a .vst3 bundle under torture, the VST3 counterpart of Driver:
+// created through the bundle's factory on the VST3 test host, buffers sized at activation,
+// input from a SignalProgram at its running position, and raw IAudioProcessor::process
+// calls so a check controls what the plug-in gets and no host code allocates while it runs.
+// [test thread]: the thread that makes it is its main thread; process may run on another
+// thread, one at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/testing/torture/signal_program.h"
+#include "framework/vst3/tests/test_host.h"
+
+namespace brimholt::testing::torture {
+
+namespace vst3_host = brimholt::vst3::test_host;
+namespace vst3_abi = brimholt::vst3::abi;
+
+class Vst3Driver {
+ public:
+  // Creates the instance, then loads start_state (a component state chunk) when given.
+  Vst3Driver(const vst3_host::Module& module, const std::optional<std::string>& start_state);
+  ~Vst3Driver();
+  Vst3Driver(const Vst3Driver&) = delete;
+  Vst3Driver& operator=(const Vst3Driver&) = delete;
+
+  const std::string& error() const { return error_; }
+  vst3_host::Instance& instance() { return *instance_; }
+  const std::vector<vst3_host::ParamInfo>& params() const { return params_; }
+  bool takes_notes() const { return notes_; }
+
+  // ---- lifecycle [main thread]: setupProcessing, setActive and setProcessing
+  bool activate(double sample_rate, std::uint32_t max_frames);
+  void deactivate();
+  bool active() const { return active_; }
+  double sample_rate() const { return rate_; }
+  std::uint32_t max_frames() const { return max_frames_; }
+
+  // ---- state
+  std::string save() const { return instance_->get_state(); }
+  bool load(std::string_view chunk) const { return instance_->set_state(chunk) == vst3_abi::kResultOk; }
+
+  // ---- processing
+  void set_program(const SignalProgram* program) { program_ = program; }
+  void set_clean_input(bool clean) { clean_input_ = clean; }
+  std::uint64_t position() const { return position_; }
+  void set_position(std::uint64_t frame) { position_ = frame; }
+
+  vst3_abi::tresult process(std::uint32_t frames, vst3_abi::IParameterChanges* changes = nullptr,
+                            vst3_abi::IEventList* events = nullptr, vst3_abi::ProcessContext* context = nullptr);
+
+  std::uint32_t output_channels() const { return out_ptrs_.empty() ? 0u : static_cast<std::uint32_t>(out_ptrs_[0].size()); }
+  const float* const* outputs() const { return out_ptrs_[0].data(); }
+  std::uint32_t last_frames() const { return last_frames_; }
+
+  void set_recording(bool on) { recording_ = on; }
+  const std::vector<std::vector<float>>& recorded() const { return recorded_; }
+
+  // Counts heap and lock calls inside process, except the first call after each activation.
+  void set_counting(bool on) { counting_ = on; }
+  std::uint64_t counted_calls() const { return counted_calls_; }
+
+ private:
+  std::unique_ptr<vst3_host::Instance> instance_;
+  std::string error_;
+  std::vector<vst3_host::ParamInfo> params_;
+  bool notes_ = false;
+  double rate_ = 0.0;
+  std::uint32_t max_frames_ = 0;
+  bool active_ = false;
+  bool first_block_ = true;
+
+  const SignalProgram* program_ = nullptr;
+  bool clean_input_ = false;
+  std::uint64_t position_ = 0;
+
+  std::vector<std::vector<std::vector<float>>> in_, out_;  // [bus][channel][frame]
+  std::vector<std::vector<float*>> in_ptrs_, out_ptrs_;
+  std::vector<vst3_abi::AudioBusBuffers> in_bufs_, out_bufs_;
+  std::uint32_t last_frames_ = 0;
+
+  bool recording_ = false;
+  std::vector<std::vector<float>> recorded_;
+  bool counting_ = false;
+  std::uint64_t counted_calls_ = 0;
+};
+
+// ---- a random VST3 stream: block sizes from 0 to the maximum, parameter points at random
+// offsets, notes, and a random process context (or none), checking every block.
+struct Vst3StreamOptions {
+  std::vector<double> rates{48000.0};
+  std::vector<std::uint32_t> max_frames{512};
+  int blocks = 100;
+  double reactivate_chance = 0.0;  // setActive(false), then a new rate and maximum
+  bool check_output = true;
+};
+
+bool run_vst3_stream(Vst3Driver& driver, std::mt19937& rng, const Vst3StreamOptions& options, std::string_view what);
+
+}  // namespace brimholt::testing::torture
