@@ -51,28 +51,36 @@ std::optional<GLXFBConfig> choose_fb_config(Display* display, int screen, GlxSur
                             GLX_RED_SIZE,      8,
                             GLX_GREEN_SIZE,    8,
                             GLX_BLUE_SIZE,     8,
-                            GLX_ALPHA_SIZE,    8,
+                            // A window needs no destination alpha; asking for it can pick a
+                            // 32-bit ARGB visual that compositors show translucent.
+                            GLX_ALPHA_SIZE,    window ? 0 : 8,
                             None};
   int count = 0;
   GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes, &count);
   if (configs == nullptr || count == 0) {
     if (configs) XFree(configs);
-    if (error) *error = window ? "no RGBA8 double-buffered GLX visual" : "no RGBA8 GLX pbuffer configuration";
+    if (error) *error = window ? "no double-buffered RGB8 GLX visual" : "no RGBA8 GLX pbuffer configuration";
     return std::nullopt;
   }
-  // glXChooseFBConfig sorts the best match first; for windows keep the first that has an X
-  // visual we can create a window with.
+  // glXChooseFBConfig sorts the best match first; for windows keep the first with a plain
+  // 24-bit X visual, else the first with a deeper one.
   std::optional<GLXFBConfig> chosen;
+  std::optional<GLXFBConfig> deeper;
   for (int i = 0; i < count && !chosen; ++i) {
     if (!window) {
       chosen = configs[i];
       break;
     }
     if (XVisualInfo* visual = glXGetVisualFromFBConfig(display, configs[i])) {
-      if (visual->depth >= 24) chosen = configs[i];
+      if (visual->depth == 24) {
+        chosen = configs[i];
+      } else if (visual->depth > 24 && !deeper) {
+        deeper = configs[i];
+      }
       XFree(visual);
     }
   }
+  if (!chosen) chosen = deeper;
   XFree(configs);
   if (!chosen && error) *error = "no GLX configuration with a 24-bit X visual";
   return chosen;

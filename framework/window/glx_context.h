@@ -14,8 +14,8 @@ namespace brimholt::window {
 
 enum class GlxSurface : unsigned char { Window, Pbuffer };
 
-// A double-buffered (windows) or single-buffered (pbuffers) RGBA8 configuration; nullopt
-// and an error text when the display has none.
+// A double-buffered RGB8 configuration with a 24-bit visual (windows) or an RGBA8 one
+// (pbuffers); nullopt and an error text when the display has none.
 std::optional<GLXFBConfig> choose_fb_config(Display* display, int screen, GlxSurface surface, std::string* error);
 
 // An OpenGL 3.3 core profile context for the configuration; nullptr and an error text when
