@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/plugin/log.h"
+#include "framework/tests/test_product/test_gain_editor.h"
 
 namespace brimholt::test_product {
 
@@ -82,7 +83,7 @@ plugin::ProcessStatus TestGainPlugin::process(plugin::AudioBuffer& buffer, const
   return plugin::ProcessStatus::normal();
 }
 
-std::unique_ptr<plugin::Editor> TestGainPlugin::editor(plugin::TaskExecutor&) { return nullptr; }
+std::unique_ptr<plugin::Editor> TestGainPlugin::editor(plugin::TaskExecutor&) { return create_test_gain_editor(params_); }
 
 }  // namespace brimholt::test_product
 

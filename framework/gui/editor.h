@@ -1,0 +1,79 @@
+// The editor API products use: `create_editor` turns the shared editor state, an optional
+// user state, a build closure and a frame closure into the framework's `plugin::Editor`.
+//
+// - The build closure runs once per GUI context (each time a window opens), before the
+//   first frame: the design system's theme is installed there.
+// - The frame closure runs every frame with the root UI, the parameter setter (edits reach
+//   the host as automation), the host keyboard-policy slot and the user state.
+// - The user state is created with the editor and outlives its windows; the framework keeps
+//   it behind a mutex that is held while a frame runs.
+// - Opening a window goes through the window shell; resizing it writes the editor state's
+//   size. The host's DPI scale (set_scale_factor) applies to windows opened afterwards.
+//
+// [gui thread] unless noted.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+
+#include "framework/gui/runtime.h"
+#include "framework/plugin/editor.h"
+#include "framework/plugin/gui_context.h"
+
+namespace brimholt::gui {
+
+using EditorBuild = std::function<void(Context&)>;
+using EditorFrame = std::function<void(Ui&, const plugin::ParamSetter&, plugin::KeyboardPolicySlot&)>;
+
+class GuiEditor final : public plugin::Editor {
+ public:
+  GuiEditor(std::shared_ptr<plugin::EditorState> state, EditorBuild build, EditorFrame frame);
+
+  std::unique_ptr<plugin::EditorWindow> spawn(const plugin::ParentWindow& parent,
+                                              std::shared_ptr<plugin::GuiContext> context) override;
+  plugin::EditorSize size() const override { return state_->size(); }
+  bool set_scale_factor(float scale) override;
+  float scale_factor() const override { return scale_; }
+  plugin::EditorSize adjust_size(plugin::EditorSize size) const override;
+  bool set_size(plugin::EditorSize size) override;
+
+  // The frame source of one window without opening it (headless tests, offscreen renders).
+  // The GUI context and the policy slot are kept alive by the runtime.
+  std::unique_ptr<GuiRuntime> create_runtime(std::shared_ptr<plugin::GuiContext> context,
+                                             std::shared_ptr<plugin::KeyboardPolicySlot> policy) const;
+
+  const std::shared_ptr<plugin::EditorState>& state() const { return state_; }
+
+ private:
+  std::shared_ptr<plugin::EditorState> state_;
+  EditorBuild build_;
+  EditorFrame frame_;
+  float scale_ = 1.0f;
+};
+
+// An editor without user state.
+std::unique_ptr<plugin::Editor> create_editor(std::shared_ptr<plugin::EditorState> state, EditorBuild build,
+                                              EditorFrame frame);
+
+// An editor with a user state of type S, handed (locked) to every frame.
+template <class S>
+std::unique_ptr<plugin::Editor> create_editor(
+    std::shared_ptr<plugin::EditorState> state, S user_state, EditorBuild build,
+    std::type_identity_t<std::function<void(Ui&, const plugin::ParamSetter&, plugin::KeyboardPolicySlot&, S&)>> frame) {
+  struct Locked {
+    explicit Locked(S v) : value(std::move(v)) {}
+    std::mutex mutex;
+    S value;
+  };
+  auto locked = std::make_shared<Locked>(std::move(user_state));
+  return create_editor(std::move(state), std::move(build),
+                       [locked, frame = std::move(frame)](Ui& ui, const plugin::ParamSetter& setter,
+                                                          plugin::KeyboardPolicySlot& policy) {
+                         std::lock_guard lock(locked->mutex);
+                         frame(ui, setter, policy, locked->value);
+                       });
+}
+
+}  // namespace brimholt::gui

@@ -1,0 +1,312 @@
+// Scroll areas, popups, drop-downs, floating windows, tooltips and the native text field.
+#include "framework/gui/containers.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <gtest/gtest.h>
+
+#include "framework/gui/widgets.h"
+#include "framework/testing/gui_harness.h"
+
+namespace brimholt::gui {
+namespace {
+
+// ---- scroll areas and the wheel
+
+struct ScrollFixture {
+  bool widget_takes_wheel = false;
+  float content_top = 0.0f;  // where the content's first row is drawn this frame
+  Response area;
+  testing::GuiHarness h{[this](Ui& ui) {
+                          ui.allocate_ui_with_layout({300, 200}, Layout::top_down(), [this](Ui& box) {
+                            area = ScrollArea::vertical()
+                                       .id_salt("area")
+                                       .auto_shrink(false, false)
+                                       .show(box,
+                                             [this](Ui& content) {
+                                               const Response first = content.allocate_response({280, 40}, Sense::hover());
+                                               content_top = first.rect.top();
+                                               if (widget_takes_wheel && first.hovered())
+                                                 content.input().take_wheel_delta_y();
+                                               content.allocate_space({280, 2000});
+                                             })
+                                       .response;
+                          });
+                        },
+                        {},
+                        {.width = 400, .height = 300}};
+};
+
+TEST(ScrollArea, UnconsumedWheelScrollsTheAreaUnderThePointer) {
+  ScrollFixture f;
+  f.h.run_frames(3);
+  EXPECT_FLOAT_EQ(f.content_top, 0.0f);
+  EXPECT_EQ(f.area.rect.size(), (Vec2{300, 200})) << "auto-shrink off: the area fills its space";
+  f.h.wheel({100, 20}, -50.0f);  // wheel down: content moves up
+  f.h.run_frames(3);
+  EXPECT_FLOAT_EQ(f.content_top, -50.0f);
+  f.h.wheel({100, 20}, 500.0f);  // far up: clamped at the top
+  f.h.run_frames(3);
+  EXPECT_FLOAT_EQ(f.content_top, 0.0f);
+  f.h.wheel({350, 250}, -50.0f);  // outside the area: nothing scrolls
+  f.h.run_frames(3);
+  EXPECT_FLOAT_EQ(f.content_top, 0.0f);
+}
+
+TEST(ScrollArea, WheelTakenByAWidgetDoesNotScroll) {
+  ScrollFixture f;
+  f.widget_takes_wheel = true;
+  f.h.run_frames(3);
+  f.h.wheel({100, 20}, -50.0f);  // over the widget that takes it
+  f.h.run_frames(3);
+  EXPECT_FLOAT_EQ(f.content_top, 0.0f);
+  f.h.wheel({100, 120}, -50.0f);  // elsewhere in the area
+  f.h.run_frames(3);
+  EXPECT_FLOAT_EQ(f.content_top, -50.0f);
+}
+
+TEST(ScrollArea, InnerAreaThatCannotScrollLeavesTheWheelToTheOuter) {
+  float outer_top = 0.0f;
+  testing::GuiHarness h(
+      [&](Ui& ui) {
+        ScrollArea::vertical().id_salt("outer").auto_shrink(false, false).show(ui, [&](Ui& outer) {
+          outer_top = outer.allocate_space({10, 10}).top();
+          outer.allocate_ui_with_layout({200, 100}, Layout::top_down(), [](Ui& box) {
+            ScrollArea::vertical().id_salt("inner").auto_shrink(false, false).show(box, [](Ui& inner) {
+              inner.allocate_space({100, 50});  // fits: cannot scroll
+            });
+          });
+          outer.allocate_space({10, 3000});
+        });
+      },
+      {}, {.width = 400, .height = 300});
+  h.run_frames(3);
+  h.wheel({50, 40}, -30.0f);
+  h.run_frames(3);
+  EXPECT_FLOAT_EQ(outer_top, -30.0f);
+}
+
+// ---- popups and drop-downs
+
+TEST(Popup, TogglesFromItsOpenerAndClosesOnAClickOutside) {
+  int body_frames = 0;
+  Rect opener_rect;
+  testing::GuiHarness h([&](Ui& ui) {
+    const Id pid = ui.make_persistent_id("menu");
+    const Response opener = ui.button("Open");
+    opener_rect = opener.rect;
+    if (opener.clicked()) ui.ctx().toggle_popup(pid);
+    popup_below_widget(ui, pid, opener, [&](Ui& p) {
+      ++body_frames;
+      p.label("inside");
+    });
+  });
+  h.run_frames(2);
+  const auto is_open = [&] { return h.context().is_popup_open(Id("brimholt-root").with("menu")); };
+  h.click(opener_rect.center());
+  h.run_frame();
+  EXPECT_TRUE(is_open());
+  EXPECT_GT(body_frames, 0);
+  h.click(opener_rect.center());
+  h.run_frames(2);
+  EXPECT_FALSE(is_open()) << "a second click on the opener closes it";
+  h.click(opener_rect.center());
+  h.run_frame();
+  ASSERT_TRUE(is_open());
+  h.click({700, 600});
+  h.run_frames(2);
+  EXPECT_FALSE(is_open()) << "a click outside closes it";
+}
+
+TEST(ComboBox, ChoosingAnEntryClosesTheList) {
+  int selected = 0;
+  Rect button;
+  testing::GuiHarness h([&](Ui& ui) {
+    const char* names[] = {"Bell", "Notch"};
+    button = ComboBox("eq-band-type")
+                 .selected_text(names[selected])
+                 .show_ui(ui,
+                          [&](Ui& list) {
+                            for (int i = 0; i < 2; ++i)
+                              if (list.selectable_label(selected == i, names[i]).clicked()) selected = i;
+                          })
+                 .response.rect;
+  });
+  h.run_frames(2);
+  h.click(button.center());
+  h.run_frames(3);
+  const auto notch = h.text_center("Notch");
+  ASSERT_TRUE(notch) << "the list shows its entries";
+  h.click(*notch);
+  h.run_frames(2);
+  EXPECT_EQ(selected, 1);
+  EXPECT_FALSE(h.text_center("Bell")) << "the list closed";
+  EXPECT_TRUE(h.text_center("Notch")) << "the button shows the choice";
+}
+
+TEST(ContextMenu, OpensOnSecondaryClickAndCloseMenuClosesIt) {
+  bool open = false;
+  bool close_now = false;
+  testing::GuiHarness h([&](Ui& ui) {
+    const Response r = ui.allocate_response({200, 100}, Sense::click_only());
+    open = r.context_menu([&](Ui& m) {
+      m.label("Band 3");
+      if (close_now) m.close_menu();
+    });
+  });
+  h.run_frames(2);
+  h.click({50, 50}, PointerButton::Secondary);
+  h.run_frame();
+  EXPECT_TRUE(open);
+  EXPECT_TRUE(h.text_center("Band 3"));
+  close_now = true;
+  h.run_frames(2);
+  EXPECT_FALSE(open);
+}
+
+// ---- floating windows
+
+TEST(Window, OpenFlagAndFirstUseSize) {
+  bool open = false;
+  Rect content;
+  testing::GuiHarness h([&](Ui& ui) {
+    if (ui.button("Signal detail").clicked()) open = !open;
+    Window("Signal detail / detector & envelope lanes")
+        .id(ui.id().with("signal-detail-window"))
+        .open(&open)
+        .default_size({900, 280})
+        .show(ui.ctx(), [&](Ui& w) { content = w.label("lanes").rect; });
+  });
+  h.run_frames(2);
+  EXPECT_FALSE(h.text_center("lanes")) << "closed: no content";
+  h.click(*h.text_center("Signal detail"));
+  h.run_frames(2);
+  ASSERT_TRUE(open);
+  EXPECT_TRUE(h.text_center("lanes"));
+  const ImGuiWindow* w = nullptr;
+  for (ImGuiWindow* candidate : h.context().imgui_context()->Windows)
+    if (std::string_view(candidate->Name).starts_with("Signal detail / detector & envelope lanes###")) w = candidate;
+  ASSERT_NE(w, nullptr);
+  EXPECT_FLOAT_EQ(w->Size.x, 900.0f);
+  EXPECT_FLOAT_EQ(w->Size.y, 280.0f);
+
+  // The title bar's close control clears the bound flag.
+  const ImVec2 close_button(w->Pos.x + w->Size.x - 10.0f, w->Pos.y + 8.0f);
+  h.click({close_button.x, close_button.y});
+  h.run_frame();
+  EXPECT_FALSE(open);
+}
+
+// ---- tooltips
+
+TEST(Tooltip, HoverTextShowsOnlyWhileHoveredAndEnabled) {
+  bool enabled = true;
+  testing::GuiHarness h([&](Ui& ui) {
+    ui.add_enabled_ui(enabled, [](Ui& inner) {
+      inner.button("Power")
+          .on_hover_text("Power / Bypass · host-automatable")
+          .on_disabled_hover_text("not now");
+    });
+  });
+  h.run_frames(2);
+  EXPECT_TRUE(h.find_text("host-automatable").empty());
+  h.move_to(*h.text_center("Power"));
+  h.run_frames(2);
+  EXPECT_EQ(h.find_text("host-automatable").size(), 1u);
+  enabled = false;
+  h.run_frames(2);
+  EXPECT_TRUE(h.find_text("host-automatable").empty());
+  EXPECT_EQ(h.find_text("not now").size(), 1u);
+}
+
+TEST(Tooltip, HoverUiOfFixedWidthWrapsItsLabels) {
+  Rect label;
+  testing::GuiHarness h([&](Ui& ui) {
+    ui.allocate_response({100, 50}, Sense::hover()).on_hover_ui_width(460.0f, [&](Ui& tip) {
+      label = tip.label("A long product help text that certainly does not fit on a single line of a four hundred "
+                        "and sixty point wide hover popup, so it wraps.")
+                  .rect;
+    });
+  });
+  h.move_to({50, 25});
+  h.run_frames(3);
+  EXPECT_LE(label.width(), 460.0f);
+  EXPECT_GT(label.height(), 20.0f);
+}
+
+// ---- the native text field
+
+TEST(TextEdit, FocusRequestTypingEnterAndTheHostKeys) {
+  std::string text = "0.5";
+  Response field;
+  bool request = false;
+  testing::GuiHarness h([&](Ui& ui) {
+    if (request) {
+      ui.ctx().request_focus(Id("entry"));
+      request = false;
+    }
+    field = TextEdit::singleline(&text).id(Id("entry")).show(ui);
+  });
+  h.run_frames(2);
+  EXPECT_FALSE(h.context().text_input_focused());
+  request = true;
+  h.run_frames(3);
+  EXPECT_TRUE(field.has_focus());
+  EXPECT_TRUE(h.context().text_input_focused());
+
+  h.key("End");
+  h.run_frame();
+  h.type_text("7");
+  h.key("7");
+  h.run_frame();
+  EXPECT_TRUE(field.changed());
+  EXPECT_EQ(text, "0.57");
+  EXPECT_TRUE(h.last_output().unconsumed_keys.empty()) << "keys typed into the field stay in the editor";
+
+  h.key("Enter");
+  h.run_frame();
+  EXPECT_TRUE(field.lost_focus());
+  h.run_frames(2);
+  EXPECT_FALSE(field.has_focus());
+  EXPECT_FALSE(h.context().text_input_focused());
+  h.key("a");
+  h.run_frame();
+  EXPECT_EQ(text, "0.57") << "no keys reach an unfocused field";
+  EXPECT_EQ(h.last_output().unconsumed_keys.size(), 2u);
+}
+
+TEST(TextEdit, ClickingACustomWidgetTakesTheFocusAway) {
+  std::string text;
+  Response field;
+  Rect custom;
+  testing::GuiHarness h([&](Ui& ui) {
+    field = TextEdit::singleline(&text).id(Id("entry")).show(ui);
+    custom = ui.allocate_response({100, 40}, Sense::click_only()).rect;
+  });
+  h.run_frames(2);
+  h.click(field.rect.center());
+  h.run_frames(2);
+  ASSERT_TRUE(field.has_focus());
+  h.click(custom.center());
+  h.run_frames(2);
+  EXPECT_FALSE(field.has_focus());
+}
+
+TEST(DragValue, DraggingChangesTheValueAtItsSpeedAndClamps) {
+  float value = 0.0f;
+  Response r;
+  testing::GuiHarness h([&](Ui& ui) {
+    r = DragValue(&value).speed(0.1f).range(-24.0f, 24.0f).fixed_decimals(1).suffix(" dB").show(ui);
+  });
+  h.run_frames(2);
+  const Vec2 c = r.rect.center();
+  h.drag(c, c + Vec2{50, 0}, 5);
+  EXPECT_NEAR(value, 5.0f, 0.6f);
+  h.run_frames(30);  // not a double-click (that would open the typing field)
+  h.drag(c, c + Vec2{600, 0}, 5);
+  EXPECT_FLOAT_EQ(value, 24.0f);
+}
+
+}  // namespace
+}  // namespace brimholt::gui
