@@ -147,9 +147,11 @@ Response ScrollArea::show_dyn(Ui& ui, const std::function<void(Ui&)>& body) cons
 // ---------------------------------------------------------------------------------------
 // [SECTION] Floating window
 
-Response Window::show_dyn(Context& ctx, const std::function<void(Ui&)>& body) const {
+Response Window::show_dyn(Context& ctx, std::shared_ptr<const Style> style,
+                          const std::function<void(Ui&)>& body) const {
   if (open_ && !*open_) return Response();
-  ctx.sync_toolkit_style(ctx.style());
+  if (!style) style = ctx.style_ptr();
+  ctx.sync_toolkit_style(*style);
   char name[512];
   std::snprintf(name, sizeof(name), "%s###%016llx", title_.c_str(), static_cast<unsigned long long>(id_.value()));
   if (default_size_) ImGui::SetNextWindowSize(ImVec2(default_size_->x, default_size_->y), ImGuiCond_FirstUseEver);
@@ -166,7 +168,7 @@ Response Window::show_dyn(Context& ctx, const std::function<void(Ui&)>& body) co
     const Vec2 origin{w->DC.CursorStartPos.x, w->DC.CursorStartPos.y};
     const Rect work = rect_of(w->WorkRect);
     const Rect content_max = Rect::from_ltrb(origin.x, origin.y, work.right(), origin.y + std::max(w->InnerRect.GetHeight(), 1.0f));
-    Ui content(ctx, id_, content_max, rect_of(w->InnerClipRect), Layout::top_down(Align::Min), ctx.style_ptr(), w,
+    Ui content(ctx, id_, content_max, rect_of(w->InnerClipRect), Layout::top_down(Align::Min), style, w,
                UiKind::Window);
     body(content);
     declare_content(Rect(origin, content.min_rect().max.max(origin)));
@@ -176,6 +178,65 @@ Response Window::show_dyn(Context& ctx, const std::function<void(Ui&)>& body) co
   }
   ImGui::End();
   return resp;
+}
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Collapsing header and columns
+
+Response CollapsingHeader::show_dyn(Ui& ui, const std::function<void(Ui&)>& body) const {
+  Context& ctx = ui.ctx();
+  bool open = ctx.memory().get_or<bool>(id_, default_open_);
+  const Style& style = ui.style();
+  const FontId font = text_.font(style, TextStyle::Button);
+  const Vec2 pad = style.spacing.button_padding;
+  const float icon = style.spacing.icon_width;
+  const Vec2 ts = ctx.fonts().text_size(text_.text(), font);
+  const float h = std::max(ts.y + 2.0f * pad.y, style.spacing.interact_size.y);
+  const Rect rect = ui.allocate_space({ui.available_width(), h});
+  Response resp = ui.interact(rect, id_, Sense::click_only());
+  if (resp.clicked()) {
+    open = !open;
+    ctx.memory().insert(id_, open);
+  }
+  if (ui.is_rect_visible(rect)) {
+    const WidgetVisuals& v = style.interact(resp);
+    Painter p = ui.painter();
+    if (resp.hovered() || resp.is_pointer_button_down_on())
+      p.rect(rect, v.rounding, v.weak_bg_fill, v.bg_stroke);
+    const Color32 color = text_.color_or(style, style.visuals.override_text_color.value_or(v.text_color()));
+    const Vec2 c{rect.left() + pad.x + icon * 0.5f, rect.center().y};
+    const float s = icon * 0.3f;
+    if (open) {
+      const Vec2 tri[3] = {{c.x - s, c.y - s * 0.5f}, {c.x + s, c.y - s * 0.5f}, {c.x, c.y + s * 0.6f}};
+      p.convex_polygon(tri, color, {});
+    } else {
+      const Vec2 tri[3] = {{c.x - s * 0.5f, c.y - s}, {c.x + s * 0.6f, c.y}, {c.x - s * 0.5f, c.y + s}};
+      p.convex_polygon(tri, color, {});
+    }
+    p.text({rect.left() + pad.x + icon + pad.x, rect.center().y}, Align2::left_center(), text_.text(), font, color);
+  }
+  if (open) {
+    ui.push_id(static_cast<std::uint64_t>(id_.value()), [&](Ui& inner) { body(inner); });
+  }
+  return resp;
+}
+
+void columns_dyn(Ui& ui, int n, const std::function<void(std::span<Ui>)>& body) {
+  if (n <= 0) return;
+  const Rect avail = ui.available_rect();
+  const float gap = ui.style().spacing.item_spacing.x;
+  const float w = std::max((avail.width() - gap * static_cast<float>(n - 1)) / static_cast<float>(n), 0.0f);
+  std::vector<Ui> cols;
+  cols.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const float x = avail.left() + static_cast<float>(i) * (w + gap);
+    cols.push_back(ui.child_ui_with_id(Rect::from_ltrb(x, avail.top(), x + w, avail.bottom()), Layout::top_down(Align::Min),
+                                       ui.next_auto_id()));
+  }
+  body(cols);
+  Rect used = Rect::from_ltrb(avail.left(), avail.top(), avail.left() + avail.width(), avail.top());
+  for (const Ui& c : cols) used = used.union_with(c.min_rect());
+  ui.advance_cursor_after_rect(used);
 }
 
 // ---------------------------------------------------------------------------------------

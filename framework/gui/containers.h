@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -174,15 +175,25 @@ class Window {
     return *this;
   }
 
-  // Runs the body when the window is open and not collapsed. The wheel delta the body
-  // leaves scrolls the window.
+  // Runs the body when the window is open and not collapsed; returns its result then. The
+  // wheel delta the body leaves scrolls the window. Shown from a UI, the window's content
+  // takes that UI's style (its accent, spacing and text styles); from the context, the
+  // context's style.
   template <class F>
-  auto show(Context& ctx, F&& f) const {
-    auto [resp, out] = detail::capture(f, [&](const std::function<void(Ui&)>& body) { return show_dyn(ctx, body); });
+  auto show(Ui& parent, F&& f) const {
+    auto [resp, out] = detail::capture(
+        f, [&](const std::function<void(Ui&)>& body) { return show_dyn(parent.ctx(), parent.style_ptr(), body); });
     (void)resp;
     return out;
   }
-  Response show_dyn(Context& ctx, const std::function<void(Ui&)>& body) const;
+  template <class F>
+  auto show(Context& ctx, F&& f) const {
+    auto [resp, out] =
+        detail::capture(f, [&](const std::function<void(Ui&)>& body) { return show_dyn(ctx, nullptr, body); });
+    (void)resp;
+    return out;
+  }
+  Response show_dyn(Context& ctx, std::shared_ptr<const Style> style, const std::function<void(Ui&)>& body) const;
 
  private:
   std::string title_;
@@ -199,8 +210,12 @@ class Window {
 // The body of the popup `popup_id` below `opener` while it is open (open it with
 // `ctx.toggle_popup(popup_id)` on the opener's click). A click outside closes it; a
 // click on the opener while open closes it too. Returns the body's result while open.
+// With UiKind::ComboList a selectable or button clicked in it closes it (drop-down
+// behaviour); with UiKind::Menu its items size to the widest and nothing closes it but
+// `close_menu`; UiKind::Popup is a plain popup whose labels wrap.
 template <class F>
-auto popup_below_widget(Ui& ui, Id popup_id, const Response& opener, F&& f, float min_width = 0.0f);
+auto popup_below_widget(Ui& ui, Id popup_id, const Response& opener, F&& f, float min_width = 0.0f,
+                        UiKind kind = UiKind::Popup);
 bool popup_below_widget_dyn(Ui& ui, Id popup_id, const Response& opener, UiKind kind, float min_width,
                             const std::function<void(Ui&)>& body);
 
@@ -237,7 +252,47 @@ class ComboBox {
   std::optional<float> width_;
 };
 
+// A header line with a disclosure triangle; a click opens or closes its body. The open
+// state is kept in the context's memory under the header's id (by default the id of its
+// text alone), so it survives from frame to frame while the window stays open.
+class CollapsingHeader {
+ public:
+  explicit CollapsingHeader(RichText text) : text_(std::move(text)), id_(Id(text_.text())) {}
+  CollapsingHeader& id(Id id) {
+    id_ = id;
+    return *this;
+  }
+  CollapsingHeader& default_open(bool open) {
+    default_open_ = open;
+    return *this;
+  }
+  // Runs the body while open; returns its result then.
+  template <class F>
+  auto show(Ui& ui, F&& f) const {
+    auto [resp, out] = detail::capture(f, [&](const std::function<void(Ui&)>& body) { return show_dyn(ui, body); });
+    (void)resp;
+    return out;
+  }
+  Response show_dyn(Ui& ui, const std::function<void(Ui&)>& body) const;
+
+ private:
+  RichText text_;
+  Id id_;
+  bool default_open_ = false;
+};
+
+// `n` equal columns side by side in the available width (separated by the item spacing);
+// `f` gets the column UIs. The row takes the height of its tallest column.
+template <class F>
+void columns(Ui& ui, int n, F&& f);
+void columns_dyn(Ui& ui, int n, const std::function<void(std::span<Ui>)>& body);
+
 // ---- template definitions
+
+template <class F>
+void columns(Ui& ui, int n, F&& f) {
+  columns_dyn(ui, n, [&](std::span<Ui> cols) { f(cols); });
+}
 
 template <class F>
 auto central_panel(Ui& ui, const Frame& frame, F&& f) {
@@ -251,9 +306,9 @@ auto central_panel(Ui& ui, const Frame& frame, F&& f) {
 }
 
 template <class F>
-auto popup_below_widget(Ui& ui, Id popup_id, const Response& opener, F&& f, float min_width) {
+auto popup_below_widget(Ui& ui, Id popup_id, const Response& opener, F&& f, float min_width, UiKind kind) {
   auto [resp, out] = detail::capture(f, [&](const std::function<void(Ui&)>& body) {
-    popup_below_widget_dyn(ui, popup_id, opener, UiKind::Popup, min_width, body);
+    popup_below_widget_dyn(ui, popup_id, opener, kind, min_width, body);
     return Response();
   });
   (void)resp;

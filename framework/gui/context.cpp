@@ -304,9 +304,10 @@ void Context::feed_toolkit(const FrameInput& frame_input) {
     const auto button = static_cast<PointerButton>(b);
     io.MouseDown[b] = input_.button_down(button) || input_.button_pressed(button);
   }
-  // Only the toolkit's own popups and lists scroll by the wheel; ~40 points per notch.
-  io.MouseWheel = input_.wheel_delta().y / 40.0f;
-  io.MouseWheelH = -input_.wheel_delta().x / 40.0f;
+  // Only the toolkit's own popups and lists scroll by the wheel, in notches (positive:
+  // up, and left for the horizontal wheel, as ours).
+  io.MouseWheel = input_.wheel_delta().y / kWheelNotchPoints;
+  io.MouseWheelH = input_.wheel_delta().x / kWheelNotchPoints;
   const Modifiers m = input_.modifiers();
   io.KeyCtrl = m.ctrl;
   io.KeyShift = m.shift;
@@ -376,10 +377,11 @@ void Context::resolve_pointer(const InputEvents& events) {
           if (sequence[j].type == InputEvent::Type::PointerButton) deferred_pointer_.push_back(sequence[j]);
         break;
       }
-      if (active_) continue;  // another button while one is held
       const bool double_press = last_press_.button == e.button && now - last_press_.time <= 0.3 &&
                                 (pos - last_press_.pos).length() <= 6.0f;
       last_press_ = {e.button, pos, double_press ? -1.0e9 : now};
+      if (double_press) input_.set_double_pressed(e.button);
+      if (active_) continue;  // another button while one is held
       const auto target = top_hit(pos, true);
       if (!target || target->native || target->id != focused_) focused_ = Id();
       if (!target || target->native) continue;
@@ -412,6 +414,7 @@ void Context::resolve_pointer(const InputEvents& events) {
 Response Context::interact(const Ui& ui, Rect rect, Id id, Sense sense) {
   Response r;
   r.ctx_ = this;
+  r.style_ = ui.style_ptr();
   r.id = id;
   r.rect = rect;
   r.sense = sense;
@@ -728,16 +731,18 @@ void Context::close_all_popups() {
   if (imgui_->OpenPopupStack.Size > 0) ImGui::ClosePopupToLevel(0, true);
 }
 
-void Context::show_tooltip(const std::function<void(Ui&)>& add_contents, float width) {
-  sync_toolkit_style(style());
+void Context::show_tooltip(const std::function<void(Ui&)>& add_contents, float width,
+                           std::shared_ptr<const Style> tip_style) {
+  if (!tip_style) tip_style = style_ptr();
+  sync_toolkit_style(*tip_style);
   ImGui::BeginTooltip();
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const ImVec2 pos = ImGui::GetCursorScreenPos();
-  const float wrap = width > 0.0f ? width : style().spacing.tooltip_width;
+  const float wrap = width > 0.0f ? width : tip_style->spacing.tooltip_width;
   const Rect max_rect = Rect::from_min_size({pos.x, pos.y}, {wrap, std::max(screen_.height(), 1.0f) * 4.0f});
-  Ui ui(*this, unique_child_id(Id("brimholt-tooltip")), max_rect, screen_, Layout::top_down(Align::Min), style_ptr(),
+  Ui ui(*this, unique_child_id(Id("brimholt-tooltip")), max_rect, screen_, Layout::top_down(Align::Min), tip_style,
         window, UiKind::Tooltip);
-  push_toolkit_font(style().font(TextStyle::Body));
+  push_toolkit_font(tip_style->font(TextStyle::Body));
   add_contents(ui);
   if (width > 0.0f) ui.set_min_width(width);
   pop_toolkit_font();

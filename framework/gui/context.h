@@ -105,8 +105,10 @@ class Context {
   // Closes every open popup (menus close as a whole).
   void close_all_popups();
 
-  // ---- tooltips: shown at the pointer this frame, stacked when several are shown.
-  void show_tooltip(const std::function<void(Ui&)>& add_contents, float width = 0.0f);
+  // ---- tooltips: shown at the pointer this frame, stacked when several are shown. A
+  // width > 0 fixes the content width; the style defaults to the context's.
+  void show_tooltip(const std::function<void(Ui&)>& add_contents, float width = 0.0f,
+                    std::shared_ptr<const Style> style = nullptr);
   void show_tooltip_text(std::string_view text);
 
   // A painter over everything else of this frame.

@@ -72,8 +72,9 @@ std::unique_ptr<GuiRuntime> GuiEditor::create_runtime(std::shared_ptr<plugin::Gu
 
 std::unique_ptr<plugin::EditorWindow> GuiEditor::spawn(const plugin::ParentWindow& parent,
                                                        std::shared_ptr<plugin::GuiContext> context) {
+  spawn_error_.clear();
   if (!context) {
-    plugin::log_error("Could not open the editor window: no GUI context");
+    spawn_error_ = "no GUI context";
     return nullptr;
   }
 #if BRIMHOLT_HAVE_WINDOW_SHELL
@@ -90,13 +91,14 @@ std::unique_ptr<plugin::EditorWindow> GuiEditor::spawn(const plugin::ParentWindo
   std::string error;
   auto window = window::open_window(options, create_runtime(std::move(context), policy), &error);
   if (!window) {
-    plugin::log_warn("Could not open the editor window: {}", error);
+    spawn_error_ = error.empty() ? "the window shell opened no window" : error;
+    plugin::log_debug("Editor window not opened: {}", spawn_error_);
     return nullptr;
   }
   return std::make_unique<OpenWindow>(std::move(window), state_);
 #else
   (void)parent;
-  plugin::log_warn("Could not open the editor window: this build has no window shell");
+  spawn_error_ = "this build has no window shell";
   return nullptr;
 #endif
 }

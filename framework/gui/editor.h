@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <type_traits>
 
 #include "framework/gui/runtime.h"
@@ -33,6 +34,8 @@ class GuiEditor final : public plugin::Editor {
 
   std::unique_ptr<plugin::EditorWindow> spawn(const plugin::ParentWindow& parent,
                                               std::shared_ptr<plugin::GuiContext> context) override;
+  // Why the last spawn opened no window (the caller reports it).
+  std::string spawn_error() const override { return spawn_error_; }
   plugin::EditorSize size() const override { return state_->size(); }
   bool set_scale_factor(float scale) override;
   float scale_factor() const override { return scale_; }
@@ -51,6 +54,7 @@ class GuiEditor final : public plugin::Editor {
   EditorBuild build_;
   EditorFrame frame_;
   float scale_ = 1.0f;
+  std::string spawn_error_;
 };
 
 // An editor without user state.

@@ -27,6 +27,8 @@ class Id {
   Id with(int number) const { return with(static_cast<std::uint64_t>(static_cast<std::int64_t>(number))); }
   Id with(std::uint32_t number) const { return with(static_cast<std::uint64_t>(number)); }
   Id with(const void* object) const;
+  // Combined with another id (a child UI salted by a widget's id).
+  Id with(Id other) const { return with(other.value()); }
 
   constexpr std::uint64_t value() const { return value_; }
   constexpr bool is_null() const { return value_ == 0; }

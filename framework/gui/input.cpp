@@ -37,6 +37,7 @@ void Input::begin_frame(const InputEvents& events, double time, bool window_focu
 
   pressed_ = {};
   released_ = {};
+  double_pressed_ = {};
   wheel_ = {};
   window_focused_ = window_focused;
   last_frame_pointer_ = pointer_;

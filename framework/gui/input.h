@@ -61,6 +61,9 @@ class Input {
   bool any_button_down() const { return down_[0] || down_[1] || down_[2]; }
   bool button_pressed(PointerButton b) const { return pressed_[index(b)]; }
   bool button_released(PointerButton b) const { return released_[index(b)]; }
+  // A press of this frame came within 0.3 s and 6 points of the previous press of the
+  // same button (the second press of a double click).
+  bool double_pressed(PointerButton b) const { return double_pressed_[index(b)]; }
 
   // ---- wheel (points; dy > 0 when the wheel turns up)
   // Scroll delta of this frame not yet taken by a widget or a scroll area.
@@ -91,6 +94,7 @@ class Input {
   void begin_frame(const InputEvents& events, double time, bool window_focused);
   // Sequence number (position in the raw list) of the remaining event at `i`.
   std::uint32_t sequence(std::size_t i) const { return seq_[i]; }
+  void set_double_pressed(PointerButton b) { double_pressed_[index(b)] = true; }
   // Marks an event consumed by its sequence number (a native widget took it) while leaving
   // it in the list, so later code of the frame still sees what was typed.
   void mark_consumed(std::uint32_t seq) {
@@ -113,6 +117,7 @@ class Input {
   std::array<bool, 3> down_{};
   std::array<bool, 3> pressed_{};
   std::array<bool, 3> released_{};
+  std::array<bool, 3> double_pressed_{};
   Vec2 wheel_;
   Modifiers modifiers_;
   std::set<std::string> keys_down_;

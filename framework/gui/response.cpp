@@ -22,27 +22,27 @@ void Response::surrender_focus() const {
 bool Response::should_show_hover_ui() const { return ctx_ && enabled && hovered_ && !down_on_; }
 
 Response& Response::on_hover_text(std::string_view text) {
-  if (should_show_hover_ui()) ctx_->show_tooltip_text(text);
+  if (should_show_hover_ui()) ctx_->show_tooltip([text](Ui& ui) { ui.label(RichText(text)); }, 0.0f, style_);
   return *this;
 }
 
 Response& Response::on_disabled_hover_text(std::string_view text) {
-  if (ctx_ && !enabled && hovered_) ctx_->show_tooltip_text(text);
+  if (ctx_ && !enabled && hovered_) ctx_->show_tooltip([text](Ui& ui) { ui.label(RichText(text)); }, 0.0f, style_);
   return *this;
 }
 
 Response& Response::on_hover_ui(const std::function<void(Ui&)>& add_contents) {
-  if (should_show_hover_ui()) ctx_->show_tooltip(add_contents);
+  if (should_show_hover_ui()) ctx_->show_tooltip(add_contents, 0.0f, style_);
   return *this;
 }
 
 Response& Response::on_disabled_hover_ui(const std::function<void(Ui&)>& add_contents) {
-  if (ctx_ && !enabled && hovered_) ctx_->show_tooltip(add_contents);
+  if (ctx_ && !enabled && hovered_) ctx_->show_tooltip(add_contents, 0.0f, style_);
   return *this;
 }
 
 Response& Response::on_hover_ui_width(float width, const std::function<void(Ui&)>& add_contents) {
-  if (should_show_hover_ui()) ctx_->show_tooltip(add_contents, width);
+  if (should_show_hover_ui()) ctx_->show_tooltip(add_contents, width, style_);
   return *this;
 }
 
@@ -56,11 +56,12 @@ bool Response::context_menu(const std::function<void(Ui&)>& add_contents) const 
   const Id popup_id = id.with("context-menu");
   if (secondary_clicked()) ctx_->open_popup(popup_id);
   if (!ctx_->is_popup_open(popup_id)) return false;
-  ctx_->sync_toolkit_style(ctx_->style());
+  const std::shared_ptr<const Style> style = style_ ? style_ : ctx_->style_ptr();
+  ctx_->sync_toolkit_style(*style);
   const ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize;
   if (!ImGui::BeginPopupEx(popup_id.toolkit_id(), flags)) return false;
-  detail::run_popup_body(*ctx_, popup_id, UiKind::Menu, ctx_->style_ptr(), 0.0f, add_contents);
+  detail::run_popup_body(*ctx_, popup_id, UiKind::Menu, style, 0.0f, add_contents);
   ImGui::EndPopup();
   return true;
 }
@@ -85,6 +86,7 @@ Response Response::union_with(const Response& o) const {
   if (!r.interact_pos_) r.interact_pos_ = o.interact_pos_;
   if (!r.hover_pos_) r.hover_pos_ = o.hover_pos_;
   if (!r.press_origin_) r.press_origin_ = o.press_origin_;
+  if (!r.style_) r.style_ = o.style_;
   r.changed_ = changed_ || o.changed_;
   return r;
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ namespace brimholt::gui {
 
 class Context;
 class Ui;
+struct Style;
 
 struct Sense {
   bool click = false;
@@ -119,12 +121,15 @@ class Response {
   Response union_with(const Response& other) const;
 
   Context* context() const { return ctx_; }
+  // The style of the UI the widget is in; its tooltips and menus are drawn with it.
+  const std::shared_ptr<const Style>& style() const { return style_; }
 
  private:
   friend class Context;
   static constexpr std::size_t index(PointerButton b) { return static_cast<std::size_t>(b); }
 
   Context* ctx_ = nullptr;
+  std::shared_ptr<const Style> style_;
   bool hovered_ = false;
   bool contains_pointer_ = false;
   bool clicked_[3] = {false, false, false};

@@ -200,6 +200,24 @@ void Ui::separator() {
   }
 }
 
+Response ProgressBar::show(Ui& ui) const {
+  const Style& style = ui.style();
+  const float w = width_.value_or(ui.available_width());
+  const float h = std::max(style.font(TextStyle::Body).size * 0.6f, 4.0f);
+  auto [rect, resp] = ui.allocate_exact_size({w, h}, Sense::hover());
+  if (ui.is_rect_visible(rect)) {
+    const float f = std::isfinite(fraction_) ? std::clamp(fraction_, 0.0f, 1.0f) : 0.0f;
+    const float rounding = h * 0.5f;
+    Painter p = ui.painter();
+    p.rect_filled(rect, rounding, style.visuals.extreme_bg_color);
+    if (f > 0.0f) {
+      const Rect filled = Rect::from_ltrb(rect.left(), rect.top(), rect.left() + rect.width() * f, rect.bottom());
+      p.rect_filled(filled, rounding, fill_.value_or(style.visuals.selection.bg_fill));
+    }
+  }
+  return resp;
+}
+
 // ---------------------------------------------------------------------------------------
 // [SECTION] Native text field and drag value
 

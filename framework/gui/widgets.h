@@ -212,4 +212,24 @@ class DragValue {
   std::optional<float> width_;
 };
 
+// A horizontal bar filled to a fraction (clamped to 0..1; NaN shows empty).
+class ProgressBar {
+ public:
+  explicit ProgressBar(float fraction) : fraction_(fraction) {}
+  ProgressBar& desired_width(float w) {
+    width_ = w;
+    return *this;
+  }
+  ProgressBar& fill(Color32 c) {
+    fill_ = c;
+    return *this;
+  }
+  Response show(Ui& ui) const;
+
+ private:
+  float fraction_;
+  std::optional<float> width_;
+  std::optional<Color32> fill_;
+};
+
 }  // namespace brimholt::gui

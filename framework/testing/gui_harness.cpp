@@ -1,8 +1,11 @@
 #include "framework/testing/gui_harness.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace brimholt::testing {
 
@@ -149,6 +152,72 @@ std::size_t GuiHarness::count_vertices_with_color(gui::Color32 color) const {
     for (const ImDrawVert& v : dd->CmdLists[l]->VtxBuffer)
       if (v.col == want) ++n;
   return n;
+}
+
+std::vector<GuiHarness::DrawnText> GuiHarness::drawn_texts() const {
+  std::vector<DrawnText> out;
+  const ImDrawData* dd = output_.draw_data;
+  if (!dd) return out;
+  ImFontAtlas* atlas = runtime_->imgui_context()->IO.Fonts;
+  struct GlyphRef {
+    const ImFont* font;
+    const ImFontGlyph* glyph;
+  };
+  std::map<std::pair<float, float>, GlyphRef> by_uv;
+  for (const ImFont* font : atlas->Fonts)
+    for (const ImFontGlyph& g : font->Glyphs)
+      if (g.Visible) by_uv.emplace(std::make_pair(g.U0, g.V0), GlyphRef{font, &g});
+  const float ppp = options_.pixels_per_point;
+  for (int l = 0; l < dd->CmdListsCount; ++l) {
+    const ImVector<ImDrawVert>& vtx = dd->CmdLists[l]->VtxBuffer;
+    DrawnText run;
+    float pen_end = 0.0f;
+    float line_top = 0.0f;
+    float space = 0.0f;
+    bool open = false;
+    const auto close = [&] {
+      if (open && !run.text.empty()) out.push_back(run);
+      run = {};
+      open = false;
+    };
+    for (int i = 0; i + 3 < vtx.Size;) {
+      const auto it = by_uv.find({vtx[i].uv.x, vtx[i].uv.y});
+      if (it == by_uv.end() || vtx[i + 2].uv.x != it->second.glyph->U1 || vtx[i + 2].uv.y != it->second.glyph->V1) {
+        ++i;
+        continue;
+      }
+      const ImFontGlyph& g = *it->second.glyph;
+      const float h = g.Y1 - g.Y0;
+      const float scale = h > 0.0f ? (vtx[i + 2].pos.y - vtx[i].pos.y) / h : 1.0f;
+      const float pen = vtx[i].pos.x - g.X0 * scale;
+      const float top = vtx[i].pos.y - g.Y0 * scale;
+      if (open && (std::fabs(top - line_top) > 0.5f || pen < pen_end - 1.0f)) close();
+      if (open) {
+        const float gap = pen - pen_end;
+        if (space > 0.0f && gap > 0.5f * space) run.text.append(static_cast<std::size_t>(std::lround(gap / space)), ' ');
+      } else {
+        open = true;
+        line_top = top;
+        run.rect = gui::Rect::nothing();
+        const ImFontGlyph* sp = it->second.font->FindGlyphNoFallback(' ');
+        space = sp ? sp->AdvanceX * scale : 0.0f;
+      }
+      char utf8[5] = {};
+      ImTextCharToUtf8(utf8, g.Codepoint);
+      run.text += utf8;
+      run.rect = run.rect.union_with({{vtx[i].pos.x / ppp, vtx[i].pos.y / ppp}, {vtx[i + 2].pos.x / ppp, vtx[i + 2].pos.y / ppp}});
+      pen_end = pen + g.AdvanceX * scale;
+      i += 4;
+    }
+    close();
+  }
+  return out;
+}
+
+std::optional<GuiHarness::DrawnText> GuiHarness::find_drawn_text(std::string_view needle) const {
+  for (auto& t : drawn_texts())
+    if (t.text.find(needle) != std::string::npos) return t;
+  return std::nullopt;
 }
 
 std::size_t GuiHarness::vertex_count() const {

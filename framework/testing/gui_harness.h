@@ -82,6 +82,16 @@ class GuiHarness {
   // Shape records of a kind, optionally only those with this fill or stroke colour.
   std::vector<gui::PaintRecord> find_shapes(gui::PaintRecord::Kind kind,
                                             std::optional<gui::Color32> color = std::nullopt) const;
+  // Text as drawn this frame, native widgets' included: runs of glyphs on one line decoded
+  // from the draw lists (spaces are inferred from the gaps), with their rects in logical
+  // points, in drawing order.
+  struct DrawnText {
+    std::string text;
+    gui::Rect rect;
+  };
+  std::vector<DrawnText> drawn_texts() const;
+  // The first drawn run containing `needle`.
+  std::optional<DrawnText> find_drawn_text(std::string_view needle) const;
   // Vertices in this frame's draw data whose colour is `color` (premultiplied) as handed to
   // the toolkit, and the total.
   std::size_t count_vertices_with_color(gui::Color32 color) const;

@@ -310,3 +310,124 @@ TEST(DragValue, DraggingChangesTheValueAtItsSpeedAndClamps) {
 
 }  // namespace
 }  // namespace brimholt::gui
+
+namespace brimholt::gui {
+namespace {
+
+TEST(ContextMenu, SubmenuOpensOnHoverAndAChoiceClosesTheWholeMenu) {
+  int chosen = -1;
+  bool menu_open = false;
+  testing::GuiHarness h([&](Ui& ui) {
+    const Response r = ui.allocate_response({300, 200}, Sense::click_only());
+    menu_open = r.context_menu([&](Ui& m) {
+      m.strong("Band 3");
+      m.menu_button("Filter type", [&](Ui& sub) {
+        for (const char* name : {"Bell", "Notch"}) {
+          if (sub.selectable_label(false, name).clicked()) {
+            chosen = std::string_view(name) == "Notch" ? 5 : 2;
+            sub.close_menu();
+          }
+        }
+      });
+    });
+  });
+  h.run_frames(2);
+  h.click({50, 50}, PointerButton::Secondary);
+  h.run_frames(2);
+  const auto entry = h.find_drawn_text("Filter type");
+  ASSERT_TRUE(entry) << "the submenu entry is drawn by the toolkit";
+  h.move_to(entry->rect.center());
+  h.run_frames(3);
+  const auto notch = h.text_center("Notch");
+  ASSERT_TRUE(notch) << "hovering the entry opens the submenu";
+  h.move_to({entry->rect.right() + 4.0f, entry->rect.center().y});
+  h.run_frames(2);
+  h.click(*h.text_center("Notch"));
+  h.run_frames(2);
+  EXPECT_EQ(chosen, 5);
+  EXPECT_FALSE(menu_open);
+  EXPECT_FALSE(h.text_center("Band 3"));
+}
+
+TEST(Window, ContentTakesTheStyleOfTheUiItIsShownFrom) {
+  const Color32 accent = Color32::from_rgb(90, 174, 255);
+  Color32 seen;
+  bool open = true;
+  testing::GuiHarness h([&](Ui& ui) {
+    ui.style_mut().visuals.selection.stroke.color = accent;
+    Window("Drawer").open(&open).show(ui, [&](Ui& w) { seen = w.visuals().selection.stroke.color; });
+  });
+  h.run_frames(2);
+  EXPECT_EQ(seen, accent);
+}
+
+TEST(Harness, DrawnTextsIncludeNativeWidgetsAndSpaces) {
+  std::string text = "typed text";
+  float value = 1.5f;
+  bool open = true;
+  testing::GuiHarness h([&](Ui& ui) {
+    TextEdit::singleline(&text).show(ui);
+    DragValue(&value).fixed_decimals(1).suffix(" dB").show(ui);
+    ui.label("Drag knobs vertically");
+    Window("Amplitude distribution").open(&open).default_size({400, 200}).show(ui, [](Ui& w) { w.label("x"); });
+  });
+  h.run_frames(3);
+  EXPECT_TRUE(h.find_drawn_text("typed text"));
+  EXPECT_TRUE(h.find_drawn_text("1.5 dB"));
+  EXPECT_TRUE(h.find_drawn_text("Drag knobs vertically"));
+  EXPECT_TRUE(h.find_drawn_text("Amplitude distribution"));
+}
+
+TEST(Input, DoublePressIsReportedOnTheSecondPress) {
+  bool second = false;
+  testing::GuiHarness h([&](Ui& ui) { second = second || ui.input().double_pressed(PointerButton::Primary); });
+  h.click({10, 10});
+  EXPECT_FALSE(second);
+  h.click({12, 11});
+  EXPECT_TRUE(second);
+}
+
+}  // namespace
+}  // namespace brimholt::gui
+
+namespace brimholt::gui {
+namespace {
+
+TEST(CollapsingHeader, ClosedByDefaultClickOpensAndTheStateIsRemembered) {
+  int body_frames = 0;
+  testing::GuiHarness h([&](Ui& ui) {
+    CollapsingHeader("Transient detail · tune / pan").show(ui, [&](Ui& body) {
+      ++body_frames;
+      body.label("NOISE SNAP");
+    });
+  });
+  h.run_frames(2);
+  EXPECT_EQ(body_frames, 0);
+  h.click(*h.text_center("Transient detail · tune / pan"));
+  h.run_frames(2);
+  EXPECT_GT(body_frames, 0);
+  EXPECT_EQ(h.context().memory().get<bool>(Id("Transient detail · tune / pan")), true);
+}
+
+TEST(Columns, EqualWidthsAndTheRowTakesTheTallestColumn) {
+  std::vector<Rect> cells;
+  Rect after;
+  testing::GuiHarness h(
+      [&](Ui& ui) {
+        ui.style_mut().spacing.item_spacing = {12.0f, 8.0f};
+        cells.clear();
+        columns(ui, 3, [&](std::span<Ui> cols) {
+          for (std::size_t i = 0; i < cols.size(); ++i) cells.push_back(cols[i].allocate_space({20, 10.0f * (i + 1)}));
+        });
+        after = ui.allocate_space({10, 10});
+      },
+      {}, {.width = 324, .height = 200});
+  h.run_frame();
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_FLOAT_EQ(cells[1].left(), 100.0f + 12.0f);
+  EXPECT_FLOAT_EQ(cells[2].left(), 2.0f * (100.0f + 12.0f));
+  EXPECT_FLOAT_EQ(after.top(), 30.0f + 8.0f);
+}
+
+}  // namespace
+}  // namespace brimholt::gui

@@ -71,6 +71,7 @@ TEST(Editor, SpawnWithoutAWindowShellFailsCleanly) {
   auto window = editor->spawn(plugin::ParentWindow{}, std::make_shared<NullContext>());
   if (window) GTEST_SKIP() << "a window shell with a display is available";
   EXPECT_FALSE(state->is_open());
+  EXPECT_FALSE(editor->spawn_error().empty()) << "the reason is kept for the caller to report";
 }
 
 }  // namespace
