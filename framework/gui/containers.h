@@ -17,22 +17,35 @@
 namespace brimholt::gui {
 
 namespace detail {
-// Runs `f` through a std::function body runner and returns its result alongside.
+// Runs a body `f` through `run` (which takes a std::function body and returns the
+// container's Response) and gives back the body's result with the response.
 template <class F, class Runner>
-auto capture(F& f, Runner&& run) {
+auto inner_response(F& f, Runner&& run) {
   using R = std::invoke_result_t<F, Ui&>;
   if constexpr (std::is_void_v<R>) {
-    bool ran = false;
-    Response r = run([&](Ui& u) {
-      f(u);
-      ran = true;
-    });
-    return std::pair<Response, std::optional<bool>>{r, ran ? std::optional<bool>(true) : std::nullopt};
+    return InnerResponse<void>{run([&](Ui& u) { f(u); })};
   } else {
     std::optional<R> out;
     Response r = run([&](Ui& u) { out.emplace(f(u)); });
-    return std::pair<Response, std::optional<R>>{r, std::move(out)};
+    return InnerResponse<R>{std::move(*out), r};
   }
+}
+// The same for bodies that may not run (closed windows and popups): the body's result
+// when it ran (true for a void body), else nothing.
+template <class F, class Runner>
+auto optional_result(F& f, Runner&& run) {
+  using R = std::invoke_result_t<F, Ui&>;
+  using Out = std::conditional_t<std::is_void_v<R>, bool, R>;
+  std::optional<Out> out;
+  run([&](Ui& u) {
+    if constexpr (std::is_void_v<R>) {
+      f(u);
+      out.emplace(true);
+    } else {
+      out.emplace(f(u));
+    }
+  });
+  return out;
 }
 }  // namespace detail
 
@@ -57,12 +70,7 @@ struct Frame {
   // Lays the body out in `ui`'s layout; the frame is painted behind it.
   template <class F>
   auto show(Ui& ui, F&& f) const {
-    auto [resp, out] = detail::capture(f, [&](const std::function<void(Ui&)>& body) { return show_dyn(ui, body); });
-    if constexpr (std::is_void_v<std::invoke_result_t<F, Ui&>>) {
-      return InnerResponse<void>{resp};
-    } else {
-      return InnerResponse<std::invoke_result_t<F, Ui&>>{std::move(*out), resp};
-    }
+    return detail::inner_response(f, [&](const std::function<void(Ui&)>& body) { return show_dyn(ui, body); });
   }
   Response show_dyn(Ui& ui, const std::function<void(Ui&)>& body) const;
 };
@@ -112,12 +120,7 @@ class ScrollArea {
   // The wheel delta that no widget of the body consumed scrolls the area after the body.
   template <class F>
   auto show(Ui& ui, F&& f) const {
-    auto [resp, out] = detail::capture(f, [&](const std::function<void(Ui&)>& body) { return show_dyn(ui, body); });
-    if constexpr (std::is_void_v<std::invoke_result_t<F, Ui&>>) {
-      return InnerResponse<void>{resp};
-    } else {
-      return InnerResponse<std::invoke_result_t<F, Ui&>>{std::move(*out), resp};
-    }
+    return detail::inner_response(f, [&](const std::function<void(Ui&)>& body) { return show_dyn(ui, body); });
   }
   Response show_dyn(Ui& ui, const std::function<void(Ui&)>& body) const;
 
@@ -181,17 +184,12 @@ class Window {
   // context's style.
   template <class F>
   auto show(Ui& parent, F&& f) const {
-    auto [resp, out] = detail::capture(
-        f, [&](const std::function<void(Ui&)>& body) { return show_dyn(parent.ctx(), parent.style_ptr(), body); });
-    (void)resp;
-    return out;
+    return detail::optional_result(
+        f, [&](const std::function<void(Ui&)>& body) { show_dyn(parent.ctx(), parent.style_ptr(), body); });
   }
   template <class F>
   auto show(Context& ctx, F&& f) const {
-    auto [resp, out] =
-        detail::capture(f, [&](const std::function<void(Ui&)>& body) { return show_dyn(ctx, nullptr, body); });
-    (void)resp;
-    return out;
+    return detail::optional_result(f, [&](const std::function<void(Ui&)>& body) { show_dyn(ctx, nullptr, body); });
   }
   Response show_dyn(Context& ctx, std::shared_ptr<const Style> style, const std::function<void(Ui&)>& body) const;
 
@@ -238,9 +236,11 @@ class ComboBox {
     return *this;
   }
 
+  // The response is the drop-down button's; the result is the list body's while open.
   template <class F>
   auto show_ui(Ui& ui, F&& f) {
-    auto [resp, out] = detail::capture(f, [&](const std::function<void(Ui&)>& body) { return show_dyn(ui, body); });
+    Response resp;
+    auto out = detail::optional_result(f, [&](const std::function<void(Ui&)>& body) { resp = show_dyn(ui, body); });
     return InnerResponse<decltype(out)>{std::move(out), resp};
   }
   Response show_dyn(Ui& ui, const std::function<void(Ui&)>& body);
@@ -269,9 +269,7 @@ class CollapsingHeader {
   // Runs the body while open; returns its result then.
   template <class F>
   auto show(Ui& ui, F&& f) const {
-    auto [resp, out] = detail::capture(f, [&](const std::function<void(Ui&)>& body) { return show_dyn(ui, body); });
-    (void)resp;
-    return out;
+    return detail::optional_result(f, [&](const std::function<void(Ui&)>& body) { show_dyn(ui, body); });
   }
   Response show_dyn(Ui& ui, const std::function<void(Ui&)>& body) const;
 
@@ -296,23 +294,15 @@ void columns(Ui& ui, int n, F&& f) {
 
 template <class F>
 auto central_panel(Ui& ui, const Frame& frame, F&& f) {
-  auto [resp, out] =
-      detail::capture(f, [&](const std::function<void(Ui&)>& body) { return central_panel_dyn(ui, frame, body); });
-  if constexpr (std::is_void_v<std::invoke_result_t<F, Ui&>>) {
-    return InnerResponse<void>{resp};
-  } else {
-    return InnerResponse<std::invoke_result_t<F, Ui&>>{std::move(*out), resp};
-  }
+  return detail::inner_response(
+      f, [&](const std::function<void(Ui&)>& body) { return central_panel_dyn(ui, frame, body); });
 }
 
 template <class F>
 auto popup_below_widget(Ui& ui, Id popup_id, const Response& opener, F&& f, float min_width, UiKind kind) {
-  auto [resp, out] = detail::capture(f, [&](const std::function<void(Ui&)>& body) {
+  return detail::optional_result(f, [&](const std::function<void(Ui&)>& body) {
     popup_below_widget_dyn(ui, popup_id, opener, kind, min_width, body);
-    return Response();
   });
-  (void)resp;
-  return out;
 }
 
 }  // namespace brimholt::gui

@@ -223,6 +223,7 @@ FrameOutput Context::run_frame(const FrameInput& frame_input, const std::functio
   hits_.clear();
   focused_at_start_ = focused_;
   focus_seen_ = false;
+  native_text_active_ = false;
   fed_this_frame_.assign(input_.raw_events().size(), false);
 
   feed_toolkit(frame_input);
@@ -490,6 +491,38 @@ void Context::end_frame_interactions() {
   }
   // A focused widget that was not drawn this frame loses focus (unless just requested).
   if (!focused_.is_null() && !focus_seen_ && focus_request_frame_ != input_.frame_number()) focused_ = Id();
+  move_focus_by_tab();
+}
+
+void Context::move_focus_by_tab() {
+  // Tab and Shift+Tab that no widget took move the keyboard focus through the focusable
+  // widgets in drawing order; a text field holding the keyboard keeps them.
+  if (native_text_active_) return;
+  const auto& events = input_.events();
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const InputEvent& e = events[i];
+    if (e.type != InputEvent::Type::Key || !e.pressed || e.key != "Tab") continue;
+    if (e.modifiers.ctrl || e.modifiers.alt || e.modifiers.super) continue;
+    std::vector<Id> order;
+    for (const HitEntry& h : hits_) {
+      if (h.native || h.id.is_null() || !h.sense.focusable || !h.sense.interactive()) continue;
+      if (std::find(order.begin(), order.end(), h.id) == order.end()) order.push_back(h.id);
+    }
+    if (order.empty()) return;
+    const auto at = std::find(order.begin(), order.end(), focused_);
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(order.size());
+    std::ptrdiff_t next = 0;
+    if (at != order.end()) {
+      const std::ptrdiff_t cur = at - order.begin();
+      next = e.modifiers.shift ? (cur + n - 1) % n : (cur + 1) % n;
+    } else if (e.modifiers.shift) {
+      next = n - 1;
+    }
+    focused_ = order[static_cast<std::size_t>(next)];
+    focus_request_frame_ = input_.frame_number();
+    input_.consume(i);
+    return;
+  }
 }
 
 std::optional<Id> Context::active_id() const {
@@ -533,6 +566,7 @@ bool Context::take_native_focus_request(Id id) {
 }
 
 void Context::report_native_focus(Id id, bool active) {
+  if (active) native_text_active_ = true;
   if (active) {
     focused_ = id;
     focus_seen_ = true;

@@ -80,7 +80,9 @@ class Context {
   void request_repaint() { repaint_ = true; }
   void set_cursor_icon(CursorShape shape) { cursor_ = shape; }
 
-  // ---- keyboard focus (custom widgets; native text fields register themselves)
+  // ---- keyboard focus (custom widgets; native text fields register themselves). Tab and
+  // Shift+Tab that no widget consumed move it through the focusable widgets in drawing
+  // order; Enter or Space on the focused widget is a click (see Response).
   // Whether a text field held keyboard focus at the end of the previous frame.
   bool text_input_focused() const;
   std::optional<Id> focused() const { return focused_.is_null() ? std::nullopt : std::optional<Id>(focused_); }
@@ -177,6 +179,7 @@ class Context {
   void resolve_pointer(const InputEvents& events);
   std::optional<HitEntry> top_hit(Vec2 pos, bool include_native) const;
   void end_frame_interactions();
+  void move_focus_by_tab();
   void configure_toolkit();
 
   ImGuiContext* imgui_ = nullptr;
@@ -193,6 +196,7 @@ class Context {
   Id focused_;
   Id focused_at_start_;
   bool focus_seen_ = false;
+  bool native_text_active_ = false;
   std::uint64_t focus_request_frame_ = 0;
   Id native_focus_request_;
   std::uint64_t native_focus_request_frame_ = 0;

@@ -36,17 +36,24 @@ void Painter::record(PaintRecord r) const {
   ctx_->record_paint(std::move(r));
 }
 
+void Painter::log_shape(PaintRecord::Kind kind, std::span<const Vec2> points, bool closed, Color32 fill,
+                        Stroke stroke) const {
+  if (!logging()) return;
+  PaintRecord r;
+  r.kind = kind;
+  r.points.assign(points.begin(), points.end());
+  r.closed = closed;
+  r.fill = fill;
+  r.stroke = stroke;
+  record(std::move(r));
+}
+
 void Painter::push_clip() const { draw_list_->PushClipRect(im(clip_.min), im(clip_.max), false); }
 void Painter::pop_clip() const { draw_list_->PopClipRect(); }
 
 void Painter::line_segment(Vec2 a, Vec2 b, Stroke stroke) {
-  if (logging()) {
-    PaintRecord r;
-    r.kind = PaintRecord::Kind::Line;
-    r.points = {a, b};
-    r.stroke = stroke;
-    record(std::move(r));
-  }
+  const Vec2 ends[2] = {a, b};
+  log_shape(PaintRecord::Kind::Line, ends, false, {}, stroke);
   stroke.color = fade(stroke.color);
   if (!is_visible() || !stroke.is_visible()) return;
   push_clip();
@@ -55,13 +62,7 @@ void Painter::line_segment(Vec2 a, Vec2 b, Stroke stroke) {
 }
 
 void Painter::line(std::span<const Vec2> points, Stroke stroke) {
-  if (logging()) {
-    PaintRecord r;
-    r.kind = PaintRecord::Kind::Path;
-    r.points.assign(points.begin(), points.end());
-    r.stroke = stroke;
-    record(std::move(r));
-  }
+  log_shape(PaintRecord::Kind::Path, points, false, {}, stroke);
   stroke.color = fade(stroke.color);
   if (!is_visible() || !stroke.is_visible() || points.size() < 2) return;
   push_clip();
@@ -71,14 +72,7 @@ void Painter::line(std::span<const Vec2> points, Stroke stroke) {
 }
 
 void Painter::closed_line(std::span<const Vec2> points, Stroke stroke) {
-  if (logging()) {
-    PaintRecord r;
-    r.kind = PaintRecord::Kind::Path;
-    r.points.assign(points.begin(), points.end());
-    r.closed = true;
-    r.stroke = stroke;
-    record(std::move(r));
-  }
+  log_shape(PaintRecord::Kind::Path, points, true, {}, stroke);
   stroke.color = fade(stroke.color);
   if (!is_visible() || !stroke.is_visible() || points.size() < 2) return;
   push_clip();
@@ -88,15 +82,7 @@ void Painter::closed_line(std::span<const Vec2> points, Stroke stroke) {
 }
 
 void Painter::convex_polygon(std::span<const Vec2> points, Color32 fill, Stroke stroke) {
-  if (logging()) {
-    PaintRecord r;
-    r.kind = PaintRecord::Kind::Path;
-    r.points.assign(points.begin(), points.end());
-    r.closed = true;
-    r.fill = fill;
-    r.stroke = stroke;
-    record(std::move(r));
-  }
+  log_shape(PaintRecord::Kind::Path, points, true, fill, stroke);
   fill = fade(fill);
   stroke.color = fade(stroke.color);
   if (!is_visible() || points.size() < 3) return;
@@ -111,13 +97,8 @@ void Painter::convex_polygon(std::span<const Vec2> points, Color32 fill, Stroke 
 }
 
 void Painter::cubic_bezier(Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3, Stroke stroke) {
-  if (logging()) {
-    PaintRecord r;
-    r.kind = PaintRecord::Kind::Bezier;
-    r.points = {p0, p1, p2, p3};
-    r.stroke = stroke;
-    record(std::move(r));
-  }
+  const Vec2 control[4] = {p0, p1, p2, p3};
+  log_shape(PaintRecord::Kind::Bezier, control, false, {}, stroke);
   stroke.color = fade(stroke.color);
   if (!is_visible() || !stroke.is_visible()) return;
   push_clip();
@@ -193,7 +174,7 @@ void Painter::mesh(const Mesh& m) {
       has_colour[i] = true;
     }
   }
-  for (std::size_t t = 0; t + 2 < ni + 1 && t < ni; t += 3) {
+  for (std::size_t t = 0; t < ni; t += 3) {
     const std::uint32_t tri[3] = {m.indices[t], m.indices[t + 1], m.indices[t + 2]};
     if (tri[0] >= nv || tri[1] >= nv || tri[2] >= nv) continue;
     for (const std::uint32_t v : tri) {
@@ -270,25 +251,8 @@ Vec2 Painter::text_size(std::string_view text, const FontId& font, float wrap_wi
 }
 
 Rect Painter::text(Vec2 pos, Align2 anchor, std::string_view text, const FontId& font, Color32 color) {
-  const Vec2 size = text_size(text, font);
-  const Rect r = anchor.anchor_size(pos, size);
-  if (logging()) {
-    PaintRecord rec;
-    rec.kind = PaintRecord::Kind::Text;
-    rec.rect = r;
-    rec.text = std::string(text);
-    rec.font = font;
-    rec.text_color = color;
-    record(std::move(rec));
-  }
-  color = fade(color);
-  if (!is_visible() || color.is_invisible() || text.empty()) return r;
-  const FontSystem::Pick pick = ctx_->fonts().pick(font);
-  if (!pick.font) return r;
-  push_clip();
-  draw_list_->AddText(pick.font, font.size, im(r.min), to_straight_packed(color), text.data(), text.data() + text.size());
-  pop_clip();
-  return r;
+  const Rect r = anchor.anchor_size(pos, text_size(text, font));
+  return text_wrapped(r.min, text, font, color, -1.0f);
 }
 
 Rect Painter::text_wrapped(Vec2 pos, std::string_view text, const FontId& font, Color32 color, float wrap_width) {

@@ -118,6 +118,7 @@ class Painter {
  private:
   Color32 fade(Color32 c) const;
   void record(PaintRecord r) const;
+  void log_shape(PaintRecord::Kind kind, std::span<const Vec2> points, bool closed, Color32 fill, Stroke stroke) const;
   bool logging() const;
   void push_clip() const;
   void pop_clip() const;

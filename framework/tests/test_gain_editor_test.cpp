@@ -1,5 +1,7 @@
 // The test product's editor driven headless: its button and slider must reach the host as
 // well-formed parameter gestures.
+#include <imgui.h>
+
 #include <gtest/gtest.h>
 
 #include "framework/testing/gui_harness.h"
@@ -110,6 +112,25 @@ TEST_F(TestGainEditorTest, EditorSendsTheNavigationKeyPolicyOnce) {
   EXPECT_EQ(policy.mode, plugin::HostKeyboardPolicy::Mode::ConsumeListed);
   EXPECT_EQ(policy.keys.size(), 7u);
   EXPECT_EQ(harness_->policy().changes(), 1u);
+}
+
+}  // namespace
+}  // namespace brimholt::test_product
+
+namespace brimholt::test_product {
+namespace {
+
+TEST(TestGainEditorDpi, ClicksAreInLogicalPointsAtAnyScale) {
+  testing::OfflineHost host{plugin::product_description()};
+  auto h = testing::GuiHarness::for_editor(host.instance(), {.pixels_per_point = 2.0f});
+  ASSERT_NE(h, nullptr);
+  h->run_frames(3);
+  const auto off = h->text_center("Bypass: off");
+  ASSERT_TRUE(off);
+  h->click(*off);
+  EXPECT_TRUE(host.plugin_as<TestGainPlugin>().test_params().bypass.value());
+  // The draw data is in physical pixels: twice the logical window size.
+  EXPECT_FLOAT_EQ(h->last_output().draw_data->DisplaySize.x, 2.0f * 1600.0f);
 }
 
 }  // namespace

@@ -228,3 +228,43 @@ TEST(Response, PressOriginDeltaAndInteractionPosition) {
 
 }  // namespace
 }  // namespace brimholt::gui
+
+namespace brimholt::gui {
+namespace {
+
+TEST(Response, TabMovesFocusThroughFocusableWidgetsInDrawingOrder) {
+  std::vector<bool> focus(3, false);
+  testing::GuiHarness h([&](Ui& ui) {
+    ui.interact(Rect::from_ltrb(0, 0, 10, 10), Id("hover-only"), Sense::hover());
+    for (int i = 0; i < 3; ++i) {
+      const Response r = ui.interact(Rect::from_ltrb(20.0f * i, 20, 20.0f * i + 10, 30), Id("w").with(i),
+                                     Sense::click_only());
+      focus[static_cast<std::size_t>(i)] = r.has_focus();
+    }
+  });
+  h.run_frame();
+  const auto focused = [&] {
+    for (int i = 0; i < 3; ++i)
+      if (focus[static_cast<std::size_t>(i)]) return i;
+    return -1;
+  };
+  EXPECT_EQ(focused(), -1);
+  h.key("Tab");
+  h.run_frames(2);
+  EXPECT_EQ(focused(), 0);
+  h.key("Tab");
+  h.run_frames(2);
+  EXPECT_EQ(focused(), 1);
+  h.key("Tab", {.shift = true});
+  h.run_frames(2);
+  EXPECT_EQ(focused(), 0);
+  h.key("Tab", {.shift = true});
+  h.run_frame();
+  ASSERT_EQ(h.last_output().unconsumed_keys.size(), 1u) << "the press moved the focus; the release is left";
+  EXPECT_FALSE(h.last_output().unconsumed_keys[0].pressed);
+  h.run_frame();
+  EXPECT_EQ(focused(), 2) << "wraps around";
+}
+
+}  // namespace
+}  // namespace brimholt::gui
