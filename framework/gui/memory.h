@@ -95,7 +95,11 @@ class GuiMemory {
   // key is new. Keys of one type compare with ==, hashed by `Hash`.
   template <class V, class K, class Build, class Hash = std::hash<K>>
   std::shared_ptr<const V> cached(const K& key, Build&& build) {
-    const std::size_t h = Hash{}(key);
+    return cached_hashed<V>(key, Hash{}(key), std::forward<Build>(build));
+  }
+  // The same with the key's hash given (keys without a std::hash).
+  template <class V, class K, class Build>
+  std::shared_ptr<const V> cached_hashed(const K& key, std::size_t h, Build&& build) {
     const std::type_index type(typeid(std::pair<K, V>));
     {
       std::unique_lock lock(mutex_);

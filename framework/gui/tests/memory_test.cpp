@@ -82,11 +82,10 @@ TEST(GuiMemory, FrameCacheBuildsOncePerKeyAndDropsUnusedEntriesAfterSixtyFrames)
   GuiMemory m;
   int builds = 0;
   const auto get = [&](MeshKey k) {
-    return m.cached<std::string, MeshKey, std::function<std::string(const MeshKey&)>, MeshKeyHash>(
-        k, [&](const MeshKey& key) {
-          ++builds;
-          return std::to_string(key.x);
-        });
+    return m.cached_hashed<std::string>(k, MeshKeyHash{}(k), [&](const MeshKey& key) {
+      ++builds;
+      return std::to_string(key.x);
+    });
   };
   const auto first = get({1.0f, false});
   EXPECT_EQ(get({1.0f, false}), first) << "same key, same value in the same frame";
