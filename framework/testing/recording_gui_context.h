@@ -1,8 +1,13 @@
 // A GUI context for editor tests: records every begin / set / end per parameter id (and every
 // whole-state set) while doing what the wrappers' context does: a set writes the parameter
 // at once, get_state and set_state work on the plug-in instance. [test thread]
+//
+// Over a bare parameter set (widget tests without a plug-in) the same recording works on a
+// parameter map of its own: get_state captures the parameters and fields, set_state
+// applies them.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +16,7 @@
 
 namespace brimholt::testing {
 
-class RecordingGuiContext : public plugin::InstanceGuiContext {
+class RecordingGuiContext : public plugin::GuiContext {
  public:
   struct Event {
     enum class Kind { Begin, Set, End, SetState };
@@ -22,12 +27,19 @@ class RecordingGuiContext : public plugin::InstanceGuiContext {
     bool operator==(const Event&) const = default;
   };
 
-  explicit RecordingGuiContext(plugin::PluginInstance& instance) : InstanceGuiContext(instance) {}
+  explicit RecordingGuiContext(plugin::PluginInstance& instance);
+  // Builds a parameter map over `params` (which must outlive this context and belong to no
+  // other map).
+  explicit RecordingGuiContext(plugin::Params& params);
+  ~RecordingGuiContext() override;
 
   void begin_set_parameter(const plugin::Param& param) override;
   void set_parameter_normalized(const plugin::Param& param, float normalized) override;
   void end_set_parameter(const plugin::Param& param) override;
+  plugin::PluginState get_state() override;
   void set_state(const plugin::PluginState& state) override;
+
+  plugin::ParamMap& params();
 
   const std::vector<Event>& events() const { return events_; }
   // The events of one parameter, in order.
@@ -45,6 +57,8 @@ class RecordingGuiContext : public plugin::InstanceGuiContext {
  private:
   std::string id_of(const plugin::Param& param);
   std::vector<Event> events_;
+  std::unique_ptr<plugin::InstanceGuiContext> instance_context_;  // instance-backed
+  std::unique_ptr<plugin::ParamMap> own_map_;                      // params-backed
 };
 
 }  // namespace brimholt::testing
