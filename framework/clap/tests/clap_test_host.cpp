@@ -103,6 +103,9 @@ TestHost::TestHost() : main_thread_(std::this_thread::get_id()) {
 const void* TestHost::get_extension(const clap_host_t* host, const char* id) {
   TestHost& h = self(host);
   const std::string_view name(id ? id : "");
+  if (h.extension_hook) {
+    if (const void* extension = h.extension_hook(name)) return extension;
+  }
   if (name == CLAP_EXT_LATENCY) return &h.latency_;
   if (name == CLAP_EXT_TAIL) return &h.tail_;
   if (name == CLAP_EXT_PARAMS) return &h.params_;

@@ -87,6 +87,9 @@ class TestHost {
   // Called with true right before and false right after every call the plug-in gets on
   // the audio thread (tests count allocations or time in between).
   std::function<void(bool)> audio_thread_hook;
+  // Host extensions a test offers beyond the built-in ones (asked first; null for none).
+  // Set it before creating plug-ins on this host: they look extensions up in init.
+  std::function<const void*(std::string_view id)> extension_hook;
 
  private:
   static std::size_t hash_this_thread() { return std::hash<std::thread::id>{}(std::this_thread::get_id()); }

@@ -44,6 +44,9 @@ void check_vst3_no_lock_in_process(Context& ctx);
 void check_vst3_nonfinite_input_burst(Context& ctx);
 void check_vst3_state_restore_mid_stream(Context& ctx);
 void check_vst3_two_instances_threads(Context& ctx);
+void check_vst3_editor_open_close(Context& ctx);
+void check_vst3_editor_two_open(Context& ctx);
+void check_vst3_editor_resize_scale(Context& ctx);
 
 // editors
 void check_editor_open_close(Context& ctx);

@@ -1,37 +1,188 @@
-// Torture checks of editors through the CLAP gui extension. A product whose .clap offers no
-// gui extension has no editor to check; the checks say so and are skipped.
+// Torture checks of editors through the CLAP gui extension, embedded ("x11") in parent
+// windows of a private X server, with the host's timers and descriptors pumped as an event
+// loop would and audio processed between frames. A .clap that offers no gui extension has
+// no editor: the checks say so and are skipped.
 #include <gtest/gtest.h>
 
-#include "framework/clap/abi/ext/gui.h"
+#include <chrono>
+#include <thread>
+
 #include "framework/testing/torture/checks.h"
+#include "framework/testing/torture/editor_host.h"
 
 namespace brimholt::testing::torture {
 
 namespace {
 
-// The editor extension of a fresh instance, or null (the test is skipped) when there is none.
-const clap_plugin_gui_t* editor_of(Driver& d) {
-  return d.plugin().extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
+const clap_plugin_gui_t* gui_of(Driver& d) { return d.plugin().extension<clap_plugin_gui_t>(CLAP_EXT_GUI); }
+
+// One instance's editor in a parent window of its own.
+class ClapEditor {
+ public:
+  ClapEditor(Driver& d, X11Parents& x) : d_(d), x_(x), gui_(gui_of(d)) {}
+  ~ClapEditor() { close(); }
+
+  ::testing::AssertionResult open(double scale = 1.0) {
+    const clap_plugin_t* p = d_.plugin().clap();
+    if (!gui_->is_api_supported(p, CLAP_WINDOW_API_X11, false)) return ::testing::AssertionFailure() << "no x11 embedding";
+    if (!gui_->create(p, CLAP_WINDOW_API_X11, false)) return ::testing::AssertionFailure() << "create failed";
+    created_ = true;
+    gui_->set_scale(p, scale);  // may be refused: the x11 API leaves the scale to the plug-in
+    std::uint32_t w = 0, h = 0;
+    if (!gui_->get_size(p, &w, &h) || w == 0 || h == 0) {
+      return ::testing::AssertionFailure() << "no size (" << w << " x " << h << ")";
+    }
+    parent_ = x_.make(w, h);
+    clap_window_t window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent_;
+    if (!gui_->set_parent(p, &window)) return ::testing::AssertionFailure() << "set_parent failed";
+    if (!gui_->show(p)) return ::testing::AssertionFailure() << "show failed";
+    return ::testing::AssertionSuccess();
+  }
+
+  // Frames of the host's event loop, a block of audio after each.
+  ::testing::AssertionResult run(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      d_.editor_host()->pump(d_.plugin().clap());
+      x_.sync();
+      if (d_.active()) {
+        const BlockResult r = d_.process(256);
+        if (r.status == CLAP_PROCESS_ERROR) return ::testing::AssertionFailure() << "processing failed with the editor open";
+        if (const auto bad = invalid_output(d_)) return ::testing::AssertionFailure() << "invalid output: " << *bad;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  void close(bool hide_first = true) {
+    const clap_plugin_t* p = d_.plugin().clap();
+    if (created_) {
+      if (hide_first) gui_->hide(p);
+      gui_->destroy(p);
+      created_ = false;
+    }
+    if (parent_) {
+      x_.destroy(parent_);
+      parent_ = 0;
+    }
+  }
+
+  const clap_plugin_gui_t* gui() const { return gui_; }
+  const clap_plugin_t* plugin() const { return d_.plugin().clap(); }
+  unsigned long parent() const { return parent_; }
+
+ private:
+  Driver& d_;
+  X11Parents& x_;
+  const clap_plugin_gui_t* gui_;
+  bool created_ = false;
+  unsigned long parent_ = 0;
+};
+
+// An instance on a host that serves editors, active and processing, or null when the
+// product has no editor (the test is then skipped by the caller).
+std::unique_ptr<Driver> editor_instance(Context& ctx, const SignalProgram& program) {
+  auto d = ctx.driver(true);
+  if (!d) return nullptr;
+  if (!gui_of(*d)) return nullptr;
+  EXPECT_TRUE(d->activate(48000.0, 256));
+  d->set_program(&program);
+  return d;
 }
 
 }  // namespace
 
+// ---- ours: editors opened and closed again and again (closed with and without hiding, and
+// created and destroyed without ever being shown), audio running all the while; nothing the
+// editor registered with the host outlives it.
 void check_editor_open_close(Context& ctx) {
-  auto d = ctx.driver();
-  ASSERT_TRUE(d);
-  if (!editor_of(*d)) GTEST_SKIP() << "no editor";
+  const SignalProgram program(ctx.seed("editor"), 0.5f);
+  auto d = editor_instance(ctx, program);
+  if (!d) GTEST_SKIP() << "no editor";
+  X11Parents x;
+  ASSERT_TRUE(x.ok()) << "needs an X display (the build runs this test under Xvfb)";
+  for (int cycle = 0; cycle < 6; ++cycle) {
+    SCOPED_TRACE("cycle " + std::to_string(cycle));
+    ClapEditor editor(*d, x);
+    if (cycle == 5) {
+      const clap_plugin_t* p = editor.plugin();
+      ASSERT_TRUE(editor.gui()->create(p, CLAP_WINDOW_API_X11, false));
+      editor.gui()->destroy(p);
+    } else {
+      ASSERT_TRUE(editor.open());
+      ASSERT_TRUE(editor.run(8));
+      EXPECT_GE(x.children(editor.parent()), 1) << "the editor put no window into its parent";
+      editor.close(cycle % 2 == 0);
+    }
+    EXPECT_EQ(d->editor_host()->timers(), 0u) << "timers left registered after the editor closed";
+    EXPECT_EQ(d->editor_host()->fds(), 0u) << "descriptors left registered after the editor closed";
+  }
+  ASSERT_TRUE(ClapEditor(*d, x).run(4));  // processing goes on with no editor
 }
 
+// ---- ours: two instances with their editors open at once, closed one after the other.
 void check_editor_two_open(Context& ctx) {
-  auto d = ctx.driver();
-  ASSERT_TRUE(d);
-  if (!editor_of(*d)) GTEST_SKIP() << "no editor";
+  const SignalProgram program(ctx.seed("two editors"), 0.5f);
+  auto a = editor_instance(ctx, program);
+  if (!a) GTEST_SKIP() << "no editor";
+  auto b = editor_instance(ctx, program);
+  ASSERT_TRUE(b);
+  X11Parents x;
+  ASSERT_TRUE(x.ok()) << "needs an X display (the build runs this test under Xvfb)";
+  auto first = std::make_unique<ClapEditor>(*a, x);
+  ClapEditor second(*b, x);
+  ASSERT_TRUE(first->open());
+  ASSERT_TRUE(second.open());
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(first->run(2));
+    ASSERT_TRUE(second.run(2));
+  }
+  first.reset();  // the first one closes while the second stays open
+  ASSERT_TRUE(second.run(6));
+  second.close();
+  EXPECT_EQ(a->editor_host()->timers() + b->editor_host()->timers(), 0u);
+  EXPECT_EQ(a->editor_host()->fds() + b->editor_host()->fds(), 0u);
 }
 
+// ---- ours: an open editor resized to sizes the plug-in adjusted, and its scale changed.
 void check_editor_resize_scale(Context& ctx) {
-  auto d = ctx.driver();
-  ASSERT_TRUE(d);
-  if (!editor_of(*d)) GTEST_SKIP() << "no editor";
+  const SignalProgram program(ctx.seed("resize"), 0.5f);
+  auto d = editor_instance(ctx, program);
+  if (!d) GTEST_SKIP() << "no editor";
+  X11Parents x;
+  ASSERT_TRUE(x.ok()) << "needs an X display (the build runs this test under Xvfb)";
+  ClapEditor editor(*d, x);
+  ASSERT_TRUE(editor.open());
+  ASSERT_TRUE(editor.run(4));
+  const clap_plugin_t* p = editor.plugin();
+  const clap_plugin_gui_t* gui = editor.gui();
+  std::uint32_t w0 = 0, h0 = 0;
+  ASSERT_TRUE(gui->get_size(p, &w0, &h0));
+  if (gui->can_resize(p)) {
+    for (const auto& [w, h] : {std::pair{w0 + 123, h0 + 77}, std::pair{w0 / 2, h0 / 3}, std::pair{5000u, 3000u},
+                               std::pair{1u, 1u}, std::pair{w0, h0}}) {
+      std::uint32_t aw = w, ah = h;
+      ASSERT_TRUE(gui->adjust_size(p, &aw, &ah)) << w << " x " << h;
+      ASSERT_TRUE(gui->set_size(p, aw, ah)) << "refused its own adjusted size " << aw << " x " << ah;
+      std::uint32_t gw = 0, gh = 0;
+      ASSERT_TRUE(gui->get_size(p, &gw, &gh));
+      EXPECT_EQ(gw, aw);
+      EXPECT_EQ(gh, ah);
+      ASSERT_TRUE(editor.run(3));
+    }
+  }
+  for (const double scale : {2.0, 1.5, 1.0}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    gui->set_scale(p, scale);
+    std::uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui->get_size(p, &w, &h));
+    EXPECT_GT(w, 0u);
+    EXPECT_GT(h, 0u);
+    ASSERT_TRUE(editor.run(3));
+  }
+  editor.close();
 }
 
 }  // namespace brimholt::testing::torture

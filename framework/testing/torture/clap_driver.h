@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/clap/tests/clap_test_host.h"
+#include "framework/testing/torture/editor_host.h"
 #include "framework/testing/torture/signal_program.h"
 
 namespace brimholt::testing::torture {
@@ -40,9 +41,10 @@ struct BlockResult {
 
 class Driver {
  public:
-  // Creates and initializes the plug-in, then loads start_state (JSON) when given. Check
-  // error() before use.
-  Driver(const PluginModule& module, const std::optional<std::string>& start_state);
+  // Creates and initializes the plug-in, then loads start_state (JSON) when given. With
+  // editor_host, the host also offers the gui, timer and descriptor extensions editors need.
+  // Check error() before use.
+  Driver(const PluginModule& module, const std::optional<std::string>& start_state, bool editor_host = false);
   ~Driver();
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
@@ -51,6 +53,7 @@ class Driver {
   const std::string& error() const { return error_; }
   TestPlugin& plugin() { return *plugin_; }
   TestHost& host() { return host_; }
+  ClapEditorHost* editor_host() { return editor_host_.get(); }
 
   // ---- lifecycle [main thread]
   // activate + start_processing; buffers sized for max_frames.
@@ -106,6 +109,7 @@ class Driver {
   void size_buffers(std::uint32_t frames);
 
   TestHost host_;
+  std::unique_ptr<ClapEditorHost> editor_host_;
   std::unique_ptr<TestPlugin> plugin_;
   std::string error_;
   std::vector<clap_audio_port_info_t> in_infos_, out_infos_;

@@ -56,10 +56,10 @@ const PluginModule* Context::module() {
   return slot.get();
 }
 
-std::unique_ptr<Driver> Context::driver() {
+std::unique_ptr<Driver> Context::driver(bool editor_host) {
   const PluginModule* m = module();
   if (!m) return nullptr;
-  auto d = std::make_unique<Driver>(*m, state_.json);
+  auto d = std::make_unique<Driver>(*m, state_.json, editor_host);
   if (!d->error().empty()) {
     ADD_FAILURE() << "new instance of " << plugin_path_ << " (" << state_.name << " state): " << d->error();
     return nullptr;
@@ -130,9 +130,11 @@ const std::vector<Check>& all_checks() {
       {"concurrent_main_thread", "ours: state and parameter calls on the main thread while processing", false, true,
        check_concurrent_main_thread},
       // Editors
-      {"editor_open_close", "ours: editor open/close cycles", false, false, check_editor_open_close},
-      {"editor_two_open", "ours: two instances with open editors at once", false, false, check_editor_two_open},
-      {"editor_resize_scale", "ours: editor resize and DPI scale change", false, false, check_editor_resize_scale},
+      {"editor_open_close", "ours: editor open/close cycles", false, false, check_editor_open_close, false, true},
+      {"editor_two_open", "ours: two instances with open editors at once", false, false, check_editor_two_open, false,
+       true},
+      {"editor_resize_scale", "ours: editor resize and DPI scale change", false, false, check_editor_resize_scale,
+       false, true},
 #if defined(BRIMHOLT_TORTURE_VST3)
       // The VST3 pass: what the bundle's own tests do not already cover.
       {"vst3_no_alloc_in_process", "ours, through the .vst3: no heap allocation in process after the first block",
@@ -145,6 +147,12 @@ const std::vector<Check>& all_checks() {
        false, check_vst3_state_restore_mid_stream, true},
       {"vst3_two_instances_threads", "ours, through the .vst3: two instances on two threads", false, true,
        check_vst3_two_instances_threads, true},
+      {"vst3_editor_open_close", "ours, through the .vst3: editor open/close cycles", false, false,
+       check_vst3_editor_open_close, true, true},
+      {"vst3_editor_two_open", "ours, through the .vst3: two instances with open editors at once", false, false,
+       check_vst3_editor_two_open, true, true},
+      {"vst3_editor_resize_scale", "ours, through the .vst3: editor resize and scale change", false, false,
+       check_vst3_editor_resize_scale, true, true},
 #endif
   };
   return checks;

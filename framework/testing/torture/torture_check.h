@@ -42,8 +42,9 @@ class Context {
   // The module (opened once per program and path); fails the test and returns null when
   // it cannot be opened.
   const PluginModule* module();
-  // A new instance with the start state loaded; fails the test and returns null on error.
-  std::unique_ptr<Driver> driver();
+  // A new instance with the start state loaded (on a host that serves editors too, with
+  // editor_host); fails the test and returns null on error.
+  std::unique_ptr<Driver> driver(bool editor_host = false);
 
   // The product's .vst3 bundle, for the checks of the VST3 pass ("" when the build has no
   // VST3 test host).
@@ -78,6 +79,7 @@ struct Check {
   bool threads;        // exercises threads (also run under ThreadSanitizer)
   void (*run)(Context&);
   bool vst3 = false;   // a check of the VST3 pass (through the .vst3 bundle)
+  bool display = false;  // needs an X display (runs in the program the build wraps in Xvfb)
 };
 
 // Every check, in report order.

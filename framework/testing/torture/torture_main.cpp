@@ -5,7 +5,8 @@
 // compiles this file into each product's program with BRIMHOLT_CLAP_PLUGIN_PATH,
 // BRIMHOLT_TORTURE_HEAVY_STATE (a JSON state file, or "") and, in builds with the VST3 test
 // host, BRIMHOLT_VST3_BUNDLE_PATH defined; the product library is linked in for the checks
-// that drive the product directly.
+// that drive the product directly. The checks that need an X display go into a second
+// program of their own (BRIMHOLT_TORTURE_DISPLAY_CHECKS=1), which the build runs under Xvfb.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   }
   for (const Check& check : brimholt::testing::torture::all_checks()) {
     if (check.vst3 && vst3_path().empty()) continue;
+    if (check.display != (BRIMHOLT_TORTURE_DISPLAY_CHECKS != 0)) continue;
     for (const StartState& state : states) {
       if (!check.per_state && state.name != "default") continue;
       ::testing::RegisterTest(check.id, state.name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
