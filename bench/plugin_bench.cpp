@@ -198,7 +198,7 @@ class Recorder : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.iterations > 0 && r.run_type == Run::RT_Iteration && !r.error_occurred) {
-        const double seconds = r.GetAdjustedCPUTime() / 1e3;  // the benchmarks report milliseconds
+        const double seconds = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
         auto [it, added] = best_seconds.try_emplace(r.run_name.function_name, seconds);
         if (!added && seconds < it->second) it->second = seconds;
       }
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
   }
 #if defined(BRIMHOLT_BENCH_EDITOR)
   benchmark::RegisterBenchmark("editor_frame/1600x900", editor_frame)
-      ->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+      ->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5);
 #endif
   Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
   if (!heavy) std::printf("  (no heavy state: the product gives none to brimholt_add_product)\n");
 #if defined(BRIMHOLT_BENCH_EDITOR)
   if (const auto it = recorder.best_seconds.find("editor_frame/1600x900"); it != recorder.best_seconds.end()) {
-    std::printf("  editor frame at 1600 x 900: %.3f ms of CPU (%.0f frames per CPU second)\n", it->second * 1e3,
+    std::printf("  editor frame at 1600 x 900: %.1f us of CPU (%.0f frames per CPU second)\n", it->second * 1e6,
                 1.0 / it->second);
   } else if (const auto e = recorder.errors.find("editor_frame/1600x900"); e != recorder.errors.end()) {
     std::printf("  editor frame: %s\n", e->second.c_str());
