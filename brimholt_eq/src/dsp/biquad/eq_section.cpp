@@ -1,0 +1,136 @@
+#include "brimholt_eq/src/dsp/biquad/eq_section.h"
+
+#include <bit>
+#include <cmath>
+
+namespace brimholt::eq {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+float design_rate(float sample_rate_hz) noexcept { return std::fmax(sample_rate_hz, 1000.0f); }
+
+bool same_bits(float a, float b) noexcept { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// The coefficient table for a shape, given cos and sin of w0.
+SectionCoefficients design_from_trig(std::uint8_t shape_code, double c, double s, float gain_db, float q) noexcept {
+  const double alpha = s / (2.0 * static_cast<double>(std::fmax(q, 0.05f)));
+  const double a = std::pow(10.0, static_cast<double>(gain_db) / 40.0);
+  double b0 = 1.0, b1 = 0.0, b2 = 0.0, a0 = 1.0, a1 = 0.0, a2 = 0.0;
+  switch (shape_code) {
+    case shape::kHighPass:
+      b0 = (1.0 + c) / 2.0;
+      b1 = -(1.0 + c);
+      b2 = (1.0 + c) / 2.0;
+      a0 = 1.0 + alpha;
+      a1 = -2.0 * c;
+      a2 = 1.0 - alpha;
+      break;
+    case shape::kLowShelf: {
+      const double two_sqrt_a_alpha = 2.0 * std::sqrt(a) * alpha;
+      b0 = a * ((a + 1.0) - (a - 1.0) * c + two_sqrt_a_alpha);
+      b1 = 2.0 * a * ((a - 1.0) - (a + 1.0) * c);
+      b2 = a * ((a + 1.0) - (a - 1.0) * c - two_sqrt_a_alpha);
+      a0 = (a + 1.0) + (a - 1.0) * c + two_sqrt_a_alpha;
+      a1 = -2.0 * ((a - 1.0) + (a + 1.0) * c);
+      a2 = (a + 1.0) + (a - 1.0) * c - two_sqrt_a_alpha;
+      break;
+    }
+    case shape::kPeak:
+      b0 = 1.0 + alpha * a;
+      b1 = -2.0 * c;
+      b2 = 1.0 - alpha * a;
+      a0 = 1.0 + alpha / a;
+      a1 = -2.0 * c;
+      a2 = 1.0 - alpha / a;
+      break;
+    case shape::kHighShelf: {
+      const double two_sqrt_a_alpha = 2.0 * std::sqrt(a) * alpha;
+      b0 = a * ((a + 1.0) + (a - 1.0) * c + two_sqrt_a_alpha);
+      b1 = -2.0 * a * ((a - 1.0) + (a + 1.0) * c);
+      b2 = a * ((a + 1.0) + (a - 1.0) * c - two_sqrt_a_alpha);
+      a0 = (a + 1.0) - (a - 1.0) * c + two_sqrt_a_alpha;
+      a1 = 2.0 * ((a - 1.0) - (a + 1.0) * c);
+      a2 = (a + 1.0) - (a - 1.0) * c - two_sqrt_a_alpha;
+      break;
+    }
+    case shape::kLowPass:
+      b0 = (1.0 - c) / 2.0;
+      b1 = 1.0 - c;
+      b2 = (1.0 - c) / 2.0;
+      a0 = 1.0 + alpha;
+      a1 = -2.0 * c;
+      a2 = 1.0 - alpha;
+      break;
+    case shape::kNotch:
+      b0 = 1.0;
+      b1 = -2.0 * c;
+      b2 = 1.0;
+      a0 = 1.0 + alpha;
+      a1 = -2.0 * c;
+      a2 = 1.0 - alpha;
+      break;
+    case shape::kBandPass:
+    default:
+      b0 = alpha;
+      b1 = 0.0;
+      b2 = -alpha;
+      a0 = 1.0 + alpha;
+      a1 = -2.0 * c;
+      a2 = 1.0 - alpha;
+      break;
+  }
+  return {a1 / a0, a2 / a0, b0 / a0, b1 / a0, b2 / a0};
+}
+
+double w0_of(float clamped_frequency_hz, float rate_hz) noexcept {
+  return static_cast<double>(clamped_frequency_hz) * kTwoPi / static_cast<double>(rate_hz);
+}
+
+}  // namespace
+
+float max_design_frequency(float sample_rate_hz) noexcept {
+  return std::fmin(0.499f * design_rate(sample_rate_hz), 22000.0f);
+}
+
+float clamp_design_frequency(float frequency_hz, float sample_rate_hz) noexcept {
+  if (std::isnan(frequency_hz)) return frequency_hz;
+  const float f = frequency_hz > 10.0f ? frequency_hz : 10.0f;
+  const float f_max = max_design_frequency(sample_rate_hz);
+  return f < f_max ? f : f_max;
+}
+
+SectionCoefficients section_design(std::uint8_t shape_code, float frequency_hz, float gain_db, float q,
+                                   float sample_rate_hz) noexcept {
+  const float fs = design_rate(sample_rate_hz);
+  const double w0 = w0_of(clamp_design_frequency(frequency_hz, sample_rate_hz), fs);
+  return design_from_trig(shape_code, std::cos(w0), std::sin(w0), gain_db, q);
+}
+
+bool SectionDesign::set(std::uint8_t shape_code, float frequency_hz, float gain_db, float q,
+                        float sample_rate_hz) noexcept {
+  const float f = clamp_design_frequency(frequency_hz, sample_rate_hz);
+  if (shape_ != shape::kNeverDesigned && shape_ == shape_code && same_bits(f, frequency_hz_) &&
+      same_bits(gain_db, gain_db_) && same_bits(q, q_) && same_bits(sample_rate_hz, sample_rate_hz_)) {
+    return false;
+  }
+  const float fs = design_rate(sample_rate_hz);
+  if (!trig_valid_ || !same_bits(f, trig_frequency_hz_) || !same_bits(fs, trig_rate_hz_)) {
+    const double w0 = w0_of(f, fs);
+    cos_w0_ = std::cos(w0);
+    sin_w0_ = std::sin(w0);
+    trig_frequency_hz_ = f;
+    trig_rate_hz_ = fs;
+    trig_valid_ = true;
+  }
+  c_ = design_from_trig(shape_code, cos_w0_, sin_w0_, gain_db, q);
+  frequency_hz_ = f;
+  gain_db_ = gain_db;
+  q_ = q;
+  shape_ = shape_code;
+  sample_rate_hz_ = sample_rate_hz;
+  return true;
+}
+
+}  // namespace brimholt::eq

@@ -1,0 +1,103 @@
+#include "brimholt_eq/src/dsp/spectrum_analyzer/spectrum_analyzer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <new>
+
+#include <kiss_fft.h>
+
+#include "brimholt_eq/src/dsp/saturating_cast.h"
+
+namespace brimholt::eq {
+
+static_assert(sizeof(kiss_fft_cpx) == 2 * sizeof(float));
+
+namespace {
+
+// Two rates are the same when equal, or both not a number: a NaN rate must not make every
+// frame rebuild the analyser.
+bool same_rate(float a, float b) noexcept { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+}  // namespace
+
+std::size_t SpectrumAnalyzer::fft_size_for(float sample_rate_hz) noexcept {
+  const float x = std::fmin(std::fmax(std::ceil(sample_rate_hz / 3.0f), static_cast<float>(kMinFftSize)),
+                            static_cast<float>(kMaxFftSize));
+  return std::bit_ceil(saturating_cast<std::size_t>(x));
+}
+
+SpectrumAnalyzer::SpectrumAnalyzer(float sample_rate_hz)
+    : n_(fft_size_for(sample_rate_hz)),
+      frames_(n_),
+      input_spectrum_db_(n_ / 2 + 1, kFloorDb),
+      output_spectrum_db_(n_ / 2 + 1, kFloorDb),
+      window_(n_),
+      fft_buffer_(n_),
+      scratch_(n_),
+      sample_rate_hz_(sample_rate_hz) {
+  const float n = static_cast<float>(n_);
+  for (std::size_t i = 0; i < n_; ++i) {
+    window_[i] = 0.5f * (1.0f - std::cos(6.2831855f * static_cast<float>(i) / n));
+    window_sum_ += window_[i];
+  }
+  kiss_fft_state* plan = kiss_fft_alloc(static_cast<int>(n_), 0, nullptr, nullptr);
+  if (plan == nullptr) throw std::bad_alloc();
+  fft_ = std::shared_ptr<kiss_fft_state>(plan, [](kiss_fft_state* p) { kiss_fft_free(p); });
+}
+
+void SpectrumAnalyzer::update(const CaptureBuffer& capture) {
+  const float rate = capture.sample_rate_hz();
+  if (!same_rate(rate, sample_rate_hz_)) *this = SpectrumAnalyzer(rate);
+
+  auto forget = [this](std::uint64_t epoch) {
+    valid_ = false;
+    captured_ = 0;
+    analysed_at_ = 0;
+    epoch_ = epoch;
+  };
+  if (const std::uint64_t e = capture.epoch(); e != epoch_) forget(e);
+
+  const auto read = capture.read_latest(frames_);
+  if (!read) {
+    valid_ = false;
+    capture_ok_ = false;
+    return;
+  }
+  // The copy may belong to a run that began after the epoch was looked at above.
+  if (read->epoch != epoch_) forget(read->epoch);
+  capture_ok_ = true;
+  captured_ = read->available;
+  if (captured_ < n_) {
+    valid_ = false;
+    return;
+  }
+  if (valid_ && read->write_index - analysed_at_ < (n_ >> 3)) return;
+  analyse();
+  analysed_at_ = read->write_index;
+  valid_ = true;
+}
+
+void SpectrumAnalyzer::analyse() {
+  analyse_pair(&CaptureFrame::input_left, &CaptureFrame::input_right, input_spectrum_db_);
+  analyse_pair(&CaptureFrame::output_left, &CaptureFrame::output_right, output_spectrum_db_);
+}
+
+void SpectrumAnalyzer::analyse_pair(float CaptureFrame::*first, float CaptureFrame::*second, std::vector<float>& out) {
+  const std::size_t half = n_ / 2;
+  std::fill(out.begin(), out.end(), 0.0f);  // power until the conversion below
+  for (float CaptureFrame::*channel : {first, second}) {
+    for (std::size_t i = 0; i < n_; ++i) fft_buffer_[i] = {frames_[i].*channel * window_[i], 0.0f};
+    kiss_fft(fft_.get(), reinterpret_cast<const kiss_fft_cpx*>(fft_buffer_.data()),
+             reinterpret_cast<kiss_fft_cpx*>(scratch_.data()));
+    for (std::size_t k = 0; k <= half; ++k) {
+      const float c = (k == 0 || k == half) ? 1.0f : 2.0f;
+      const Complex x = scratch_[k];
+      const float a = c * std::sqrt(x.r * x.r + x.i * x.i) / window_sum_;
+      out[k] += 0.5f * a * a;
+    }
+  }
+  for (float& v : out) v = 10.0f * std::log10(std::fmax(v, 1e-12f));
+}
+
+}  // namespace brimholt::eq

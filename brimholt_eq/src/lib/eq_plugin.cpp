@@ -1,0 +1,151 @@
+#include "brimholt_eq/src/lib/eq_plugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "brimholt_eq/src/dsp/saturating_cast.h"
+#include "framework/plugin/log.h"
+
+namespace brimholt::eq {
+
+namespace {
+
+core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& readout) {
+  auto m = core::OutputMeter::create(static_cast<std::uint32_t>(EqPlugin::kDefaultSampleRate), 2, readout);
+  if (!m) plugin::fatal("valid default meter");
+  return std::move(m).value();
+}
+
+float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
+
+// Moves a smoother on by frames samples.
+void advance(plugin::Smoother& s, std::uint32_t frames) noexcept {
+  for (std::uint32_t i = 0; i < frames && s.is_smoothing(); ++i) s.next();
+}
+
+}  // namespace
+
+EqPlugin::EqPlugin()
+    : readout_(std::make_shared<core::MeterReadout>()),
+      meter_(make_default_meter(readout_)),
+      engine_(kDefaultSampleRate),
+      params_(std::make_shared<EqParams>()),
+      dynamic_offsets_(std::make_shared<AppliedDynamicOffsets>()),
+      telemetry_(std::make_shared<ResponseTelemetry>()),
+      capture_(std::make_shared<CaptureBuffer>()) {}
+
+bool EqPlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConfig& config, plugin::InitContext&) {
+  const float rate = config.sample_rate;
+  const auto meter_rate = saturating_cast<std::uint32_t>(std::fmax(std::round(rate), 16.0f));
+  auto m = core::OutputMeter::create(meter_rate, 2, readout_);
+  if (!m) {
+    plugin::log_error("Failed to initialize OutputMeter: {}", core::meter_error_name(m.error()));
+    return false;
+  }
+  meter_ = std::move(m).value();
+  engine_.set_sample_rate(rate);
+  capture_->restart(rate);
+  engine_.reset();
+  dynamic_offsets_->clear();
+  engine_.publish_telemetry(*telemetry_);
+  return true;
+}
+
+void EqPlugin::reset() {
+  engine_.reset();
+  capture_->restart();
+  dynamic_offsets_->clear();
+  engine_.publish_telemetry(*telemetry_);
+  meter_.reset();
+}
+
+void EqPlugin::meter_frames(const float* left, const float* right, std::uint32_t frames) noexcept {
+  // Fed up to each publication point, so the meter publishes exactly every block_len
+  // frames, as it would when fed one frame at a time.
+  while (frames > 0) {
+    const std::uint64_t room = meter_.block_len() - meter_.frames_in_block();
+    const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, room));
+    const std::array<std::span<const float>, 2> slices{std::span<const float>(left, n),
+                                                       std::span<const float>(right, n)};
+    (void)meter_.process(slices);
+    left += n;
+    right += n;
+    frames -= n;
+  }
+}
+
+void EqPlugin::publish() noexcept {
+  dynamic_offsets_->store_all(engine_.dynamic_gain_db());
+  engine_.publish_telemetry(*telemetry_);
+}
+
+plugin::ProcessStatus EqPlugin::process(plugin::AudioBuffer& buffer, const plugin::AuxBuffers&,
+                                        plugin::ProcessContext&) noexcept {
+  EqParams& p = *params_;
+  const BlockControls controls{
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(p.active_bands_count.value(), 0)), kBandCount),
+      p.bypass.value(), p.delta.value()};
+  const std::uint32_t frames = buffer.samples();
+
+  if (buffer.channels() < 2) {
+    // Nothing is filtered, metered or captured, but the smoothers keep time.
+    for (auto& band : p.bands) {
+      advance(band.freq.smoothed, frames);
+      advance(band.gain.smoothed, frames);
+      advance(band.q.smoothed, frames);
+    }
+    advance(p.output.smoothed, frames);
+    publish();
+    return plugin::ProcessStatus::normal();
+  }
+
+  float* left = buffer.channel(0);
+  float* right = buffer.channel(1);
+  for (std::uint32_t start = 0; start < frames; start += kSlice) {
+    const std::uint32_t n = std::min(kSlice, frames - start);
+    float* l = left + start;
+    float* r = right + start;
+    std::copy_n(l, n, raw_left_.data());
+    std::copy_n(r, n, raw_right_.data());
+    engine_.process(p, controls, raw_left_.data(), raw_right_.data(), l, r, n);
+    meter_frames(l, r, n);
+    // The ring keeps the input as the filters saw it: a non-finite sample is stored as 0,
+    // so the analyser keeps showing the signal around it.
+    for (std::uint32_t i = 0; i < n; ++i) {
+      capture_->push(finite_or_zero(raw_left_[i]), finite_or_zero(raw_right_[i]), l[i], r[i], 1.0f);
+    }
+  }
+  publish();
+  return plugin::ProcessStatus::normal();
+}
+
+std::unique_ptr<plugin::Editor> EqPlugin::editor(plugin::TaskExecutor&) { return nullptr; }
+
+}  // namespace brimholt::eq
+
+namespace brimholt::plugin {
+
+const PluginDescription& product_description() {
+  static const PluginDescription description = [] {
+    PluginDescription d;
+    d.name = "Brimholt EQ";
+    d.vendor = "Brimholt";
+    d.url = "https://brimholt.audio";
+    d.email = "support@brimholt.audio";
+    d.version = "0.6.1";
+    d.clap_id = "audio.brimholt.eq";
+    d.clap_description =
+        "Twelve-slot stereo dynamic equalizer with input/output spectra and calibrated amplitude distribution";
+    d.clap_features = {"audio-effect", "equalizer"};
+    d.vst3_class_id = "BrimholtEq000000";
+    d.vst3_subcategories = "Fx|EQ";
+    d.audio_layouts = {AudioLayout{}};
+    d.midi_input = false;
+    d.create = [] { return std::make_unique<eq::EqPlugin>(); };
+    return d;
+  }();
+  return description;
+}
+
+}  // namespace brimholt::plugin
