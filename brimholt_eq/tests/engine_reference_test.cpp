@@ -165,5 +165,49 @@ INSTANTIATE_TEST_SUITE_P(Seeds, EngineAgainstReference,
                                             ::testing::Values(VectorWidth::k128, VectorWidth::k256,
                                                               VectorWidth::k512)));
 
+// Explicit settings that may change every frame, switches included, one frame per call.
+TEST(EngineAgainstReference, FrameAtATimeWithSettingsChangingEveryFrame) {
+  for (VectorWidth width : {VectorWidth::k128, VectorWidth::k512}) {
+    std::mt19937 rng(77);
+    EqEngine engine(48000.0f);
+    engine.set_vector_width(width);
+    testing::ReferenceEngine reference(48000.0f);
+    FrameSettings s;
+    s.active_count = 12;
+    for (std::size_t i = 0; i < 12; ++i) {
+      s.bands[i].index = static_cast<std::int32_t>(i);
+      s.bands[i].enabled = true;
+      s.bands[i].band_type = static_cast<std::uint8_t>(i % 6);
+      s.bands[i].frequency = 100.0f * static_cast<float>(i + 1);
+    }
+    std::uniform_int_distribution<int> pick(0, 11);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int frame = 0; frame < 20000; ++frame) {
+      BandSettings& b = s.bands[static_cast<std::size_t>(pick(rng))];
+      switch (pick(rng)) {
+        case 0: b.enabled = !b.enabled; break;
+        case 1: b.band_type = static_cast<std::uint8_t>(pick(rng) % 6); break;
+        case 2: b.sections = std::uint64_t{1} << (pick(rng) % 3); break;
+        case 3: b.solo = pick(rng) == 0; break;
+        case 4: b.dynamic = !b.dynamic; break;
+        case 5: s.active_count = static_cast<std::uint64_t>(pick(rng)); break;
+        case 6: s.bypass = pick(rng) == 0; break;
+        case 7: s.delta = pick(rng) == 0; break;
+        default:
+          b.frequency = 20.0f + 10000.0f * std::abs(u(rng));
+          b.gain_db = 12.0f * u(rng);
+          b.threshold_db = -30.0f + 10.0f * u(rng);
+          s.output_gain_db = 3.0f * u(rng);
+          break;
+      }
+      const float l = 0.5f * u(rng), r = 0.5f * u(rng);
+      const core::StereoFrame got = engine.process_frame({l, r}, s);
+      const core::StereoFrame want = reference.process_frame({l, r}, s);
+      expect_same_bits(got.left, want.left, "left", static_cast<std::size_t>(frame));
+      expect_same_bits(got.right, want.right, "right", static_cast<std::size_t>(frame));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brimholt::eq

@@ -17,7 +17,6 @@ float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
 float max_ignoring_nan(float a, float b) noexcept { return (b > a || a != a) ? b : a; }
 float min_ignoring_nan(float a, float b) noexcept { return (b < a || a != a) ? b : a; }
 
-
 BandSettings band_values(const BandParams& g, std::int32_t index, float frequency, float gain_db, float q) noexcept {
   BandSettings b;
   b.sections = sections_for_slope(g.slope.value());
@@ -176,14 +175,12 @@ bool EqEngine::detect(const FrameSettings& s, std::uint32_t f) noexcept {
   }
   detectors_.tick(&input_[f], 1);
   pending_from_ = f + 1;
-  {
-    for (std::uint32_t k = 0; k < dynamic_count_; ++k) {
-      const BandSettings& b = s.bands[dynamic_bands_[k]];
-      const float level_db = 10.0f * std::log10(max_ignoring_nan(detectors_.envelope_at(k), 1e-12f));
-      const float over = (level_db - b.threshold_db) / 12.0f;
-      // The signed range is reached 12 dB above the threshold; held until the next evaluation.
-      dynamic_gain_db_[dynamic_bands_[k]] = min_ignoring_nan(max_ignoring_nan(over, 0.0f), 1.0f) * b.range_db;
-    }
+  for (std::uint32_t k = 0; k < dynamic_count_; ++k) {
+    const BandSettings& b = s.bands[dynamic_bands_[k]];
+    const float level_db = 10.0f * std::log10(max_ignoring_nan(detectors_.envelope_at(k), 1e-12f));
+    const float over = (level_db - b.threshold_db) / 12.0f;
+    // The signed range is reached 12 dB above the threshold; held until the next evaluation.
+    dynamic_gain_db_[dynamic_bands_[k]] = min_ignoring_nan(max_ignoring_nan(over, 0.0f), 1.0f) * b.range_db;
   }
   return true;
 }
@@ -299,8 +296,9 @@ void EqEngine::mix(bool bypass, bool delta, const float* in_left, const float* i
       const float dry = c == 0 ? in_left[f] : in_right[f];
       const float wet = (c == 0 ? wet_left_[f] : wet_right_[f]) * gain_[f];
       const float o = (wet - m.delta * dry) * one_minus_bypass + m.bypass * dry;
-      const float a = std::fabs(o);
-      (c == 0 ? out_left : out_right)[f] = (a >= std::numeric_limits<float>::min() && a <= std::numeric_limits<float>::max()) ? o : 0.0f;
+      const float a = std::fabs(o);  // not a normal number (zero, subnormal, infinite, NaN) -> 0
+      const bool normal = a >= std::numeric_limits<float>::min() && a <= std::numeric_limits<float>::max();
+      (c == 0 ? out_left : out_right)[f] = normal ? o : 0.0f;
     }
   }
   if (count > 0) (void)dry_.push({in_left[count - 1], in_right[count - 1]});

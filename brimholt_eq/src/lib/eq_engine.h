@@ -63,7 +63,7 @@ class EqEngine {
   // One frame with explicit settings.
   core::StereoFrame process_frame(core::StereoFrame input, const FrameSettings& settings) noexcept;
 
-  // The left bank's designs and the last frame's output gain.
+  // The bank's designs (both channels share them) and the last frame's output gain.
   void publish_telemetry(ResponseTelemetry& telemetry) const noexcept {
     telemetry.publish(bank_, output_gain_db_);
   }

@@ -1,0 +1,61 @@
+// The equaliser's standalone program on a real (private) JACK server: it registers as
+// "Brimholt EQ" with a stereo input and output, and a fresh instance plays what it gets.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "framework/standalone/tests/child_process.h"
+#include "framework/standalone/tests/eventually.h"
+#include "framework/standalone/tests/jack_server.h"
+#include "framework/standalone/tests/sine_client.h"
+
+namespace brimholt::eq {
+namespace {
+
+using namespace std::chrono_literals;
+using standalone::testing::ChildProcess;
+using standalone::testing::eventually;
+using standalone::testing::JackServer;
+using standalone::testing::SineClient;
+
+TEST(EqStandalone, RunsOnJackAndPassesAudioThrough) {
+  JackServer server(48000, 256);
+  ASSERT_TRUE(server.ok()) << server.error();
+  const standalone::JackApi& api = server.api();
+
+  ChildProcess program({BRIMHOLT_EQ_STANDALONE, "--backend", "jack"},
+                       {{"JACK_DEFAULT_SERVER", server.name()}, {"DISPLAY", std::nullopt}, {"BRIMHOLT_LOG", "info"}});
+  ASSERT_TRUE(program.wait_for_output("until SIGINT or SIGTERM", 20s)) << program.output();
+  EXPECT_NE(program.output().find("JACK client \"Brimholt EQ\" running at 48000 Hz"), std::string::npos)
+      << program.output();
+
+  SineClient sine(api, "brimholt-eq-sine");
+  ASSERT_TRUE(sine.ok());
+  const std::string eq = "Brimholt EQ:";
+  for (const char* port : {"Input L", "Input R", "Output L", "Output R"})
+    EXPECT_TRUE(api.port_by_name(sine.client(), (eq + port).c_str())) << port;
+  EXPECT_FALSE(api.port_by_name(sine.client(), (eq + "MIDI In").c_str()));
+  ASSERT_TRUE(sine.connect(sine.port("out_l"), eq + "Input L"));
+  ASSERT_TRUE(sine.connect(sine.port("out_r"), eq + "Input R"));
+  ASSERT_TRUE(sine.connect(eq + "Output L", sine.port("in_l")));
+  ASSERT_TRUE(sine.connect(eq + "Output R", sine.port("in_r")));
+
+  const std::uint64_t settle = sine.processed_frames() + 48000 / 4;
+  ASSERT_TRUE(eventually([&] { return sine.processed_frames() > settle; }));
+  sine.restart_measurement(48000);
+  ASSERT_TRUE(eventually([&] { return sine.measurement_done(); }));
+  for (int c = 0; c < 2; ++c) {
+    const double expected = SineClient::kAmplitude[c] / std::sqrt(2.0);
+    EXPECT_NEAR(20.0 * std::log10(sine.measured_rms(c) / expected), 0.0, 0.01) << "channel " << c;
+  }
+
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait(20s), 0) << program.output();
+  EXPECT_TRUE(server.alive()) << server.log();
+}
+
+}  // namespace
+}  // namespace brimholt::eq
