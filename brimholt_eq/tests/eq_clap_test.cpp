@@ -91,7 +91,7 @@ TEST_F(EqClap, ReactivatesAtANewRateAndResets) {
   EXPECT_TRUE(identical(again.outputs[0], again.inputs[0]));
 }
 
-TEST_F(EqClap, MonoBufferPassesUntouched) {
+TEST_F(EqClap, MonoBufferPassesUnfiltered) {
   ASSERT_TRUE(plugin_->activate(48000.0, 1, 512));
   InputEvents setup;
   setup.param_value(0, id("active_bands_count"), 1);

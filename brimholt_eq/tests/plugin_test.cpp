@@ -135,14 +135,19 @@ TEST(EqPlugin, InitializeAt96kThenResetStartsEverythingAfresh) {
   EXPECT_EQ(h.eq().engine().sample_rate_hz(), 96000.0f);
 }
 
-TEST(EqPlugin, MonoBufferPassesUntouched) {
+TEST(EqPlugin, MonoBufferPassesUnfiltered) {
   Host h;
   h.set_param("active_bands_count", 1);
   h.set_param("b1_enable", 1);
   h.set_param("output", 6);
   ASSERT_TRUE(h.activate(48000.0f, 512));
   Channels mono = testing::noise(1, 512, 5);
-  const Channels in = mono;
+  Channels in = mono;
+  // What is not a normal number leaves as 0, as from the filtered path.
+  mono[0][100] = std::nanf("");
+  mono[0][101] = INFINITY;
+  mono[0][102] = 1e-40f;
+  in[0][100] = in[0][101] = in[0][102] = 0.0f;
   const std::uint64_t written = h.eq().capture()->write_count();
   const std::uint64_t sequence = h.eq().telemetry()->sequence();
   h.process(mono, 512);

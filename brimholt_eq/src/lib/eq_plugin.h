@@ -34,7 +34,7 @@ class EqPlugin final : public plugin::Plugin {
                   plugin::InitContext& context) override;
   void reset() override;
   // Filters the first two channels in place; a buffer with fewer channels passes
-  // untouched. Publishes the dynamic offsets and the telemetry after every block, also an
+  // unfiltered (samples that are not normal numbers become 0). Publishes the dynamic offsets and the telemetry after every block, also an
   // empty one.
   plugin::ProcessStatus process(plugin::AudioBuffer& buffer, const plugin::AuxBuffers& aux,
                                 plugin::ProcessContext& context) noexcept override;
