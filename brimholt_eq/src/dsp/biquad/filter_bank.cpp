@@ -290,15 +290,18 @@ __attribute__((target("avx512f"))) void steady_avx512(const SteadyData& m, const
 #pragma GCC unroll 12
     for (std::uint32_t r = 0; r < Q; ++r) {
       const std::uint32_t k = Q - 1 - r;  // the highest quad first: it reads out[k] before quad k - 1 replaces it
-      __m512d x = _mm512_castsi512_pd(
+      const __m512d x = _mm512_castsi512_pd(
           _mm512_alignr_epi64(_mm512_castpd_si512(out[k + 1]), _mm512_castpd_si512(out[k]), 6));
-      x = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(_mm512_abs_pd(x), huge, _CMP_LE_OQ), x);
-      const __m512d y = _mm512_add_pd(_mm512_mul_pd(_mm512_load_pd(b0 + 8 * k), x), s1[k]);
-      const __m512d n1 = _mm512_add_pd(
-          _mm512_sub_pd(_mm512_mul_pd(_mm512_load_pd(b1 + 8 * k), x), _mm512_mul_pd(_mm512_load_pd(a1 + 8 * k), y)),
-          s2[k]);
-      const __m512d n2 =
-          _mm512_sub_pd(_mm512_mul_pd(_mm512_load_pd(b2 + 8 * k), x), _mm512_mul_pd(_mm512_load_pd(a2 + 8 * k), y));
+      // A non-finite input counts as 0: its products are zeroed instead of the input itself,
+      // which keeps the test off the path from one section to the next (the results are the
+      // same: the states hold no negative zero, so the sign of a zero product cannot show).
+      const __mmask8 finite = _mm512_cmp_pd_mask(_mm512_abs_pd(x), huge, _CMP_LE_OQ);
+      const __m512d y = _mm512_add_pd(_mm512_maskz_mul_pd(finite, _mm512_load_pd(b0 + 8 * k), x), s1[k]);
+      const __m512d n1 = _mm512_add_pd(_mm512_sub_pd(_mm512_maskz_mul_pd(finite, _mm512_load_pd(b1 + 8 * k), x),
+                                                     _mm512_mul_pd(_mm512_load_pd(a1 + 8 * k), y)),
+                                       s2[k]);
+      const __m512d n2 = _mm512_sub_pd(_mm512_maskz_mul_pd(finite, _mm512_load_pd(b2 + 8 * k), x),
+                                       _mm512_mul_pd(_mm512_load_pd(a2 + 8 * k), y));
       s1[k] = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(_mm512_abs_pd(n1), tiny, _CMP_GE_OQ), n1);
       s2[k] = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(_mm512_abs_pd(n2), tiny, _CMP_GE_OQ), n2);
       out[k + 1] = _mm512_cvtps_pd(_mm512_cvtpd_ps(y));

@@ -7,6 +7,8 @@ namespace brimholt::eq {
 
 namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr auto kRelease = std::memory_order_release;
+constexpr auto kAcquire = std::memory_order_acquire;
 }
 
 double TelemetrySnapshot::response_db(double frequency_hz, double sample_rate_hz) const noexcept {
@@ -30,21 +32,20 @@ void ResponseTelemetry::publish(const FilterBank& bank, float output_gain_db) no
 }
 
 void ResponseTelemetry::publish(const TelemetrySnapshot& values) noexcept {
-  // Odd first; the fence keeps every field store after it, so a reader that sees one of
-  // them also sees the odd counter on its second load.
+  // Odd first. The fields are release stores, so a reader whose acquire load sees one of
+  // them also sees the odd counter (or a later one) on its second load and drops the copy.
   sequence_.fetch_add(1, std::memory_order_seq_cst);
-  std::atomic_thread_fence(std::memory_order_release);
   for (std::size_t i = 0; i < kBandCount; ++i) {
     const SectionCoefficients& c = values.bands[i].coefficients;
     Band& b = bands_[i];
-    b.a1.store(c.a1, kRelaxed);
-    b.a2.store(c.a2, kRelaxed);
-    b.b0.store(c.b0, kRelaxed);
-    b.b1.store(c.b1, kRelaxed);
-    b.b2.store(c.b2, kRelaxed);
-    b.sections.store(values.bands[i].sections, kRelaxed);
+    b.a1.store(c.a1, kRelease);
+    b.a2.store(c.a2, kRelease);
+    b.b0.store(c.b0, kRelease);
+    b.b1.store(c.b1, kRelease);
+    b.b2.store(c.b2, kRelease);
+    b.sections.store(values.bands[i].sections, kRelease);
   }
-  output_gain_db_.store(values.output_gain_db, kRelaxed);
+  output_gain_db_.store(values.output_gain_db, kRelease);
   sequence_.fetch_add(1, std::memory_order_seq_cst);
 }
 
@@ -55,12 +56,12 @@ std::optional<TelemetrySnapshot> ResponseTelemetry::read() const noexcept {
     TelemetrySnapshot copy;
     for (std::size_t i = 0; i < kBandCount; ++i) {
       const Band& b = bands_[i];
-      copy.bands[i].coefficients = {b.a1.load(kRelaxed), b.a2.load(kRelaxed), b.b0.load(kRelaxed),
-                                    b.b1.load(kRelaxed), b.b2.load(kRelaxed)};
-      copy.bands[i].sections = b.sections.load(kRelaxed);
+      copy.bands[i].coefficients = {b.a1.load(kAcquire), b.a2.load(kAcquire), b.b0.load(kAcquire),
+                                    b.b1.load(kAcquire), b.b2.load(kAcquire)};
+      copy.bands[i].sections = b.sections.load(kAcquire);
     }
-    copy.output_gain_db = output_gain_db_.load(kRelaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    copy.output_gain_db = output_gain_db_.load(kAcquire);
+    // The acquire loads keep this load after the copy.
     if (sequence_.load(kRelaxed) == s) return copy;
   }
   return std::nullopt;

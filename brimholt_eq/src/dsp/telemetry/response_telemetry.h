@@ -6,8 +6,8 @@
 // initialize and reset) and one reader ([gui thread] read, once per editor frame). Neither
 // side waits: the writer bumps the counter to odd, stores, bumps it to even; the reader
 // copies and keeps the copy only when the counter was even and unchanged, and gives up
-// after three attempts. Fields are relaxed atomics, so a torn copy is a discarded copy,
-// never undefined behaviour. AppliedDynamicOffsets: [audio thread] stores, [any thread]
+// after three attempts. Fields are atomics (release stores, acquire loads), so a torn copy
+// is a discarded copy, never undefined behaviour. AppliedDynamicOffsets: [audio thread] stores, [any thread]
 // loads; each cell on its own, no counter across the twelve. Both are real-time safe.
 #pragma once
 

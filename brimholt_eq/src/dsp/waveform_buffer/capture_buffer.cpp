@@ -8,6 +8,7 @@ namespace brimholt::eq {
 
 namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr auto kAcquire = std::memory_order_acquire;
 }
 
 CaptureBuffer::CaptureBuffer() : slots_(std::make_unique<Slot[]>(kCapacity)) {}
@@ -39,15 +40,15 @@ std::optional<CaptureBuffer::Read> CaptureBuffer::read_latest(std::span<CaptureF
     for (std::uint64_t i = 0; i < available; ++i) {
       const Slot& slot = slots_[(w - available + i) & kMask];
       CaptureFrame& f = out[pad + i];
-      f.input_left = slot.input_left.load(kRelaxed);
-      f.input_right = slot.input_right.load(kRelaxed);
-      f.output_left = slot.output_left.load(kRelaxed);
-      f.output_right = slot.output_right.load(kRelaxed);
-      f.gain = slot.gain.load(kRelaxed);
+      f.input_left = slot.input_left.load(kAcquire);
+      f.input_right = slot.input_right.load(kAcquire);
+      f.output_left = slot.output_left.load(kAcquire);
+      f.output_right = slot.output_right.load(kAcquire);
+      f.gain = slot.gain.load(kAcquire);
     }
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    const std::uint64_t e2 = epoch_.load(kRelaxed);
-    const std::uint64_t w2 = write_count_.load(kRelaxed);
+    // The acquire loads keep these after the copy.
+    const std::uint64_t e2 = epoch_.load(std::memory_order_seq_cst);
+    const std::uint64_t w2 = write_count_.load(std::memory_order_seq_cst);
     if (e2 == e && w2 - w < kCapacity - length) return Read{available, w, e};
   }
   return std::nullopt;

@@ -52,15 +52,14 @@ class CaptureBuffer {
   // write_count + 1.
   void push(float input_left, float input_right, float output_left, float output_right, float gain) noexcept {
     const std::uint64_t w = write_count_.load(std::memory_order_relaxed);
-    // The frame's stores stay after the publication of w: a reader that sees any of them
-    // also sees a write count of at least w and rejects an overrun copy.
-    std::atomic_thread_fence(std::memory_order_release);
+    // Release stores: a reader whose acquire load sees any of them also sees a write
+    // count of at least w (stored before them) and rejects an overrun copy.
     Slot& s = slots_[w & kMask];
-    s.input_left.store(input_left, std::memory_order_relaxed);
-    s.input_right.store(input_right, std::memory_order_relaxed);
-    s.output_left.store(output_left, std::memory_order_relaxed);
-    s.output_right.store(output_right, std::memory_order_relaxed);
-    s.gain.store(gain, std::memory_order_relaxed);
+    s.input_left.store(input_left, std::memory_order_release);
+    s.input_right.store(input_right, std::memory_order_release);
+    s.output_left.store(output_left, std::memory_order_release);
+    s.output_right.store(output_right, std::memory_order_release);
+    s.gain.store(gain, std::memory_order_release);
     write_count_.store(w + 1, std::memory_order_release);
   }
 
