@@ -110,7 +110,13 @@ SectionCoefficients section_design(std::uint8_t shape_code, float frequency_hz, 
 
 bool SectionDesign::set(std::uint8_t shape_code, float frequency_hz, float gain_db, float q,
                         float sample_rate_hz) noexcept {
-  const float f = clamp_design_frequency(frequency_hz, sample_rate_hz);
+  // The clamp depends on the frequency and the rate alone: most calls repeat the last ones.
+  if (!same_bits(frequency_hz, input_frequency_hz_) || !same_bits(sample_rate_hz, input_rate_hz_)) {
+    input_frequency_hz_ = frequency_hz;
+    input_rate_hz_ = sample_rate_hz;
+    input_clamped_hz_ = clamp_design_frequency(frequency_hz, sample_rate_hz);
+  }
+  const float f = input_clamped_hz_;
   if (shape_ != shape::kNeverDesigned && shape_ == shape_code && same_bits(f, frequency_hz_) &&
       same_bits(gain_db, gain_db_) && same_bits(q, q_) && same_bits(sample_rate_hz, sample_rate_hz_)) {
     return false;

@@ -74,6 +74,10 @@ class SectionDesign {
   float trig_frequency_hz_ = 0.0f;  // clamped frequency and clamped rate of cos_w0_/sin_w0_
   float trig_rate_hz_ = 0.0f;
   bool trig_valid_ = false;
+  // The last frequency and rate passed to set, and the clamped frequency they give.
+  float input_frequency_hz_ = 0.0f;
+  float input_rate_hz_ = 0.0f;
+  float input_clamped_hz_ = 10.0f;  // clamp_design_frequency(0, 0)
 };
 
 // One section with its own state.

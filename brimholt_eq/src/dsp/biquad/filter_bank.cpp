@@ -292,11 +292,12 @@ __attribute__((target("avx512f"))) void steady_avx512(const SteadyData& m, const
       const std::uint32_t k = Q - 1 - r;  // the highest quad first: it reads out[k] before quad k - 1 replaces it
       const __m512d x = _mm512_castsi512_pd(
           _mm512_alignr_epi64(_mm512_castpd_si512(out[k + 1]), _mm512_castpd_si512(out[k]), 6));
-      // A non-finite input counts as 0: its products are zeroed instead of the input itself,
-      // which keeps the test off the path from one section to the next (the results are the
-      // same: the states hold no negative zero, so the sign of a zero product cannot show).
+      // A non-finite input counts as 0: y = b0 * 0 + s1 = s1 there, and the products feeding
+      // the states are zeroed. That keeps the test off the path from one section to the next
+      // (the results are the same: the states hold no negative zero, so the sign of a zero
+      // product cannot show).
       const __mmask8 finite = _mm512_cmp_pd_mask(_mm512_abs_pd(x), huge, _CMP_LE_OQ);
-      const __m512d y = _mm512_add_pd(_mm512_maskz_mul_pd(finite, _mm512_load_pd(b0 + 8 * k), x), s1[k]);
+      const __m512d y = _mm512_mask_add_pd(s1[k], finite, _mm512_mul_pd(_mm512_load_pd(b0 + 8 * k), x), s1[k]);
       const __m512d n1 = _mm512_add_pd(_mm512_sub_pd(_mm512_maskz_mul_pd(finite, _mm512_load_pd(b1 + 8 * k), x),
                                                      _mm512_mul_pd(_mm512_load_pd(a1 + 8 * k), y)),
                                        s2[k]);
