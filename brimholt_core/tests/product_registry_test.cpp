@@ -10,7 +10,7 @@ TEST(ProductRegistry, LooksUpById) {
   const ProductInfo eq = product_info("eq");
   EXPECT_EQ(eq.name, "VT-5");
   EXPECT_EQ(eq.category, "TONE / EQUALIZER");
-  EXPECT_EQ(eq.primary, Color::rgb(90, 174, 255));
+  EXPECT_EQ(eq.primary, Color::from_rgb(90, 174, 255));
 
   const ProductInfo tune = product_info("tune");
   const ProductInfo tuner = product_info("tuner");
@@ -29,10 +29,10 @@ TEST(ProductRegistry, TextsAreUtf8AsWritten) {
 
 TEST(ProductRegistry, PackedColourHasRedInTheLowestByte) {
   const ProductInfo duck = product_info("duck");
-  EXPECT_EQ(duck.primary, Color::rgb(239, 193, 91));
-  EXPECT_EQ(duck.primary.packed(), 0xff5bc1efu);
+  EXPECT_EQ(duck.primary, Color::from_rgb(239, 193, 91));
+  EXPECT_EQ(duck.primary.to_packed(), 0xff5bc1efu);
   EXPECT_EQ(Color::from_packed(0xff5bc1efu), duck.primary);
-  EXPECT_EQ(duck.secondary.packed(), 0xff399beeu);
+  EXPECT_EQ(duck.secondary.to_packed(), 0xff399beeu);
 }
 
 TEST(ProductRegistryDeathTest, UnknownIdStopsTheProgram) {
