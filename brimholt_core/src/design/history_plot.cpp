@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "brimholt_core/src/design/color.h"
+#include "brimholt_core/src/design/palette.h"
 #include "brimholt_core/src/design/plot_grid.h"
 
 namespace brimholt::core {
@@ -12,7 +12,7 @@ namespace {
 
 constexpr Color kDryColor = Color::from_rgb(144, 163, 184);
 constexpr Color kDifferenceColor = Color::from_rgb(251, 146, 112);
-constexpr Color kLaneLetter = Color::from_rgb(157, 163, 175);
+constexpr Color kLaneLetter = palette::kMutedText;
 constexpr float kPlotHeight = 160.0f;
 constexpr float kLaneInset = 8.0f;
 constexpr float kLaneHeight = 66.0f;

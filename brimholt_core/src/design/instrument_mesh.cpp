@@ -46,14 +46,9 @@ void build_backdrop(gui::Mesh& mesh, const InstrumentMeshKey& key) {
   const float fill_radius = std::fmax(std::fmin(std::fmin(r, w * 0.5f), h * 0.5f), 0.0f);
   const auto rim = rounded_rect_points(rect, fill_radius);
   const std::uint32_t centre = mesh.add_vertex(rect.center(), Color::from_rgb(5, 9, 16));
-  const auto channel = [](float v) {
-    if (!(v > 0.0f)) return std::uint8_t{0};
-    if (v >= 255.0f) return std::uint8_t{255};
-    return static_cast<std::uint8_t>(v);
-  };
   for (const gui::Vec2 p : rim) {
     const float t = std::fmin(std::fmax((p.y - rect.top()) / h, 0.0f), 1.0f);
-    mesh.add_vertex(p, Color::from_rgb(channel(16.0f - 12.0f * t), channel(22.0f - 14.0f * t), channel(35.0f - 21.0f * t)));
+    mesh.add_vertex(p, Color::from_rgb(channel_u8(16.0f - 12.0f * t), channel_u8(22.0f - 14.0f * t), channel_u8(35.0f - 21.0f * t)));
   }
   const auto n = static_cast<std::uint32_t>(rim.size());
   for (std::uint32_t i = 0; i < n; ++i) mesh.add_triangle(centre, centre + 1 + i, centre + 1 + (i + 1) % n);

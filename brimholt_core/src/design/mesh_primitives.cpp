@@ -14,13 +14,6 @@ constexpr float kTwoPi = 2.0f * kPi;
 // Clamped to [0, 1]; NaN gives 0.
 float clamp01(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
 
-// A channel value clamped to [0, 255] and truncated; NaN gives 0.
-std::uint8_t truncate_channel(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 255.0f) return 255;
-  return static_cast<std::uint8_t>(v);
-}
-
 // The corner radius of a rounded rectangle: at most half its width and half its height, never
 // negative; NaN gives the largest that fits.
 float fitted_radius(float radius, gui::Rect r) {
@@ -28,6 +21,12 @@ float fitted_radius(float radius, gui::Rect r) {
 }
 
 }  // namespace
+
+std::uint8_t channel_u8(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<std::uint8_t>(v);
+}
 
 std::array<gui::Vec2, kRoundedRectPoints> rounded_rect_points(gui::Rect rect, float radius) {
   const gui::Vec2 centres[4] = {
@@ -52,7 +51,7 @@ std::array<gui::Vec2, kRoundedRectPoints> rounded_rect_points(gui::Rect rect, fl
 Color lerp_color(Color from, Color to, float t) {
   t = clamp01(t);
   const auto ch = [t](std::uint8_t a, std::uint8_t b) {
-    return truncate_channel(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t + 0.5f);
+    return channel_u8(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * t + 0.5f);
   };
   return {ch(from.r, to.r), ch(from.g, to.g), ch(from.b, to.b), ch(from.a, to.a)};
 }
@@ -131,9 +130,9 @@ void mesh_rounded_band(gui::Mesh& mesh, gui::Rect outer, gui::Rect inner, float 
     std::uint8_t rgb[3];
     for (int c = 0; c < 3; ++c) {
       const float b = static_cast<float>(s[c]) + (static_cast<float>(p[c]) - static_cast<float>(s[c])) * x;
-      rgb[c] = truncate_channel(b + (kTint[c] - b) * tint);
+      rgb[c] = channel_u8(b + (kTint[c] - b) * tint);
     }
-    const Color col = Color::from_rgba_unmultiplied(rgb[0], rgb[1], rgb[2], truncate_channel(alpha));
+    const Color col = Color::from_rgba_unmultiplied(rgb[0], rgb[1], rgb[2], channel_u8(alpha));
     mesh.add_vertex(o, col);
     mesh.add_vertex(inner_points[i], col);
   }

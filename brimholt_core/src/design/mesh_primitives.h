@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "brimholt_core/src/design/color.h"
 #include "framework/gui/geometry.h"
@@ -22,6 +23,9 @@ inline constexpr std::size_t kRoundedRectPoints = 4 * kCornerPoints;
 // in the order top-left, top-right, bottom-right, bottom-left, each an arc of 90 degrees in 18
 // points, clockwise on screen.
 std::array<gui::Vec2, kRoundedRectPoints> rounded_rect_points(gui::Rect rect, float radius);
+
+// A channel value clamped to [0, 255] and truncated; NaN gives 0.
+std::uint8_t channel_u8(float value);
 
 // Per-channel interpolation of two premultiplied colours, alpha included (t in [0, 1]),
 // rounded to the nearest step.

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "brimholt_core/src/design/color.h"
+#include "brimholt_core/src/design/palette.h"
 
 namespace brimholt::core {
 
 namespace {
 
 constexpr Color kWellFill = Color::from_rgb(12, 14, 17);
-constexpr Color kWellOutline = Color::from_rgb(37, 45, 61);
+constexpr Color kWellOutline = palette::kOutline;
 constexpr Color kGridLine = Color::from_rgb(34, 37, 44);
 constexpr float kWellRounding = 10.0f;
 

@@ -3,6 +3,7 @@
 
 #include "brimholt_core/src/design/editor_memory.h"
 #include "brimholt_core/src/design/instrument_mesh.h"
+#include "brimholt_core/src/design/palette.h"
 #include "brimholt_core/src/design/product_registry.h"
 #include "framework/gui/containers.h"
 
@@ -10,7 +11,7 @@ namespace brimholt::core {
 
 namespace {
 
-constexpr Color kEditorFill = Color::from_rgb(5, 8, 14);
+constexpr Color kEditorFill = palette::kEditorFill;
 constexpr float kBackdropInset = 19.0f;
 constexpr float kBackdropRadius = 46.0f;
 constexpr gui::Margin kPanelMargin{40.0f, 40.0f, 20.0f, 20.0f};

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "brimholt_core/src/design/palette.h"
 #include "brimholt_core/src/design/product_registry.h"
 #include "brimholt_core_fonts.h"
 
@@ -10,11 +11,11 @@ namespace brimholt::core {
 
 namespace {
 
-constexpr Color kText = Color::from_rgb(238, 239, 242);
-constexpr Color kPanel = Color::from_rgb(5, 8, 14);
-constexpr Color kWindow = Color::from_rgb(10, 15, 24);
-constexpr Color kOutline = Color::from_rgb(37, 45, 61);
-constexpr Color kMutedText = Color::from_rgb(157, 163, 175);
+using palette::kMutedText;
+using palette::kOutline;
+using palette::kText;
+constexpr Color kPanel = palette::kEditorFill;
+constexpr Color kWindow = palette::kWindowFill;
 constexpr Color kInactiveFill = Color::from_rgb(26, 28, 33);
 constexpr Color kHoveredFill = Color::from_rgb(37, 40, 46);
 constexpr float kWidgetRounding = 9.0f;

@@ -2,15 +2,16 @@
 #include "brimholt_core/src/design/toggle_button.h"
 
 #include "brimholt_core/src/design/editor_memory.h"
+#include "brimholt_core/src/design/palette.h"
 #include "framework/gui/widgets.h"
 
 namespace brimholt::core {
 
 namespace {
 
-constexpr Color kOffCaption = Color::from_rgb(157, 163, 175);
-constexpr Color kOffFill = Color::from_rgb(10, 15, 24);
-constexpr Color kOffOutline = Color::from_rgb(37, 45, 61);
+constexpr Color kOffCaption = palette::kMutedText;
+constexpr Color kOffFill = palette::kWindowFill;
+constexpr Color kOffOutline = palette::kOutline;
 constexpr float kRounding = 8.0f;
 
 std::string ascii_lower(std::string_view s) {
