@@ -174,7 +174,7 @@ void editor_frame(benchmark::State& state) {
   brimholt::testing::HarnessOptions options;
   options.paint_log = false;
   auto harness = brimholt::testing::GuiHarness::for_editor(instance, options);
-  if (!harness) return fail(state, "no editor");
+  if (!harness) return fail(state, "the editor could not be made");
   harness->set_size(1600.0f, 900.0f);
   // A second of audio first, so meters and views have something to show.
   std::vector<std::vector<float>> storage(layout.main_output_channels, std::vector<float>(kBlock));
@@ -189,6 +189,12 @@ void editor_frame(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(harness->run_frame());
   state.counters["frames_per_cpu_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Whether the product has an editor the headless harness can run.
+bool has_editor() {
+  plugin::PluginInstance instance(plugin::product_description());
+  return brimholt::testing::GuiHarness::for_editor(instance, {}) != nullptr;
 }
 #endif
 
@@ -224,8 +230,11 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
   }
 #if defined(BRIMHOLT_BENCH_EDITOR)
-  benchmark::RegisterBenchmark("editor_frame/1600x900", editor_frame)
-      ->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5);
+  const bool editor = has_editor();
+  if (editor) {
+    benchmark::RegisterBenchmark("editor_frame/1600x900", editor_frame)
+        ->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5);
+  }
 #endif
   Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
@@ -241,7 +250,9 @@ int main(int argc, char** argv) {
   }
   if (!heavy) std::printf("  (no heavy state: the product gives none to brimholt_add_product)\n");
 #if defined(BRIMHOLT_BENCH_EDITOR)
-  if (const auto it = recorder.best_seconds.find("editor_frame/1600x900"); it != recorder.best_seconds.end()) {
+  if (!editor) {
+    std::printf("  editor frame: no editor\n");
+  } else if (const auto it = recorder.best_seconds.find("editor_frame/1600x900"); it != recorder.best_seconds.end()) {
     std::printf("  editor frame at 1600 x 900: %.1f us of CPU (%.0f frames per CPU second)\n", it->second * 1e6,
                 1.0 / it->second);
   } else if (const auto e = recorder.errors.find("editor_frame/1600x900"); e != recorder.errors.end()) {
