@@ -3,6 +3,7 @@
 #include "brimholt_effects/src/lib/choice_dropdown.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ struct DropdownFixture {
   ModeParams params;
   RecordingGuiContext recorder{params};
   plugin::ParamSetter setter{recorder};
-  std::vector<std::string> names{"Tempo / Transport", "Sidechain rising edge", "MIDI Note On"};
+  std::vector<std::string_view> names{"Tempo / Transport", "Sidechain rising edge", "MIDI Note On"};
   testing::GuiHarness h{[this](gui::Ui& ui) { choice_dropdown(ui, setter, params.mode, "Trigger", names); }};
 
   // Opens the list by clicking the face showing `face`, then clicks the entry `entry`.

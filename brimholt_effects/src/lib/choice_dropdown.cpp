@@ -9,13 +9,13 @@
 
 namespace brimholt::effects {
 
-std::string_view choice_name(std::span<const std::string> names, int value) {
+std::string_view choice_name(std::span<const std::string_view> names, int value) {
   if (value < 0 || static_cast<std::size_t>(value) >= names.size()) return "Unknown";
   return names[static_cast<std::size_t>(value)];
 }
 
 void choice_dropdown(gui::Ui& ui, const plugin::ParamSetter& setter, const plugin::IntParam& param,
-                     std::string_view label, std::span<const std::string> names) {
+                     std::string_view label, std::span<const std::string_view> names) {
   const int current = param.value();
   std::optional<int> chosen;
   ui.horizontal([&](gui::Ui& row) {

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "framework/gui/ui.h"
@@ -15,17 +14,18 @@
 
 namespace brimholt::effects {
 
-// The face text for `value`: names[value], or "Unknown" outside the list.
-std::string_view choice_name(std::span<const std::string> names, int value);
+// The face text for `value`: names[value], or "Unknown" outside the list. `names` are
+// the caller's (usually literals); they need only outlive the call.
+std::string_view choice_name(std::span<const std::string_view> names, int value);
 
 // A horizontal row: `label`, then the drop-down. The drop-down's id is the row's UI id
 // combined with the label, so drop-downs with different labels in one UI keep apart.
 void choice_dropdown(gui::Ui& ui, const plugin::ParamSetter& setter, const plugin::IntParam& param,
-                     std::string_view label, std::span<const std::string> names);
+                     std::string_view label, std::span<const std::string_view> names);
 
 // The same widget under the name some editors use for it.
 inline void choice_selector(gui::Ui& ui, const plugin::ParamSetter& setter, const plugin::IntParam& param,
-                            std::string_view label, std::span<const std::string> names) {
+                            std::string_view label, std::span<const std::string_view> names) {
   choice_dropdown(ui, setter, param, label, names);
 }
 
