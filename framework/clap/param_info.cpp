@@ -28,8 +28,9 @@ void fill_param_info(const plugin::ParamEntry& entry, std::uint32_t host_id, cla
       info.flags |= CLAP_PARAM_IS_STEPPED;
       break;
     case plugin::ParamKind::Bool:
+      // Every product's "bypass" is an ordinary automatable switch with its own crossfade,
+      // not the host's bypass: hosts must not take it over.
       info.flags |= CLAP_PARAM_IS_STEPPED;
-      if (entry.id == "bypass") info.flags |= CLAP_PARAM_IS_BYPASS;
       break;
     case plugin::ParamKind::Enum:
       info.flags |= CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM;

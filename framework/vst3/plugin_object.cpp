@@ -378,7 +378,8 @@ abi::tresult PluginObject::getParameterInfo(abi::int32 param_index, abi::Paramet
   info.unit_id = abi::kRootUnitId;
   info.flags = abi::ParameterInfo::kCanAutomate;
   if (p.kind() == plugin::ParamKind::Enum) info.flags |= abi::ParameterInfo::kIsList;
-  if (p.kind() == plugin::ParamKind::Bool && entry.id == "bypass") info.flags |= abi::ParameterInfo::kIsBypass;
+  // "bypass" is an ordinary automatable switch of the product (with its own crossfade), not
+  // the host's bypass, so no parameter carries kIsBypass.
   return abi::kResultOk;
 }
 

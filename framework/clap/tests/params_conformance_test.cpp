@@ -45,7 +45,7 @@ TEST_F(ClapParams, InfoFollowsTheParameterMap) {
     const bool stepped = p.kind() != plugin::ParamKind::Float;
     EXPECT_EQ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, stepped);
     EXPECT_EQ((info.flags & CLAP_PARAM_IS_ENUM) != 0, p.kind() == plugin::ParamKind::Enum);
-    EXPECT_EQ((info.flags & CLAP_PARAM_IS_BYPASS) != 0, entry.id == "bypass" && p.kind() == plugin::ParamKind::Bool);
+    EXPECT_EQ(info.flags & CLAP_PARAM_IS_BYPASS, 0u) << entry.id;  // no host bypass, even for "bypass"
     if (stepped) {
       EXPECT_EQ(info.min_value, std::round(info.min_value));
       EXPECT_EQ(info.max_value, std::round(info.max_value));

@@ -301,8 +301,7 @@ TEST_F(BundleTest, ParametersHaveUniqueHostIdsDefaultsAndRoundTrippingTexts) {
     EXPECT_DOUBLE_EQ(p.default_normalized, param.default_normalized_value());
     EXPECT_TRUE(p.flags & abi::ParameterInfo::kCanAutomate);
     EXPECT_EQ((p.flags & abi::ParameterInfo::kIsList) != 0, param.kind() == plugin::ParamKind::Enum);
-    EXPECT_EQ((p.flags & abi::ParameterInfo::kIsBypass) != 0,
-              entry.id == "bypass" && param.kind() == plugin::ParamKind::Bool);
+    EXPECT_EQ(p.flags & abi::ParameterInfo::kIsBypass, 0) << entry.id;  // no host bypass, even for "bypass"
     EXPECT_DOUBLE_EQ(ec->getParamNormalized(p.id), p.default_normalized);
 
     for (const double v : {0.0, 0.25, 0.5, 0.75, 1.0, p.default_normalized}) {
