@@ -25,6 +25,10 @@ struct MeterReadout {
   std::atomic<float> true_peak_max{kNoPeak};    // larger of the two
   std::atomic<bool> reset_requested{false};     // set by the editor, taken by process
 
+  // Asks the audio side for a full meter reset; the next OutputMeter::process takes the
+  // request. Asking again before then changes nothing. [any thread]
+  void request_reset() noexcept { reset_requested.store(true, std::memory_order_release); }
+
   // Stores the values of a freshly reset meter; reset_requested is left as it is.
   void store_reset_values() noexcept {
     constexpr auto r = std::memory_order_relaxed;
