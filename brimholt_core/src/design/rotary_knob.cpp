@@ -94,6 +94,14 @@ void apply_change(const plugin::ParamSetter& setter, const plugin::Param& param,
 
 float clamp01(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
 
+// The value text of `normalized`. For the parameter's own current value the plain value is
+// formatted directly, so a stored 3200 Hz does not read 3200.0002 Hz after a trip through the
+// normalised form.
+std::string value_text(const plugin::Param& param, float normalized, bool include_unit) {
+  if (normalized == param.normalized_value()) return param.plain_value_to_string(param.plain_value(), include_unit);
+  return param.normalized_value_to_string(normalized, include_unit);
+}
+
 // Paints one label line centred in its rectangle, cut with an ellipsis when too wide.
 void paint_label(const gui::Ui& ui, gui::Rect rect, std::string_view text, const gui::FontId& font) {
   const std::string shown = gui::truncate_text(ui.ctx().fonts(), text, font, rect.width());
@@ -152,7 +160,7 @@ std::optional<std::string> knob_entry_text(const gui::GuiMemory& memory, gui::Id
 }
 
 void knob_focus_set(gui::GuiMemory& memory, gui::Id dial_id, const plugin::Param& param) {
-  memory.insert<std::string>(knob_entry_id(dial_id), param.normalized_value_to_string(param.normalized_value(), false));
+  memory.insert<std::string>(knob_entry_id(dial_id), param.plain_value_to_string(param.plain_value(), false));
   memory.insert<bool>(knob_focus_request_id(dial_id), true);
 }
 
@@ -180,12 +188,12 @@ std::optional<float> knob_key_steps(gui::Input& input, const plugin::Param& para
   return pending;
 }
 
-std::string knob_value_label(std::string_view value_text) {
-  const auto value = parse_decimal(value_text);
-  if (!value) return std::string(value_text);
+std::string knob_value_label(std::string_view text) {
+  const auto value = parse_decimal(text);
+  if (!value) return std::string(text);
   for (int decimals = 0; decimals < 6; ++decimals) {
-    std::string text = fmt::format("{:.{}f}", *value, decimals);
-    if (const auto back = parse_decimal(text); back && reads_back_as(*back, *value)) return text;
+    std::string shown = fmt::format("{:.{}f}", *value, decimals);
+    if (const auto back = parse_decimal(shown); back && reads_back_as(*back, *value)) return shown;
   }
   return fmt::format("{:.6f}", *value);
 }
@@ -286,7 +294,7 @@ gui::Response rotary_knob(gui::Ui& ui, const plugin::ParamSetter& setter, const 
   if (auto entry = knob_entry_text(memory, dial_id)) {
     typed_entry(labels, value_rect, setter, param, dial_id, std::move(*entry), large ? 18.0f : 13.0f, changed);
   } else {
-    if (visible) paint_label(labels, value_rect, knob_value_label(param.normalized_value_to_string(v, true)), value_font);
+    if (visible) paint_label(labels, value_rect, knob_value_label(value_text(param, v, true)), value_font);
     const gui::Response value = labels.interact(value_rect, labels.id().with("value"), gui::Sense::click_only());
     if (value.clicked()) knob_focus_set(memory, dial_id, param);
   }
@@ -295,7 +303,7 @@ gui::Response rotary_knob(gui::Ui& ui, const plugin::ParamSetter& setter, const 
     r.mark_changed();
     v = param.normalized_value();
   }
-  const std::string hover = param.name() + ": " + param.normalized_value_to_string(v, true) + "\n" +
+  const std::string hover = param.name() + ": " + value_text(param, v, true) + "\n" +
                             std::string(kKnobDragHint) + "\n" + std::string(kKnobTypeHint);
   r.on_hover_text(hover);
   return r;

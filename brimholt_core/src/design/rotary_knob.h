@@ -97,6 +97,6 @@ std::optional<float> knob_key_steps(gui::Input& input, const plugin::Param& para
 // rewritten with the fewest decimals, 0 to 6, that read back as a single-precision number
 // equal to it or within 2^-19 of it relative to the larger magnitude (6 when none shorter
 // does); any other text (one with a unit, say) is returned as it is.
-std::string knob_value_label(std::string_view value_text);
+std::string knob_value_label(std::string_view text);
 
 }  // namespace brimholt::core
