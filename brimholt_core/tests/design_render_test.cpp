@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <numbers>
 
@@ -12,14 +10,10 @@
 #include "brimholt_core/src/design/history_plot.h"
 #include "brimholt_core/src/design/instrument_mesh.h"
 #include "brimholt_core/src/design/plot_grid.h"
-#include "brimholt_core/src/design/product_frame.h"
-#include "brimholt_core/src/design/theme.h"
 #include "brimholt_core/src/design/toggle_button.h"
 #include "brimholt_core/src/extras/section_caption.h"
 #include "brimholt_core/tests/design_test_support.h"
-#include "framework/gui/runtime.h"
-#include "framework/window/tests/png_probe.h"
-#include "framework/window/window.h"
+#include "brimholt_core/tests/editor_render_support.h"
 
 namespace brimholt::core {
 namespace {
@@ -70,26 +64,12 @@ struct DemoEditor {
 
 TEST(DesignRender, FrameWithEveryWidget) {
   DemoEditor demo;
-  gui::GuiRuntime runtime([](gui::Context& ctx) { install_theme(ctx, "eq"); },
-                          [&](gui::Ui& root) {
-                            product_frame(root, "eq", demo.setter, demo.bypass,
-                                          [&](gui::Ui& ui, const ProductInfo& info, std::string_view,
-                                              const plugin::ParamSetter&, const plugin::BoolParam&) {
-                                            demo.content(ui, info);
-                                          });
-                          });
-  gui::FrameInput input;
-  input.width = 1600;
-  input.height = 900;
-  const std::string path = std::string(BRIMHOLT_DESIGN_TEST_ARTIFACTS) + "/design-system-part1.png";
-  std::filesystem::remove(path);
-  std::string error;
-  ASSERT_TRUE(window::render_to_png(runtime, input, 3, path, &error)) << error;
-  std::cout << "rendered " << path << "\n";
-
-  const window::testing::PngImage image = window::testing::PngImage::load(path);
+  const window::testing::PngImage image = test::render_product_editor(
+      "eq", demo.setter, demo.bypass,
+      [&](gui::Ui& ui, const ProductInfo& info, std::string_view, const plugin::ParamSetter&,
+          const plugin::BoolParam&) { demo.content(ui, info); },
+      "design-system-part1.png");
   ASSERT_EQ(image.width, 1600);
-  ASSERT_EQ(image.height, 900);
   EXPECT_TRUE(image.near(2, 2, {5, 8, 14}));  // the editor fill outside the backdrop
   EXPECT_GT(image.distinct_colours(), 200u);  // gradients, glows and anti-aliased text
   EXPECT_GT(image.bright_pixels(0, 0, 1600, 900, 180), 40);  // light text

@@ -4,23 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <iostream>
 #include <string>
 
 #include "brimholt_core/src/design/editor_header.h"
 #include "brimholt_core/src/design/editor_memory.h"
 #include "brimholt_core/src/design/loudness_readout.h"
 #include "brimholt_core/src/design/output_footer.h"
-#include "brimholt_core/src/design/product_frame.h"
 #include "brimholt_core/src/design/reference_section.h"
 #include "brimholt_core/src/design/rotary_knob.h"
-#include "brimholt_core/src/design/theme.h"
+#include "brimholt_core/tests/editor_render_support.h"
 #include "brimholt_core/tests/editor_rig.h"
 #include "brimholt_core/tests/session_test_support.h"
-#include "framework/gui/runtime.h"
-#include "framework/window/tests/png_probe.h"
-#include "framework/window/window.h"
 
 namespace brimholt::core {
 namespace {
@@ -71,26 +65,12 @@ struct DemoEditor {
 
 TEST(DesignRender, EditorWithHeaderKnobsReadoutsFooterAndSessionBar) {
   DemoEditor demo;
-  gui::GuiRuntime runtime([](gui::Context& ctx) { install_theme(ctx, "eq"); },
-                          [&](gui::Ui& root) {
-                            product_frame(root, "eq", demo.rig.setter, demo.rig.params().bypass,
-                                          [&](gui::Ui& ui, const ProductInfo& info, std::string_view id,
-                                              const plugin::ParamSetter& setter, const plugin::BoolParam& bypass) {
-                                            demo.content(ui, info, id, setter, bypass);
-                                          });
-                          });
-  gui::FrameInput input;
-  input.width = 1600;
-  input.height = 900;
-  const std::string path = std::string(BRIMHOLT_DESIGN_TEST_ARTIFACTS) + "/design-system-editor-chrome.png";
-  std::filesystem::remove(path);
-  std::string error;
-  ASSERT_TRUE(window::render_to_png(runtime, input, 3, path, &error)) << error;
-  std::cout << "rendered " << path << "\n";
-
-  const window::testing::PngImage image = window::testing::PngImage::load(path);
+  const window::testing::PngImage image = test::render_product_editor(
+      "eq", demo.rig.setter, demo.rig.params().bypass,
+      [&](gui::Ui& ui, const ProductInfo& info, std::string_view id, const plugin::ParamSetter& setter,
+          const plugin::BoolParam& bypass) { demo.content(ui, info, id, setter, bypass); },
+      "design-system-editor-chrome.png");
   ASSERT_EQ(image.width, 1600);
-  ASSERT_EQ(image.height, 900);
   EXPECT_TRUE(image.near(2, 2, {5, 8, 14}));
   EXPECT_GT(image.distinct_colours(), 200u);
   EXPECT_GT(image.bright_pixels(60, 40, 1540, 140, 200), 200) << "header texts";

@@ -11,7 +11,7 @@ namespace brimholt::core {
 namespace {
 
 constexpr Color kDryColor = Color::from_rgb(144, 163, 184);
-constexpr Color kDifferenceColor = Color::from_rgb(251, 146, 112);
+constexpr Color kDifferenceColor = palette::kAlert;
 constexpr Color kLaneLetter = palette::kMutedText;
 constexpr float kPlotHeight = 160.0f;
 constexpr float kLaneInset = 8.0f;

@@ -15,7 +15,7 @@ namespace brimholt::core {
 
 namespace {
 
-constexpr Color kHot = Color::from_rgb(251, 146, 112);
+constexpr Color kHot = palette::kAlert;
 constexpr Color kWarm = Color::from_rgb(242, 199, 111);
 constexpr Color kLabel = palette::kMutedText;
 constexpr float kGridUnits = 460.0f;

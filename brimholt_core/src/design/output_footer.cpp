@@ -13,7 +13,7 @@ namespace brimholt::core {
 namespace {
 
 constexpr Color kTrack = Color::from_rgb(20, 23, 40);
-constexpr Color kOver = Color::from_rgb(251, 146, 112);
+constexpr Color kOver = palette::kAlert;
 
 struct FooterLayout {
   gui::Vec2 caption_pos;

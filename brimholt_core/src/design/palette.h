@@ -11,5 +11,6 @@ inline constexpr Color kMutedText = Color::from_rgb(157, 163, 175);  // secondar
 inline constexpr Color kEditorFill = Color::from_rgb(5, 8, 14);      // panels, the editor behind the backdrop
 inline constexpr Color kWindowFill = Color::from_rgb(10, 15, 24);    // windows, quiet widget fills
 inline constexpr Color kOutline = Color::from_rgb(37, 45, 61);       // widget and plot outlines
+inline constexpr Color kAlert = Color::from_rgb(251, 146, 112);     // over-level, failure texts, signed differences
 
 }  // namespace brimholt::core::palette

@@ -19,7 +19,7 @@ namespace {
 
 constexpr Color kIcon = palette::kMutedText;
 constexpr Color kSelectorText = palette::kText;
-constexpr Color kStatusText = Color::from_rgb(251, 146, 112);
+constexpr Color kStatusText = palette::kAlert;
 constexpr float kIconStroke = 1.8f;
 constexpr std::string_view kCompareTooltip =
     "Compare complete A/B sound states; both slots initially contain this session's state.";
