@@ -6,10 +6,12 @@
 #include <exception>
 #include <string>
 
+#include "framework/clap/guarded.h"
 #include "framework/clap/param_info.h"
 #include "framework/clap/state_stream.h"
 #include "framework/clap/transport.h"
 #include "framework/plugin/log.h"
+#include "framework/plugin/task_executor.h"
 
 namespace brimholt::clap {
 
@@ -32,6 +34,9 @@ class ClapPlugin::EditorContext final : public plugin::InstanceGuiContext {
   }
   void on_state_changed() override { owner_.gui_state_changed(); }
 
+ public:
+  bool request_resize() override { return owner_.gui_ && owner_.gui_->request_resize(); }
+
  private:
   ClapPlugin& owner_;
 };
@@ -42,20 +47,6 @@ class ClapPlugin::EditorContext final : public plugin::InstanceGuiContext {
 namespace {
 
 ClapPlugin& self(const clap_plugin_t* plugin) { return ClapPlugin::from(plugin); }
-
-template <class F, class R>
-R guarded(const char* what, R failure, F&& f) noexcept {
-  try {
-    return f();
-  } catch (const std::exception& e) {
-    try {
-      plugin::log_error("CLAP {} failed: {}", what, e.what());
-    } catch (...) {
-    }
-  } catch (...) {
-  }
-  return failure;
-}
 
 }  // namespace
 
@@ -140,11 +131,15 @@ ClapPlugin::ClapPlugin(const plugin::PluginDescription& description, const clap_
   clap_.get_extension = [](const clap_plugin_t* p, const char* id) { return self(p).get_extension(id); };
   clap_.on_main_thread = [](const clap_plugin_t*) {};
   gui_context_ = std::make_shared<EditorContext>(*this);
+  gui_ = std::make_unique<GuiExtension>(host_, gui_context_, [this] {
+    return instance_.plugin().editor(plugin::TaskExecutor::shared());
+  });
 }
 
 std::shared_ptr<plugin::GuiContext> ClapPlugin::gui_context() const { return gui_context_; }
 
 ClapPlugin::~ClapPlugin() {
+  gui_.reset();  // an editor the host left open goes first: it draws from the instance
   if (active_.load()) deactivate();
   instance_.set_latency_listener({});
 }
@@ -157,6 +152,11 @@ bool ClapPlugin::init() {
   host_tail_ = static_cast<const clap_host_tail_t*>(ext(CLAP_EXT_TAIL));
   host_params_ = static_cast<const clap_host_params_t*>(ext(CLAP_EXT_PARAMS));
   host_state_ = static_cast<const clap_host_state_t*>(ext(CLAP_EXT_STATE));
+  host_thread_check_ = static_cast<const clap_host_thread_check_t*>(ext(CLAP_EXT_THREAD_CHECK));
+  if (host_thread_check_ && !host_thread_check_->is_main_thread) host_thread_check_ = nullptr;
+  main_thread_ = std::this_thread::get_id();
+  gui_->init();
+  initialized_.store(true, std::memory_order_release);
   instance_.set_latency_listener([this](std::uint32_t) { on_latency_changed(); });
   return true;
 }
@@ -214,7 +214,12 @@ void ClapPlugin::on_latency_changed() {
   if (active_.load(std::memory_order_acquire) && host_ && host_->request_restart) host_->request_restart(host_);
 }
 
-const void* ClapPlugin::get_extension(const char* id) const {
+bool ClapPlugin::on_main_thread() const {
+  if (host_thread_check_) return host_thread_check_->is_main_thread(host_);
+  return std::this_thread::get_id() == main_thread_;
+}
+
+const void* ClapPlugin::get_extension(const char* id) {
   if (!id) return nullptr;
   const std::string_view name(id);
   if (name == CLAP_EXT_AUDIO_PORTS) return &kAudioPorts;
@@ -223,6 +228,16 @@ const void* ClapPlugin::get_extension(const char* id) const {
   if (name == CLAP_EXT_STATE) return &kState;
   if (name == CLAP_EXT_LATENCY) return &kLatency;
   if (name == CLAP_EXT_TAIL) return &kTail;
+  if (name == CLAP_EXT_GUI) {
+    // The editor is made on the main thread the first time a host asks; other threads see
+    // what that found.
+    if (!initialized_.load(std::memory_order_acquire)) return nullptr;
+    const bool has_editor = on_main_thread() ? gui_->available() : gui_->known_available();
+    return has_editor ? &GuiExtension::kGui : nullptr;
+  }
+  // The editor's pumps: harmless without an editor (no timer or descriptor is registered).
+  if (name == CLAP_EXT_TIMER_SUPPORT) return &GuiExtension::kTimerSupport;
+  if (name == CLAP_EXT_POSIX_FD_SUPPORT) return &GuiExtension::kFdSupport;
   return nullptr;
 }
 

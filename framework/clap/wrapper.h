@@ -1,6 +1,7 @@
 // One product instance as a CLAP plug-in: the clap_plugin_t a host drives and the
-// extensions it offers (audio-ports, note-ports, params, state, latency, tail). Everything
-// goes through the framework's PluginInstance, so the product never sees CLAP.
+// extensions it offers (audio-ports, note-ports, params, state, latency, tail, and gui with
+// timer-support and posix-fd-support for products with an editor). Everything goes through
+// the framework's PluginInstance, so the product never sees CLAP.
 //
 // Threads follow the CLAP rules: lifecycle, extensions' queries, state and gui calls on
 // the host's main thread; process, start/stop processing and reset on the audio thread
@@ -13,9 +14,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "framework/clap/abi/clap.h"
+#include "framework/clap/gui_extension.h"
 #include "framework/clap/note_input.h"
 #include "framework/clap/spsc_ring.h"
 #include "framework/plugin/instance.h"
@@ -52,6 +55,8 @@ class ClapPlugin {
   plugin::PluginInstance& instance() { return instance_; }
   // The context the editor edits through; edits become host output events.
   std::shared_ptr<plugin::GuiContext> gui_context() const;
+  // The gui extension (the editor embedded in the host's window).
+  GuiExtension& gui() { return *gui_; }
 
  private:
   class EditorContext;
@@ -65,7 +70,10 @@ class ClapPlugin {
   void stop_processing();
   void reset() noexcept;
   clap_process_status process(const clap_process_t& process) noexcept;
-  const void* get_extension(const char* id) const;
+  const void* get_extension(const char* id);
+  // Whether this is the host's main thread (the host's thread check, else the thread that
+  // called init).
+  bool on_main_thread() const;
 
   // extensions
   std::uint32_t audio_port_count(bool is_input) const;
@@ -104,12 +112,16 @@ class ClapPlugin {
   const clap_host_tail_t* host_tail_ = nullptr;
   const clap_host_params_t* host_params_ = nullptr;
   const clap_host_state_t* host_state_ = nullptr;
+  const clap_host_thread_check_t* host_thread_check_ = nullptr;
+  std::thread::id main_thread_;
+  std::atomic<bool> initialized_{false};
 
   const plugin::PluginDescription& description_;
   plugin::PluginInstance instance_;
   const plugin::AudioLayout layout_;  // the one layout offered to hosts
   const bool takes_notes_;
   std::shared_ptr<EditorContext> gui_context_;
+  std::unique_ptr<GuiExtension> gui_;
   SpscRing<GuiEdit> gui_edits_{kGuiEditCapacity};
   std::atomic<bool> gui_overflow_logged_{false};
 

@@ -1,6 +1,7 @@
 #include "framework/clap/tests/clap_test_host.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +99,74 @@ TestHost::TestHost() : main_thread_(std::this_thread::get_id()) {
   thread_check_.is_audio_thread = [](const clap_host_t* h) {
     return self(h).audio_thread_.load() == hash_this_thread();
   };
+
+  gui_.resize_hints_changed = [](const clap_host_t* h) { ++self(h).loop_.resize_hints_changed; };
+  gui_.request_resize = [](const clap_host_t* h, std::uint32_t width, std::uint32_t height) {
+    EditorLoop& loop = self(h).loop_;
+    loop.resize_requests.emplace_back(width, height);
+    return loop.on_resize_request ? loop.on_resize_request(width, height) : true;
+  };
+  gui_.request_show = [](const clap_host_t*) { return false; };
+  gui_.request_hide = [](const clap_host_t*) { return false; };
+  gui_.closed = [](const clap_host_t* h, bool) { ++self(h).loop_.closed; };
+  timer_support_.register_timer = [](const clap_host_t* h, std::uint32_t period_ms, clap_id* id) {
+    EditorLoop& loop = self(h).loop_;
+    if (!id) return false;
+    *id = loop.next_timer++;
+    loop.timers[*id] = period_ms;
+    ++loop.timer_registrations;
+    return true;
+  };
+  timer_support_.unregister_timer = [](const clap_host_t* h, clap_id id) {
+    EditorLoop& loop = self(h).loop_;
+    if (loop.timers.erase(id) == 1) return true;
+    ++loop.bad_unregistrations;
+    return false;
+  };
+  fd_support_.register_fd = [](const clap_host_t* h, int fd, clap_posix_fd_flags_t flags) {
+    EditorLoop& loop = self(h).loop_;
+    if (fd < 0 || !loop.fds.emplace(fd, flags).second) return false;
+    ++loop.fd_registrations;
+    return true;
+  };
+  fd_support_.modify_fd = [](const clap_host_t* h, int fd, clap_posix_fd_flags_t flags) {
+    auto& fds = self(h).loop_.fds;
+    const auto it = fds.find(fd);
+    if (it == fds.end()) return false;
+    it->second = flags;
+    return true;
+  };
+  fd_support_.unregister_fd = [](const clap_host_t* h, int fd) {
+    EditorLoop& loop = self(h).loop_;
+    if (loop.fds.erase(fd) == 1) return true;
+    ++loop.bad_unregistrations;
+    return false;
+  };
+}
+
+void TestHost::pump(const clap_plugin_t* plugin) {
+  // Copies: a callback may register or unregister while the loop walks them.
+  const auto timers = loop_.timers;
+  if (!timers.empty()) {
+    const auto* t =
+        static_cast<const clap_plugin_timer_support_t*>(plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
+    for (const auto& [id, period] : timers)
+      if (t && loop_.timers.count(id)) t->on_timer(plugin, id);
+  }
+  const auto fds = loop_.fds;
+  if (fds.empty()) return;
+  const auto* f =
+      static_cast<const clap_plugin_posix_fd_support_t*>(plugin->get_extension(plugin, CLAP_EXT_POSIX_FD_SUPPORT));
+  for (const auto& [fd, flags] : fds) {
+    pollfd p{fd, static_cast<short>(((flags & CLAP_POSIX_FD_READ) ? POLLIN : 0) | ((flags & CLAP_POSIX_FD_WRITE) ? POLLOUT : 0)),
+             0};
+    if (poll(&p, 1, 0) <= 0) continue;
+    clap_posix_fd_flags_t ready = 0;
+    if (p.revents & POLLIN) ready |= CLAP_POSIX_FD_READ;
+    if (p.revents & POLLOUT) ready |= CLAP_POSIX_FD_WRITE;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) ready |= CLAP_POSIX_FD_ERROR;
+    if (f && ready && loop_.fds.count(fd)) f->on_fd(plugin, fd, ready);
+  }
 }
 
 const void* TestHost::get_extension(const clap_host_t* host, const char* id) {
@@ -111,6 +180,9 @@ const void* TestHost::get_extension(const clap_host_t* host, const char* id) {
   if (name == CLAP_EXT_PARAMS) return &h.params_;
   if (name == CLAP_EXT_STATE) return &h.state_;
   if (name == CLAP_EXT_THREAD_CHECK) return &h.thread_check_;
+  if (name == CLAP_EXT_GUI && h.loop_.offer_gui) return &h.gui_;
+  if (name == CLAP_EXT_TIMER_SUPPORT && h.loop_.offer_timers) return &h.timer_support_;
+  if (name == CLAP_EXT_POSIX_FD_SUPPORT && h.loop_.offer_fds) return &h.fd_support_;
   return nullptr;
 }
 

@@ -1,8 +1,9 @@
 // A CLAP host for tests: opens a built .clap the way hosts do (dlopen with RTLD_NOW |
 // RTLD_LOCAL), records every call the plug-in makes into the host, and drives one
 // plug-in instance through its lifecycle, processing, parameters and state with the
-// event lists, streams and audio buffers a real host would pass. Every product's tests
-// can use it on the product's built .clap (see BRIMHOLT_CLAP_PATH_<lib>).
+// event lists, streams and audio buffers a real host would pass, and the event loop an
+// embedded editor needs (timers and watched descriptors the test pumps). Every product's
+// tests can use it on the product's built .clap (see BRIMHOLT_CLAP_PATH_<lib>).
 // [test thread]: the thread that creates a TestHost is its main thread; process calls
 // made through TestPlugin count as the audio thread while they run.
 #pragma once
@@ -69,6 +70,30 @@ struct HostCalls {
   std::atomic<int> state_dirty{0};
 };
 
+// The host side of embedded editors: the gui, timer-support and posix-fd-support
+// extensions, with what the plug-in registered and asked. [main thread] The plug-in calls
+// these from the host's main thread only.
+struct EditorLoop {
+  // What the host offers; set before creating plug-ins (they look extensions up in init).
+  bool offer_gui = true;
+  bool offer_timers = true;
+  bool offer_fds = true;
+
+  // gui.request_resize: every request, and the answer (by default a granted request; a
+  // test can also resize the plug-in from inside, as some hosts do).
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> resize_requests;
+  std::function<bool(std::uint32_t width, std::uint32_t height)> on_resize_request;
+  int resize_hints_changed = 0;
+  int closed = 0;
+
+  std::map<clap_id, std::uint32_t> timers;  // registered timer id -> period in ms
+  std::map<int, clap_posix_fd_flags_t> fds;  // watched descriptor -> flags
+  int timer_registrations = 0;               // every registration so far
+  int fd_registrations = 0;
+  int bad_unregistrations = 0;               // ids or descriptors that were not registered
+  clap_id next_timer = 1;
+};
+
 class TestHost {
  public:
   TestHost();
@@ -77,6 +102,11 @@ class TestHost {
 
   const clap_host_t* clap() const { return &host_; }
   HostCalls& calls() { return calls_; }
+  EditorLoop& editor_loop() { return loop_; }
+
+  // One turn of the host's event loop for a plug-in: every registered timer fires, and
+  // every watched descriptor that is ready now is reported. [main thread]
+  void pump(const clap_plugin_t* plugin);
 
   // Set by TestPlugin around the calls that give these roles.
   void set_activating(bool on) { activating_.store(on); }
@@ -106,6 +136,10 @@ class TestHost {
   clap_host_params_t params_{};
   clap_host_state_t state_{};
   clap_host_thread_check_t thread_check_{};
+  EditorLoop loop_;
+  clap_host_gui_t gui_{};
+  clap_host_timer_support_t timer_support_{};
+  clap_host_posix_fd_support_t fd_support_{};
 };
 
 // ---- events
@@ -240,6 +274,7 @@ class TestPlugin {
     return extension<clap_plugin_audio_ports_t>(CLAP_EXT_AUDIO_PORTS);
   }
   const clap_plugin_note_ports_t* note_ports() const { return extension<clap_plugin_note_ports_t>(CLAP_EXT_NOTE_PORTS); }
+  const clap_plugin_gui_t* gui() const { return extension<clap_plugin_gui_t>(CLAP_EXT_GUI); }
 
   // ---- lifecycle
   bool activate(double sample_rate, std::uint32_t min_frames, std::uint32_t max_frames);
