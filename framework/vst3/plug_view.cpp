@@ -55,13 +55,11 @@ PlugView* PlugView::create(PluginObject& owner, std::unique_ptr<plugin::Editor> 
 PlugView::PlugView(PluginObject& owner, std::unique_ptr<plugin::Editor> editor)
     : owner_(owner), editor_(std::move(editor)) {
   owner_.addRef();
-  scale_ = editor_->scale_factor() > 0.0f ? editor_->scale_factor() : 1.0f;
 }
 
 PlugView::~PlugView() {
   detach();
   if (frame_) frame_->release();
-  editor_.reset();
   owner_.release();
 }
 
@@ -95,13 +93,10 @@ abi::tresult PlugView::isPlatformTypeSupported(abi::FIDString type) {
 
 abi::tresult PlugView::attached(void* parent, abi::FIDString type) {
   if (parent == nullptr || isPlatformTypeSupported(type) != abi::kResultTrue) return abi::kResultFalse;
-  if (window_) return abi::kResultFalse;
-  plugin::ParentWindow where;
-  where.kind = plugin::ParentWindow::Kind::X11;
-  where.handle = reinterpret_cast<std::uintptr_t>(parent);
-  window_ = editor_->spawn(where, owner_.gui_context());
-  if (!window_) {
-    plugin::log_error("Could not open the editor window");
+  if (editor_.is_open()) return abi::kResultFalse;
+  std::string error;
+  if (!editor_.open(reinterpret_cast<std::uintptr_t>(parent), owner_.gui_context(), &error)) {
+    plugin::log_error("Could not open the editor window: {}", error);
     return abi::kResultFalse;
   }
   if (frame_) {
@@ -110,20 +105,31 @@ abi::tresult PlugView::attached(void* parent, abi::FIDString type) {
       run_loop_ = static_cast<abi::IRunLoop*>(loop);
       pump_ = new Pump(this);
       timer_registered_ = run_loop_->registerTimer(pump_, kFrameIntervalMs) == abi::kResultOk;
-      const int fd = window_->event_fd();
-      if (fd >= 0) fd_registered_ = run_loop_->registerEventHandler(pump_, fd) == abi::kResultOk;
+      register_descriptor();
     }
   }
   if (!timer_registered_) plugin::log_warn("The host offers no run loop timer: the editor will not redraw");
   owner_.set_active_view(this);
-  window_->show();
+  attached_ = true;
+  editor_.show();
   return abi::kResultOk;
 }
 
+void PlugView::register_descriptor() {
+  unwatch_descriptor();
+  const int fd = editor_.event_fd();
+  if (run_loop_ && fd >= 0) fd_registered_ = run_loop_->registerEventHandler(pump_, fd) == abi::kResultOk;
+}
+
+void PlugView::unwatch_descriptor() {
+  if (run_loop_ && fd_registered_) run_loop_->unregisterEventHandler(pump_);
+  fd_registered_ = false;
+}
+
 void PlugView::detach() {
+  unwatch_descriptor();
   if (run_loop_) {
     if (timer_registered_) run_loop_->unregisterTimer(pump_);
-    if (fd_registered_) run_loop_->unregisterEventHandler(pump_);
     run_loop_->release();
   }
   if (pump_) {
@@ -134,8 +140,9 @@ void PlugView::detach() {
   run_loop_ = nullptr;
   timer_registered_ = false;
   fd_registered_ = false;
-  if (window_) owner_.set_active_view(nullptr);
-  window_.reset();
+  if (attached_) owner_.set_active_view(nullptr);
+  attached_ = false;
+  editor_.close();
 }
 
 abi::tresult PlugView::removed() {
@@ -149,32 +156,25 @@ abi::tresult PlugView::onWheel(float /*distance*/) { return abi::kResultFalse; }
 abi::tresult PlugView::onKeyDown(abi::char16, abi::int16, abi::int16) { return abi::kResultFalse; }
 abi::tresult PlugView::onKeyUp(abi::char16, abi::int16, abi::int16) { return abi::kResultFalse; }
 
-abi::ViewRect PlugView::physical_rect(plugin::EditorSize logical) const {
-  const auto scaled = [this](std::uint32_t v) {
-    return static_cast<abi::int32>(std::lround(static_cast<double>(v) * static_cast<double>(scale_)));
-  };
-  return {0, 0, scaled(logical.width), scaled(logical.height)};
+abi::ViewRect PlugView::to_rect(plugin::PixelSize size) {
+  return {0, 0, static_cast<abi::int32>(size.width), static_cast<abi::int32>(size.height)};
 }
 
-plugin::EditorSize PlugView::logical_size(const abi::ViewRect& rect) const {
-  const auto unscaled = [this](abi::int32 v) {
-    return static_cast<std::uint32_t>(std::max<long>(1, std::lround(static_cast<double>(v) / static_cast<double>(scale_))));
-  };
-  return {unscaled(rect.width()), unscaled(rect.height())};
+plugin::PixelSize PlugView::to_pixels(const abi::ViewRect& rect) {
+  // An empty or inverted rectangle asks for the smallest size.
+  const auto side = [](abi::int32 v) { return static_cast<std::uint32_t>(std::max<abi::int32>(v, 1)); };
+  return {side(rect.width()), side(rect.height())};
 }
 
 abi::tresult PlugView::getSize(abi::ViewRect* size) {
   if (size == nullptr) return abi::kInvalidArgument;
-  *size = physical_rect(editor_->size());
+  *size = to_rect(editor_.size());
   return abi::kResultOk;
 }
 
 abi::tresult PlugView::onSize(abi::ViewRect* new_size) {
   if (new_size == nullptr) return abi::kInvalidArgument;
-  const plugin::EditorSize logical = editor_->adjust_size(logical_size(*new_size));
-  if (!editor_->set_size(logical)) return abi::kResultFalse;
-  if (window_) window_->set_size(logical);
-  return abi::kResultOk;
+  return editor_.set_size(to_pixels(*new_size)) ? abi::kResultOk : abi::kResultFalse;
 }
 
 abi::tresult PlugView::onFocus(abi::TBool /*state*/) { return abi::kResultOk; }
@@ -186,38 +186,60 @@ abi::tresult PlugView::setFrame(abi::IPlugFrame* frame) {
   return abi::kResultOk;
 }
 
-abi::tresult PlugView::canResize() { return editor_->can_resize() ? abi::kResultTrue : abi::kResultFalse; }
+abi::tresult PlugView::canResize() { return editor_.can_resize() ? abi::kResultTrue : abi::kResultFalse; }
 
 abi::tresult PlugView::checkSizeConstraint(abi::ViewRect* rect) {
   if (rect == nullptr) return abi::kInvalidArgument;
-  const abi::ViewRect adjusted = physical_rect(editor_->adjust_size(logical_size(*rect)));
-  rect->right = rect->left + adjusted.right;
-  rect->bottom = rect->top + adjusted.bottom;
+  const plugin::PixelSize adjusted = editor_.adjust(to_pixels(*rect));
+  rect->right = rect->left + static_cast<abi::int32>(adjusted.width);
+  rect->bottom = rect->top + static_cast<abi::int32>(adjusted.height);
   return abi::kResultOk;
 }
 
 abi::tresult PlugView::setContentScaleFactor(ScaleFactor factor) {
   if (!std::isfinite(factor) || factor <= 0.0f) return abi::kInvalidArgument;
-  if (!editor_->set_scale_factor(factor)) return abi::kResultFalse;
-  const bool changed = factor != scale_;
-  scale_ = factor;
-  if (changed && window_) request_resize();
+  if (!editor_.set_scale(factor)) return abi::kResultFalse;
+  if (editor_.needs_reopen()) {
+    // The window draws at the scale it was opened with: open it again. Its connection
+    // closes with it, so the run loop stops watching the old descriptor first.
+    unwatch_descriptor();
+    std::string error;
+    if (!editor_.reopen(&error)) {
+      plugin::log_error("Could not open the editor window again at scale {}: {}", factor, error);
+      detach();
+      return abi::kResultOk;  // the scale was taken; the host sees no window until it attaches again
+    }
+    register_descriptor();
+    request_resize();
+  }
   return abi::kResultOk;
 }
 
 void PlugView::on_timer() {
-  if (window_) window_->idle();
+  editor_.idle();
+  follow_editor_size();
   owner_.flush_host_notifications();
 }
 
-void PlugView::on_events() {
-  if (window_) window_->idle();
+void PlugView::on_events() { editor_.idle(); }
+
+bool PlugView::ask_frame(plugin::PixelSize size) {
+  if (frame_ == nullptr) return false;
+  abi::ViewRect rect = to_rect(size);
+  return frame_->resizeView(this, &rect) == abi::kResultOk;
 }
 
 bool PlugView::request_resize() {
-  if (frame_ == nullptr) return false;
-  abi::ViewRect rect = physical_rect(editor_->size());
-  return frame_->resizeView(this, &rect) == abi::kResultOk;
+  if (frame_ == nullptr || !editor_.is_open()) return false;
+  bool granted = false;
+  const auto ask = [this, &granted](plugin::PixelSize size) { return granted = ask_frame(size); };
+  // Asked even when the window already has the editor's size: the host's may not.
+  if (!editor_.negotiate_size(ask)) ask(editor_.size());
+  return granted;
+}
+
+void PlugView::follow_editor_size() {
+  editor_.negotiate_size([this](plugin::PixelSize size) { return ask_frame(size); });
 }
 
 }  // namespace brimholt::vst3

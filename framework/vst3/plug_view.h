@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "framework/plugin/editor.h"
+#include "framework/plugin/embedded_editor.h"
 #include "framework/vst3/abi/view.h"
 
 namespace brimholt::vst3 {
@@ -52,6 +53,9 @@ class PlugView final : public abi::IPlugView, public abi::IPlugViewContentScaleS
 
   // The editor asked for the window size now stored in its state: asks the host frame.
   bool request_resize();
+  // The editor's size changed without the host (a restored state): the host frame is asked
+  // to follow; a refusal puts the editor's size back.
+  void follow_editor_size();
 
  private:
   class Pump;
@@ -59,14 +63,19 @@ class PlugView final : public abi::IPlugView, public abi::IPlugViewContentScaleS
   PlugView(PluginObject& owner, std::unique_ptr<plugin::Editor> editor);
   ~PlugView();
 
-  abi::ViewRect physical_rect(plugin::EditorSize logical) const;
-  plugin::EditorSize logical_size(const abi::ViewRect& rect) const;
+  static abi::ViewRect to_rect(plugin::PixelSize size);
+  // Asks the host frame to resize its window to this size; true when it did.
+  bool ask_frame(plugin::PixelSize size);
+  static plugin::PixelSize to_pixels(const abi::ViewRect& rect);
+  // Registers the window's descriptor with the run loop (again after the window was opened
+  // anew on another connection).
+  void register_descriptor();
+  void unwatch_descriptor();
   void detach();
 
   std::atomic<abi::uint32> refs_{1};
   PluginObject& owner_;  // one reference held
-  std::unique_ptr<plugin::Editor> editor_;
-  std::unique_ptr<plugin::EditorWindow> window_;
+  plugin::EmbeddedEditor editor_;
   abi::IPlugFrame* frame_ = nullptr;   // one reference held
   abi::IRunLoop* run_loop_ = nullptr;  // one reference held while attached
   // The timer and descriptor handler registered with the run loop: an object of its own, so
@@ -74,7 +83,7 @@ class PlugView final : public abi::IPlugView, public abi::IPlugViewContentScaleS
   Pump* pump_ = nullptr;  // one reference held while attached
   bool timer_registered_ = false;
   bool fd_registered_ = false;
-  float scale_ = 1.0f;
+  bool attached_ = false;  // between attached() and removed()
 };
 
 }  // namespace brimholt::vst3
