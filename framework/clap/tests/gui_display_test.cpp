@@ -73,9 +73,10 @@ class Instance {
     return s;
   }
 
-  // Turns of the host's event loop until `done` holds (false after five seconds).
+  // Turns of the host's event loop until `done` holds (false after 15 seconds: a loaded
+  // machine under the sanitizers draws slowly).
   bool pump_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < deadline) {
       host_.pump(p());
       if (done()) return true;

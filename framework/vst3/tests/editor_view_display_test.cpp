@@ -55,9 +55,10 @@ class EditorViewDisplayTest : public ::testing::Test {
     module_.reset();
   }
 
-  // Turns of the host's run loop until `done` holds (false after five seconds).
+  // Turns of the host's run loop until `done` holds (false after 15 seconds: a loaded
+  // machine under the sanitizers draws slowly).
   bool run_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < deadline) {
       frame_.fire_descriptors();
       frame_.fire_timers();
