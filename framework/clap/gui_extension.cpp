@@ -16,45 +16,84 @@ namespace brimholt::clap {
 
 namespace {
 
-GuiExtension& gui(const clap_plugin_t* plugin) { return ClapPlugin::from(plugin).gui(); }
-
 bool is_x11(const char* api) { return api != nullptr && std::strcmp(api, CLAP_WINDOW_API_X11) == 0; }
+
+// Runs one gui call on the instance's extension. Every call belongs to the host's main
+// thread (the editor window and its X connection are not thread safe): one from another
+// thread is refused with `failure` and logged, once per instance.
+template <class R, class F>
+R on_main(const clap_plugin_t* p, const char* what, R failure, F&& f) noexcept {
+  return guarded(what, failure, [&]() -> R {
+    ClapPlugin& plugin = ClapPlugin::from(p);
+    if (!plugin.on_main_thread()) {
+      plugin.gui().refuse_off_main_thread(what);
+      return failure;
+    }
+    return f(plugin.gui());
+  });
+}
+
+template <class F>
+void on_main(const clap_plugin_t* p, const char* what, F&& f) noexcept {
+  on_main(p, what, 0, [&](GuiExtension& gui) {
+    f(gui);
+    return 0;
+  });
+}
 
 }  // namespace
 
 const clap_plugin_gui_t GuiExtension::kGui = {
-    [](const clap_plugin_t* p, const char* api, bool floating) { return gui(p).is_api_supported(api, floating); },
-    [](const clap_plugin_t* p, const char** api, bool* floating) { return gui(p).get_preferred_api(api, floating); },
     [](const clap_plugin_t* p, const char* api, bool floating) {
-      return guarded("gui create", false, [&] { return gui(p).create(api, floating); });
+      return on_main(p, "gui is_api_supported", false,
+                     [&](GuiExtension& g) { return g.is_api_supported(api, floating); });
     },
-    [](const clap_plugin_t* p) { guarded("gui destroy", [&] { gui(p).destroy(); }); },
+    [](const clap_plugin_t* p, const char** api, bool* floating) {
+      return on_main(p, "gui get_preferred_api", false,
+                     [&](GuiExtension& g) { return g.get_preferred_api(api, floating); });
+    },
+    [](const clap_plugin_t* p, const char* api, bool floating) {
+      return on_main(p, "gui create", false, [&](GuiExtension& g) { return g.create(api, floating); });
+    },
+    [](const clap_plugin_t* p) { on_main(p, "gui destroy", [](GuiExtension& g) { g.destroy(); }); },
     [](const clap_plugin_t* p, double scale) {
-      return guarded("gui set_scale", false, [&] { return gui(p).set_scale(scale); });
+      return on_main(p, "gui set_scale", false, [&](GuiExtension& g) { return g.set_scale(scale); });
     },
-    [](const clap_plugin_t* p, std::uint32_t* w, std::uint32_t* h) { return gui(p).get_size(w, h); },
-    [](const clap_plugin_t* p) { return gui(p).can_resize(); },
-    [](const clap_plugin_t* p, clap_gui_resize_hints_t* hints) { return gui(p).get_resize_hints(hints); },
-    [](const clap_plugin_t* p, std::uint32_t* w, std::uint32_t* h) { return gui(p).adjust_size(w, h); },
+    [](const clap_plugin_t* p, std::uint32_t* w, std::uint32_t* h) {
+      return on_main(p, "gui get_size", false, [&](GuiExtension& g) { return g.get_size(w, h); });
+    },
+    [](const clap_plugin_t* p) {
+      return on_main(p, "gui can_resize", false, [](GuiExtension& g) { return g.can_resize(); });
+    },
+    [](const clap_plugin_t* p, clap_gui_resize_hints_t* hints) {
+      return on_main(p, "gui get_resize_hints", false, [&](GuiExtension& g) { return g.get_resize_hints(hints); });
+    },
+    [](const clap_plugin_t* p, std::uint32_t* w, std::uint32_t* h) {
+      return on_main(p, "gui adjust_size", false, [&](GuiExtension& g) { return g.adjust_size(w, h); });
+    },
     [](const clap_plugin_t* p, std::uint32_t w, std::uint32_t h) {
-      return guarded("gui set_size", false, [&] { return gui(p).set_size(w, h); });
+      return on_main(p, "gui set_size", false, [&](GuiExtension& g) { return g.set_size(w, h); });
     },
     [](const clap_plugin_t* p, const clap_window_t* window) {
-      return guarded("gui set_parent", false, [&] { return gui(p).set_parent(window); });
+      return on_main(p, "gui set_parent", false, [&](GuiExtension& g) { return g.set_parent(window); });
     },
-    [](const clap_plugin_t* p, const clap_window_t* window) { return gui(p).set_transient(window); },
-    [](const clap_plugin_t* p, const char* title) { gui(p).suggest_title(title); },
-    [](const clap_plugin_t* p) { return guarded("gui show", false, [&] { return gui(p).show(); }); },
-    [](const clap_plugin_t* p) { return guarded("gui hide", false, [&] { return gui(p).hide(); }); },
+    [](const clap_plugin_t* p, const clap_window_t* window) {
+      return on_main(p, "gui set_transient", false, [&](GuiExtension& g) { return g.set_transient(window); });
+    },
+    [](const clap_plugin_t* p, const char* title) {
+      on_main(p, "gui suggest_title", [&](GuiExtension& g) { g.suggest_title(title); });
+    },
+    [](const clap_plugin_t* p) { return on_main(p, "gui show", false, [](GuiExtension& g) { return g.show(); }); },
+    [](const clap_plugin_t* p) { return on_main(p, "gui hide", false, [](GuiExtension& g) { return g.hide(); }); },
 };
 
 const clap_plugin_timer_support_t GuiExtension::kTimerSupport = {
-    [](const clap_plugin_t* p, clap_id id) { guarded("timer", [&] { gui(p).on_timer(id); }); },
+    [](const clap_plugin_t* p, clap_id id) { on_main(p, "timer", [&](GuiExtension& g) { g.on_timer(id); }); },
 };
 
 const clap_plugin_posix_fd_support_t GuiExtension::kFdSupport = {
     [](const clap_plugin_t* p, int fd, clap_posix_fd_flags_t flags) {
-      guarded("descriptor", [&] { gui(p).on_fd(fd, flags); });
+      on_main(p, "descriptor", [&](GuiExtension& g) { g.on_fd(fd, flags); });
     },
 };
 
@@ -198,6 +237,12 @@ bool GuiExtension::hide() {
   if (!created_ || !editor_->is_open()) return false;
   editor_->hide();
   return true;
+}
+
+void GuiExtension::refuse_off_main_thread(const char* what) {
+  if (!warned_off_main_.exchange(true, std::memory_order_relaxed)) {
+    plugin::log_error("The host called {} off its main thread; such gui calls are refused", what);
+  }
 }
 
 // [SECTION] Event loop

@@ -3,7 +3,8 @@
 // where the host offers posix-fd-support, by the window's X connection becoming readable.
 // Editor size changes that do not come from the host (the editor's own request, a restored
 // state) are asked of the host with gui.request_resize.
-// [main thread] Every function, as the CLAP gui rules say; not real-time safe.
+// [main thread] Every function, as the CLAP gui rules say (the C entry points refuse calls
+// from other threads); not real-time safe.
 #pragma once
 
 #include <atomic>
@@ -62,6 +63,10 @@ class GuiExtension {
   // the window has that size afterwards.
   bool request_resize();
 
+  // A gui call came from another thread than the host's main thread: logged once.
+  // [any thread]
+  void refuse_off_main_thread(const char* what);
+
   bool created() const { return created_; }
   // The editor once made (null before, and for a product without one).
   plugin::EmbeddedEditor* editor() { return editor_.get(); }
@@ -94,6 +99,7 @@ class GuiExtension {
   clap_id timer_id_ = CLAP_INVALID_ID;
   int registered_fd_ = -1;
   bool warned_no_pump_ = false;
+  std::atomic<bool> warned_off_main_{false};
 };
 
 }  // namespace brimholt::clap

@@ -57,6 +57,9 @@ class ClapPlugin {
   std::shared_ptr<plugin::GuiContext> gui_context() const;
   // The gui extension (the editor embedded in the host's window).
   GuiExtension& gui() { return *gui_; }
+  // Whether this is the host's main thread (the host's thread check, else the thread that
+  // called init). [any thread]
+  bool on_main_thread() const;
 
  private:
   class EditorContext;
@@ -71,9 +74,6 @@ class ClapPlugin {
   void reset() noexcept;
   clap_process_status process(const clap_process_t& process) noexcept;
   const void* get_extension(const char* id);
-  // Whether this is the host's main thread (the host's thread check, else the thread that
-  // called init).
-  bool on_main_thread() const;
 
   // extensions
   std::uint32_t audio_port_count(bool is_input) const;

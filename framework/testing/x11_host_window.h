@@ -1,10 +1,11 @@
-// What a plug-in host does with X11 around an embedded editor, for tests that run under a
-// private Xvfb: parent windows to embed into, a look at the child windows the editor put
+// What a plug-in host does with X11 around embedded editors, for tests that run under a
+// private Xvfb: parent windows to embed into, a look at the child windows an editor put
 // there (geometry, mapped or not, how many colours its pixels hold), and pointer events
-// sent to a window as the server would deliver them. X protocol errors on this connection
-// are recorded, never fatal. [test thread] Header only; tests link X11.
+// sent to a window as the server would deliver them. X protocol errors are recorded,
+// never fatal. [test thread] Header only; tests link X11.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -16,7 +17,8 @@
 
 namespace brimholt::testing {
 
-class X11HostWindow {
+// One connection to $DISPLAY and the host windows made on it.
+class X11Display {
  public:
   struct Geometry {
     int width = 0;
@@ -25,48 +27,50 @@ class X11HostWindow {
     bool operator==(const Geometry&) const = default;
   };
 
-  // Opens $DISPLAY and maps a parent window of this size at (x, 0) on the screen.
-  explicit X11HostWindow(unsigned width = 1000, unsigned height = 800, int x = 0) {
+  X11Display() {
     display_ = XOpenDisplay(nullptr);
-    if (display_ == nullptr) return;
-    previous_handler_ = XSetErrorHandler(&X11HostWindow::on_error);
-    parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, 0, width, height, 0, 0, 0);
-    XMapWindow(display_, parent_);
-    XSync(display_, False);
+    if (display_ != nullptr) previous_handler_ = XSetErrorHandler(&X11Display::on_error);
   }
-  ~X11HostWindow() {
+  ~X11Display() {
     if (display_ == nullptr) return;
-    if (parent_ != 0) XDestroyWindow(display_, parent_);
     XSync(display_, False);
     XSetErrorHandler(previous_handler_);
     XCloseDisplay(display_);
   }
-  X11HostWindow(const X11HostWindow&) = delete;
-  X11HostWindow& operator=(const X11HostWindow&) = delete;
+  X11Display(const X11Display&) = delete;
+  X11Display& operator=(const X11Display&) = delete;
 
   bool ok() const { return display_ != nullptr; }
   Display* display() const { return display_; }
-  Window parent() const { return parent_; }
+  // A round trip: every request made so far has been handled.
   void sync() const { XSync(display_, False); }
 
-  // The parent's child windows, bottom to top.
-  std::vector<Window> children() const {
+  // A mapped top-level window of this size at (x, 0) on the screen, to embed an editor in.
+  Window make_parent(unsigned width, unsigned height, int x = 0) const {
+    const Window w = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, 0, std::max(width, 1u),
+                                         std::max(height, 1u), 0, 0, 0);
+    XMapWindow(display_, w);
+    sync();
+    return w;
+  }
+  void destroy(Window window) const {
+    XDestroyWindow(display_, window);
+    sync();
+  }
+
+  // A window's child windows, bottom to top.
+  std::vector<Window> children(Window of) const {
     sync();
     Window root = 0;
     Window up = 0;
     Window* kids = nullptr;
     unsigned count = 0;
     std::vector<Window> out;
-    if (XQueryTree(display_, parent_, &root, &up, &kids, &count) != 0 && kids != nullptr) {
+    if (XQueryTree(display_, of, &root, &up, &kids, &count) != 0 && kids != nullptr) {
       out.assign(kids, kids + count);
       XFree(kids);
     }
     return out;
-  }
-  // The only child (0 when there is none or more than one).
-  Window only_child() const {
-    const std::vector<Window> kids = children();
-    return kids.size() == 1 ? kids[0] : 0;
   }
 
   std::optional<Geometry> geometry(Window window) const {
@@ -78,29 +82,15 @@ class X11HostWindow {
   // Distinct colours among the pixels of a viewable window (sampled every `step` pixels;
   // 0 when the window cannot be read). A window nobody drew in holds one colour or none.
   std::size_t distinct_colours(Window window, int step = 3) const {
-    const auto g = geometry(window);
-    if (!g || !g->viewable) return 0;
-    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(g->width),
-                              static_cast<unsigned>(g->height), AllPlanes, ZPixmap);
-    if (image == nullptr) return 0;
     std::set<unsigned long> colours;
-    for (int y = 0; y < g->height; y += step)
-      for (int x = 0; x < g->width; x += step) colours.insert(XGetPixel(image, x, y));
-    XDestroyImage(image);
+    for_each_pixel(window, step, [&](unsigned long pixel) { colours.insert(pixel); });
     return colours.size();
   }
 
   // A hash of a viewable window's pixels (0 when it cannot be read), to see it change.
   std::uint64_t pixel_hash(Window window) const {
-    const auto g = geometry(window);
-    if (!g || !g->viewable) return 0;
-    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(g->width),
-                              static_cast<unsigned>(g->height), AllPlanes, ZPixmap);
-    if (image == nullptr) return 0;
     std::uint64_t h = 1469598103934665603ull;
-    for (int y = 0; y < g->height; ++y)
-      for (int x = 0; x < g->width; ++x) h = (h ^ XGetPixel(image, x, y)) * 1099511628211ull;
-    XDestroyImage(image);
+    if (!for_each_pixel(window, 1, [&](unsigned long pixel) { h = (h ^ pixel) * 1099511628211ull; })) return 0;
     return h;
   }
 
@@ -140,6 +130,20 @@ class X11HostWindow {
   static int errors() { return error_count(); }
 
  private:
+  // Calls `f` with the pixels of a viewable window, every `step` in each direction; false
+  // when the window cannot be read.
+  template <class F>
+  bool for_each_pixel(Window window, int step, F&& f) const {
+    const auto g = geometry(window);
+    if (!g || !g->viewable) return false;
+    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(g->width),
+                              static_cast<unsigned>(g->height), AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    for (int y = 0; y < g->height; y += step)
+      for (int x = 0; x < g->width; x += step) f(XGetPixel(image, x, y));
+    XDestroyImage(image);
+    return true;
+  }
   static int& error_count() {
     static int count = 0;
     return count;
@@ -150,8 +154,31 @@ class X11HostWindow {
   }
 
   Display* display_ = nullptr;
-  Window parent_ = 0;
   XErrorHandler previous_handler_ = nullptr;
+};
+
+// A connection with one parent window, as a host with one plug-in window.
+class X11HostWindow : public X11Display {
+ public:
+  // Opens $DISPLAY and maps a parent window of this size at (x, 0) on the screen.
+  explicit X11HostWindow(unsigned width = 1000, unsigned height = 800, int x = 0) {
+    if (ok()) parent_ = make_parent(width, height, x);
+  }
+  ~X11HostWindow() {
+    if (ok() && parent_ != 0) destroy(parent_);
+  }
+
+  Window parent() const { return parent_; }
+  // The parent's child windows, bottom to top.
+  std::vector<Window> children() const { return X11Display::children(parent_); }
+  // The parent's only child (0 when there is none or more than one).
+  Window only_child() const {
+    const std::vector<Window> kids = children();
+    return kids.size() == 1 ? kids[0] : 0;
+  }
+
+ private:
+  Window parent_ = 0;
 };
 
 }  // namespace brimholt::testing

@@ -12,6 +12,7 @@
 #include "framework/clap/tests/clap_test_host.h"
 #include "framework/clap/wrapper.h"
 #include "framework/plugin/plugin.h"
+#include "framework/testing/stand_in_editor.h"
 
 extern "C" const clap_plugin_entry_t clap_entry;
 
@@ -20,74 +21,16 @@ namespace {
 
 // ---- a product with a stand-in editor
 
-struct EditorLog {
+struct EditorLog : brimholt::testing::StandInEditorLog {
   int editors_made = 0;
-  int spawns = 0;
-  int open_windows = 0;
-  std::uintptr_t parent = 0;
-  std::shared_ptr<plugin::GuiContext> context;
-  int idles = 0;
-  bool visible = true;  // windows open mapped, as the shell's do
-  plugin::EditorSize window_size{0, 0};
-  float window_scale = 0.0f;
-  int fd = 40;  // every window's descriptor: the system reuses the number of a closed one
-  bool refuse_spawn = false;
 };
 
-EditorLog& log() {
-  static EditorLog l;
+// The one log every stand-in editor of these tests writes (a fixture starts it afresh).
+const std::shared_ptr<EditorLog>& shared_log() {
+  static const auto l = std::make_shared<EditorLog>();
   return l;
 }
-
-class StandInWindow final : public plugin::EditorWindow {
- public:
-  StandInWindow(plugin::EditorSize size, float scale) : fd_(log().fd) {
-    ++log().open_windows;
-    log().window_size = size;
-    log().window_scale = scale;
-    log().visible = true;
-  }
-  ~StandInWindow() override { --log().open_windows; }
-  void idle() override { ++log().idles; }
-  int event_fd() const override { return fd_; }
-  void show() override { log().visible = true; }
-  void hide() override { log().visible = false; }
-  void set_size(plugin::EditorSize size) override { log().window_size = size; }
-
- private:
-  int fd_;
-};
-
-class StandInEditor final : public plugin::Editor {
- public:
-  std::unique_ptr<plugin::EditorWindow> spawn(const plugin::ParentWindow& parent,
-                                              std::shared_ptr<plugin::GuiContext> context) override {
-    ++log().spawns;
-    if (log().refuse_spawn) return nullptr;
-    log().parent = parent.handle;
-    log().context = std::move(context);
-    return std::make_unique<StandInWindow>(size_, scale_);
-  }
-  std::string spawn_error() const override { return "refused by the test"; }
-  plugin::EditorSize size() const override { return size_; }
-  bool set_scale_factor(float scale) override {
-    scale_ = scale;
-    return true;
-  }
-  float scale_factor() const override { return scale_; }
-  // At least 400 x 300 logical pixels.
-  plugin::EditorSize adjust_size(plugin::EditorSize s) const override {
-    return {std::max(s.width, 400u), std::max(s.height, 300u)};
-  }
-  bool set_size(plugin::EditorSize s) override {
-    size_ = s;
-    return true;
-  }
-
- private:
-  plugin::EditorSize size_{800, 600};
-  float scale_ = 1.0f;
-};
+EditorLog& log() { return *shared_log(); }
 
 class StandInParams : public plugin::Params {
  public:
@@ -105,7 +48,7 @@ class StandInPlugin : public plugin::Plugin {
   }
   std::unique_ptr<plugin::Editor> editor(plugin::TaskExecutor&) override {
     ++log().editors_made;
-    return std::make_unique<StandInEditor>();
+    return std::make_unique<brimholt::testing::StandInEditor>(shared_log());
   }
 
  private:
@@ -274,6 +217,48 @@ TEST(ClapGui, RefusesCallsOutOfOrderAndBadWindows) {
   EXPECT_EQ(f.loop().bad_unregistrations, 0);
 }
 
+// The window and its X connection belong to the main thread: a host calling from another
+// thread is refused and changes nothing.
+TEST(ClapGui, CallsFromAnotherThreadAreRefused) {
+  Fixture f;
+  ASSERT_TRUE(f.open(2.0));
+  ASSERT_TRUE(f.gui->show(f.p()));
+  const int idles = log().idles;
+  const plugin::EditorSize window = log().window_size;
+  const clap_id timer = f.loop().timers.begin()->first;
+  const auto* timers = f.plugin->extension<clap_plugin_timer_support_t>(CLAP_EXT_TIMER_SUPPORT);
+  const auto* fds = f.plugin->extension<clap_plugin_posix_fd_support_t>(CLAP_EXT_POSIX_FD_SUPPORT);
+  std::vector<std::pair<const char*, bool>> answers;
+  std::thread([&] {
+    const clap_plugin_t* p = f.p();
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
+    clap_gui_resize_hints_t hints{};
+    answers = {{"is_api_supported", f.gui->is_api_supported(p, CLAP_WINDOW_API_X11, false)},
+               {"create", f.gui->create(p, CLAP_WINDOW_API_X11, false)},
+               {"set_scale", f.gui->set_scale(p, 1.0)},
+               {"get_size", f.gui->get_size(p, &w, &h)},
+               {"can_resize", f.gui->can_resize(p)},
+               {"get_resize_hints", f.gui->get_resize_hints(p, &hints)},
+               {"set_size", f.gui->set_size(p, 1000, 800)},
+               {"hide", f.gui->hide(p)}};
+    timers->on_timer(p, timer);
+    fds->on_fd(p, log().fd, CLAP_POSIX_FD_READ);
+    f.gui->destroy(p);
+  }).join();
+  for (const auto& [call, answer] : answers) EXPECT_FALSE(answer) << call;
+  EXPECT_EQ(log().idles, idles) << "pumped off the main thread";
+  EXPECT_EQ(log().open_windows, 1) << "destroyed off the main thread";
+  EXPECT_TRUE(log().visible);
+  EXPECT_EQ(log().window_size, window);
+  EXPECT_EQ(log().window_scale, 2.0f);
+  // The main thread goes on as before.
+  f.on_timer();
+  EXPECT_EQ(log().idles, idles + 1);
+  f.gui->destroy(f.p());
+  EXPECT_EQ(log().open_windows, 0);
+}
+
 // ---- window, pumps and lifetime
 
 TEST(ClapGui, OpensAtSetParentHiddenUntilShownAndPumpsFromTimerAndDescriptor) {
@@ -286,7 +271,7 @@ TEST(ClapGui, OpensAtSetParentHiddenUntilShownAndPumpsFromTimerAndDescriptor) {
   window.api = CLAP_WINDOW_API_X11;
   window.x11 = kParent;
   ASSERT_TRUE(f.gui->set_parent(f.p(), &window));
-  EXPECT_EQ(log().parent, kParent);
+  EXPECT_EQ(log().parent.handle, kParent);
   EXPECT_EQ(log().context, f.wrapper().gui_context());
   EXPECT_EQ(log().window_scale, 2.0f);
   EXPECT_FALSE(log().visible) << "the host has not shown it yet";
@@ -294,7 +279,7 @@ TEST(ClapGui, OpensAtSetParentHiddenUntilShownAndPumpsFromTimerAndDescriptor) {
   EXPECT_EQ(f.loop().timers.begin()->second, GuiExtension::kFramePeriodMs);
   ASSERT_EQ(f.loop().fds.size(), 1u);
   const int fd = f.loop().fds.begin()->first;
-  EXPECT_EQ(fd, 40);
+  EXPECT_EQ(fd, log().fd);
   EXPECT_EQ(f.loop().fds.begin()->second, clap_posix_fd_flags_t{CLAP_POSIX_FD_READ});
 
   ASSERT_TRUE(f.gui->show(f.p()));

@@ -1,14 +1,15 @@
 // Torture checks of editors through the CLAP gui extension, embedded ("x11") in parent
 // windows of a private X server, with the host's timers and descriptors pumped as an event
 // loop would and audio processed between frames. A .clap that offers no gui extension has
-// no editor: the checks say so and are skipped.
+// no editor: the checks say so and are skipped, unless the product makes one (a failure).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "framework/testing/torture/checks.h"
-#include "framework/testing/torture/editor_host.h"
+// X headers last: their macros clash with names in other headers.
+#include "framework/testing/x11_host_window.h"
 
 namespace brimholt::testing::torture {
 
@@ -16,10 +17,13 @@ namespace {
 
 const clap_plugin_gui_t* gui_of(Driver& d) { return d.plugin().extension<clap_plugin_gui_t>(CLAP_EXT_GUI); }
 
+// What the editor left registered with its host's event loop.
+std::size_t registered(Driver& d) { return d.host().editor_loop().timers.size() + d.host().editor_loop().fds.size(); }
+
 // One instance's editor in a parent window of its own.
 class ClapEditor {
  public:
-  ClapEditor(Driver& d, X11Parents& x) : d_(d), x_(x), gui_(gui_of(d)) {}
+  ClapEditor(Driver& d, X11Display& x) : d_(d), x_(x), gui_(gui_of(d)) {}
   ~ClapEditor() { close(); }
 
   ::testing::AssertionResult open(double scale = 1.0) {
@@ -32,19 +36,20 @@ class ClapEditor {
     if (!gui_->get_size(p, &w, &h) || w == 0 || h == 0) {
       return ::testing::AssertionFailure() << "no size (" << w << " x " << h << ")";
     }
-    parent_ = x_.make(w, h);
+    parent_ = x_.make_parent(w, h);
     clap_window_t window{};
     window.api = CLAP_WINDOW_API_X11;
     window.x11 = parent_;
     if (!gui_->set_parent(p, &window)) return ::testing::AssertionFailure() << "set_parent failed";
     if (!gui_->show(p)) return ::testing::AssertionFailure() << "show failed";
+    if (registered(d_) == 0) return ::testing::AssertionFailure() << "the editor registered no timer or descriptor to be drawn by";
     return ::testing::AssertionSuccess();
   }
 
   // Frames of the host's event loop, a block of audio after each.
   ::testing::AssertionResult run(int frames) {
     for (int i = 0; i < frames; ++i) {
-      d_.editor_host()->pump(d_.plugin().clap());
+      d_.host().pump(d_.plugin().clap());
       x_.sync();
       if (d_.active()) {
         const BlockResult r = d_.process(256);
@@ -62,6 +67,9 @@ class ClapEditor {
       if (hide_first) gui_->hide(p);
       gui_->destroy(p);
       created_ = false;
+      if (parent_) {
+        EXPECT_TRUE(x_.children(parent_).empty()) << "the editor's window outlived destroy";
+      }
     }
     if (parent_) {
       x_.destroy(parent_);
@@ -71,22 +79,26 @@ class ClapEditor {
 
   const clap_plugin_gui_t* gui() const { return gui_; }
   const clap_plugin_t* plugin() const { return d_.plugin().clap(); }
-  unsigned long parent() const { return parent_; }
+  Window parent() const { return parent_; }
 
  private:
   Driver& d_;
-  X11Parents& x_;
+  X11Display& x_;
   const clap_plugin_gui_t* gui_;
   bool created_ = false;
-  unsigned long parent_ = 0;
+  Window parent_ = 0;
 };
 
 // An instance on a host that serves editors, active and processing, or null when the
-// product has no editor (the test is then skipped by the caller).
+// .clap offers no gui (the test is then skipped by the caller; a failure where the product
+// makes an editor).
 std::unique_ptr<Driver> editor_instance(Context& ctx, const SignalProgram& program) {
   auto d = ctx.driver(true);
   if (!d) return nullptr;
-  if (!gui_of(*d)) return nullptr;
+  if (!gui_of(*d)) {
+    EXPECT_FALSE(ctx.has_editor()) << "the product makes an editor, but its .clap offers no gui extension";
+    return nullptr;
+  }
   EXPECT_TRUE(d->activate(48000.0, 256));
   d->set_program(&program);
   return d;
@@ -101,8 +113,9 @@ void check_editor_open_close(Context& ctx) {
   const SignalProgram program(ctx.seed("editor"), 0.5f);
   auto d = editor_instance(ctx, program);
   if (!d) GTEST_SKIP() << "no editor";
-  X11Parents x;
+  X11Display x;
   ASSERT_TRUE(x.ok()) << "needs an X display (the build runs this test under Xvfb)";
+  const int x_errors = X11Display::errors();
   for (int cycle = 0; cycle < 6; ++cycle) {
     SCOPED_TRACE("cycle " + std::to_string(cycle));
     ClapEditor editor(*d, x);
@@ -113,13 +126,19 @@ void check_editor_open_close(Context& ctx) {
     } else {
       ASSERT_TRUE(editor.open());
       ASSERT_TRUE(editor.run(8));
-      EXPECT_GE(x.children(editor.parent()), 1) << "the editor put no window into its parent";
+      const std::vector<Window> kids = x.children(editor.parent());
+      ASSERT_EQ(kids.size(), 1u) << "the editor put no window, or several, into its parent";
+      const auto shown = x.geometry(kids[0]);
+      ASSERT_TRUE(shown);
+      EXPECT_TRUE(shown->viewable) << "the editor's window is not mapped after show";
       editor.close(cycle % 2 == 0);
     }
-    EXPECT_EQ(d->editor_host()->timers(), 0u) << "timers left registered after the editor closed";
-    EXPECT_EQ(d->editor_host()->fds(), 0u) << "descriptors left registered after the editor closed";
+    EXPECT_EQ(d->host().editor_loop().timers.size(), 0u) << "timers left registered after the editor closed";
+    EXPECT_EQ(d->host().editor_loop().fds.size(), 0u) << "descriptors left registered after the editor closed";
   }
   ASSERT_TRUE(ClapEditor(*d, x).run(4));  // processing goes on with no editor
+  EXPECT_EQ(d->host().editor_loop().bad_unregistrations, 0) << "timers or descriptors given back that were not registered";
+  EXPECT_EQ(X11Display::errors(), x_errors) << "X protocol errors";
 }
 
 // ---- ours: two instances with their editors open at once, closed one after the other.
@@ -129,7 +148,7 @@ void check_editor_two_open(Context& ctx) {
   if (!a) GTEST_SKIP() << "no editor";
   auto b = editor_instance(ctx, program);
   ASSERT_TRUE(b);
-  X11Parents x;
+  X11Display x;
   ASSERT_TRUE(x.ok()) << "needs an X display (the build runs this test under Xvfb)";
   auto first = std::make_unique<ClapEditor>(*a, x);
   ClapEditor second(*b, x);
@@ -142,8 +161,7 @@ void check_editor_two_open(Context& ctx) {
   first.reset();  // the first one closes while the second stays open
   ASSERT_TRUE(second.run(6));
   second.close();
-  EXPECT_EQ(a->editor_host()->timers() + b->editor_host()->timers(), 0u);
-  EXPECT_EQ(a->editor_host()->fds() + b->editor_host()->fds(), 0u);
+  EXPECT_EQ(registered(*a) + registered(*b), 0u) << "timers or descriptors left registered";
 }
 
 // ---- ours: an open editor resized to sizes the plug-in adjusted, and its scale changed.
@@ -151,7 +169,7 @@ void check_editor_resize_scale(Context& ctx) {
   const SignalProgram program(ctx.seed("resize"), 0.5f);
   auto d = editor_instance(ctx, program);
   if (!d) GTEST_SKIP() << "no editor";
-  X11Parents x;
+  X11Display x;
   ASSERT_TRUE(x.ok()) << "needs an X display (the build runs this test under Xvfb)";
   ClapEditor editor(*d, x);
   ASSERT_TRUE(editor.open());

@@ -12,10 +12,11 @@
 
 #include "framework/testing/torture/checks.h"
 #include "framework/testing/torture/clap_driver.h"
-#include "framework/testing/torture/editor_host.h"
 #include "framework/testing/torture/realtime_probe.h"
 #include "framework/testing/torture/torture_stream.h"
 #include "framework/testing/torture/vst3_driver.h"
+// X headers last: their macros clash with names in other headers.
+#include "framework/testing/x11_host_window.h"
 
 namespace brimholt::testing::torture {
 
@@ -231,14 +232,14 @@ void check_vst3_two_instances_threads(Context& ctx) {
 // ---- editors through the bundle: the IPlugView a host asks the controller for, embedded
 // ("X11EmbedWindowID") in parent windows of a private X server, the host frame's run loop
 // driving it. A bundle whose controller makes no view has no editor: the checks say so and
-// are skipped.
+// are skipped, unless the product makes one (a failure).
 namespace brimholt::testing::torture {
 
 namespace {
 
 class Vst3Editor {
  public:
-  Vst3Editor(Vst3Driver& d, X11Parents& x) : d_(d), x_(x) {
+  Vst3Editor(Vst3Driver& d, X11Display& x) : d_(d), x_(x) {
     view_ = d_.instance().controller()->createView(vst3_abi::kViewTypeEditor);
   }
   ~Vst3Editor() { close(); }
@@ -256,7 +257,7 @@ class Vst3Editor {
     if (view_->getSize(&r) != vst3_abi::kResultOk || r.width() <= 0 || r.height() <= 0) {
       return ::testing::AssertionFailure() << "no size (" << r.width() << " x " << r.height() << ")";
     }
-    parent_ = x_.make(static_cast<std::uint32_t>(r.width()), static_cast<std::uint32_t>(r.height()));
+    parent_ = x_.make_parent(static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
     if (view_->attached(reinterpret_cast<void*>(parent_), vst3_abi::kPlatformTypeX11EmbedWindowID) !=
         vst3_abi::kResultOk) {
       return ::testing::AssertionFailure() << "attached failed";
@@ -296,15 +297,15 @@ class Vst3Editor {
     EXPECT_EQ(frame_.refs(), 0) << "the editor kept references to the host frame";
   }
 
-  unsigned long parent() const { return parent_; }
+  Window parent() const { return parent_; }
 
  private:
   Vst3Driver& d_;
-  X11Parents& x_;
+  X11Display& x_;
   vst3_host::PlugFrame frame_;
   vst3_abi::IPlugView* view_ = nullptr;
   bool attached_ = false;
-  unsigned long parent_ = 0;
+  Window parent_ = 0;
 };
 
 std::unique_ptr<Vst3Driver> vst3_editor_instance(Context& ctx, const SignalProgram& program) {
@@ -321,10 +322,13 @@ void check_vst3_editor_open_close(Context& ctx) {
   const SignalProgram program(ctx.seed("vst3 editor"), 0.5f);
   auto d = vst3_editor_instance(ctx, program);
   ASSERT_TRUE(d);
-  X11Parents x;
+  X11Display x;
   {
     Vst3Editor probe(*d, x);
-    if (!probe.exists()) GTEST_SKIP() << "no editor";
+    if (!probe.exists()) {
+      EXPECT_FALSE(ctx.has_editor()) << "the product makes an editor, but its controller made no view";
+      GTEST_SKIP() << "no editor";
+    }
   }
   ASSERT_TRUE(x.ok()) << "needs an X display (the build runs this test under Xvfb)";
   for (int cycle = 0; cycle < 6; ++cycle) {
@@ -334,7 +338,7 @@ void check_vst3_editor_open_close(Context& ctx) {
     if (cycle == 5) continue;  // made and released without ever being attached
     ASSERT_TRUE(editor.open());
     ASSERT_TRUE(editor.run(8));
-    EXPECT_GE(x.children(editor.parent()), 1) << "the editor put no window into its parent";
+    EXPECT_EQ(x.children(editor.parent()).size(), 1u) << "the editor put no window, or several, into its parent";
   }
 }
 
@@ -343,9 +347,12 @@ void check_vst3_editor_two_open(Context& ctx) {
   auto a = vst3_editor_instance(ctx, program);
   auto b = vst3_editor_instance(ctx, program);
   ASSERT_TRUE(a && b);
-  X11Parents x;
+  X11Display x;
   auto first = std::make_unique<Vst3Editor>(*a, x);
-  if (!first->exists()) GTEST_SKIP() << "no editor";
+  if (!first->exists()) {
+    EXPECT_FALSE(ctx.has_editor()) << "the product makes an editor, but its controller made no view";
+    GTEST_SKIP() << "no editor";
+  }
   ASSERT_TRUE(x.ok()) << "needs an X display (the build runs this test under Xvfb)";
   Vst3Editor second(*b, x);
   ASSERT_TRUE(first->open());
@@ -362,9 +369,12 @@ void check_vst3_editor_resize_scale(Context& ctx) {
   const SignalProgram program(ctx.seed("vst3 resize"), 0.5f);
   auto d = vst3_editor_instance(ctx, program);
   ASSERT_TRUE(d);
-  X11Parents x;
+  X11Display x;
   Vst3Editor editor(*d, x);
-  if (!editor.exists()) GTEST_SKIP() << "no editor";
+  if (!editor.exists()) {
+    EXPECT_FALSE(ctx.has_editor()) << "the product makes an editor, but its controller made no view";
+    GTEST_SKIP() << "no editor";
+  }
   ASSERT_TRUE(x.ok()) << "needs an X display (the build runs this test under Xvfb)";
   ASSERT_TRUE(editor.open());
   ASSERT_TRUE(editor.run(4));

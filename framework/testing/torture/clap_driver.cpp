@@ -30,10 +30,8 @@ std::string describe_sample(float v) {
 }  // namespace
 
 Driver::Driver(const PluginModule& module, const std::optional<std::string>& start_state, bool editor_host) {
-  if (editor_host) {
-    editor_host_ = std::make_unique<ClapEditorHost>(host_.clap());
-    host_.extension_hook = [this](std::string_view id) { return editor_host_->extension(id); };
-  }
+  clap::testing::EditorLoop& loop = host_.editor_loop();
+  loop.offer_gui = loop.offer_timers = loop.offer_fds = editor_host;
   plugin_ = std::make_unique<TestPlugin>(module, host_);
   if (!plugin_->ok()) {
     error_ = "create or init failed";

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "framework/clap/tests/clap_test_host.h"
-#include "framework/testing/torture/editor_host.h"
 #include "framework/testing/torture/signal_program.h"
 
 namespace brimholt::testing::torture {
@@ -42,7 +41,8 @@ struct BlockResult {
 class Driver {
  public:
   // Creates and initializes the plug-in, then loads start_state (JSON) when given. With
-  // editor_host, the host also offers the gui, timer and descriptor extensions editors need.
+  // editor_host, the host also offers the gui, timer and descriptor extensions editors need
+  // (host().editor_loop() holds what the editor registered; host().pump() runs them).
   // Check error() before use.
   Driver(const PluginModule& module, const std::optional<std::string>& start_state, bool editor_host = false);
   ~Driver();
@@ -53,7 +53,6 @@ class Driver {
   const std::string& error() const { return error_; }
   TestPlugin& plugin() { return *plugin_; }
   TestHost& host() { return host_; }
-  ClapEditorHost* editor_host() { return editor_host_.get(); }
 
   // ---- lifecycle [main thread]
   // activate + start_processing; buffers sized for max_frames.
@@ -109,7 +108,6 @@ class Driver {
   void size_buffers(std::uint32_t frames);
 
   TestHost host_;
-  std::unique_ptr<ClapEditorHost> editor_host_;
   std::unique_ptr<TestPlugin> plugin_;
   std::string error_;
   std::vector<clap_audio_port_info_t> in_infos_, out_infos_;

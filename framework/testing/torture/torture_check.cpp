@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 
+#include "framework/plugin/plugin.h"
+#include "framework/plugin/task_executor.h"
 #include "framework/testing/torture/checks.h"
 
 namespace brimholt::testing::torture {
@@ -54,6 +56,12 @@ const PluginModule* Context::module() {
     }
   }
   return slot.get();
+}
+
+bool Context::has_editor() const {
+  if (!linked_ || !linked_->create) return false;
+  const std::unique_ptr<plugin::Plugin> product = linked_->create();
+  return product && product->editor(plugin::TaskExecutor::shared()) != nullptr;
 }
 
 std::unique_ptr<Driver> Context::driver(bool editor_host) {

@@ -55,6 +55,10 @@ class Context {
   // VST3 test host.
   std::unique_ptr<Vst3Driver> vst3_driver();
 
+  // Whether the linked product makes an editor (false when no product is linked): then its
+  // plug-ins must offer one to hosts.
+  bool has_editor() const;
+
   // What the first instance declared (cached).
   const std::vector<clap_param_info_t>& params();
   bool takes_notes();

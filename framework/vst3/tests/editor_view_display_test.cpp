@@ -55,18 +55,7 @@ class EditorViewDisplayTest : public ::testing::Test {
     module_.reset();
   }
 
-  // Turns of the host's run loop until `done` holds (false after 15 seconds: a loaded
-  // machine under the sanitizers draws slowly).
-  bool run_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < deadline) {
-      frame_.fire_descriptors();
-      frame_.fire_timers();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  }
+  bool run_until(const std::function<bool()>& done) { return frame_.run_until(done); }
   void run_for(std::chrono::milliseconds duration) {
     const auto end = std::chrono::steady_clock::now() + duration;
     run_until([&] { return std::chrono::steady_clock::now() >= end; });

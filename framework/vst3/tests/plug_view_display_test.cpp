@@ -72,17 +72,7 @@ class PlugViewDisplayTest : public ::testing::Test {
     EXPECT_EQ(frame_.refs(), 0);
   }
 
-  // Fires the run loop's timers and descriptor handlers until the condition holds.
-  bool run_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-      frame_.fire_descriptors();
-      frame_.fire_timers();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  }
+  bool run_until(const std::function<bool()>& done) { return frame_.run_until(done); }
 
   bool child_geometry(unsigned& width, unsigned& height) {
     XSync(host_.display(), False);

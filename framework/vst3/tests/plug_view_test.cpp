@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/plugin/plugin.h"
+#include "framework/testing/stand_in_editor.h"
 #include "framework/vst3/plugin_object.h"
 #include "framework/vst3/tests/test_host.h"
 
@@ -14,59 +15,8 @@ namespace {
 
 using test_host::PlugFrame;
 
-struct EditorLog {
-  plugin::ParentWindow parent;
-  std::shared_ptr<plugin::GuiContext> context;
-  int spawns = 0;
-  int idles = 0;
-  int shows = 0;
-  int closed = 0;
-  plugin::EditorSize window_size{0, 0};
-};
-
-class StandInWindow final : public plugin::EditorWindow {
- public:
-  explicit StandInWindow(EditorLog& log) : log_(log) {}
-  ~StandInWindow() override { ++log_.closed; }
-  void idle() override { ++log_.idles; }
-  int event_fd() const override { return 42; }
-  void show() override { ++log_.shows; }
-  void set_size(plugin::EditorSize size) override { log_.window_size = size; }
-
- private:
-  EditorLog& log_;
-};
-
-class StandInEditor final : public plugin::Editor {
- public:
-  explicit StandInEditor(std::shared_ptr<EditorLog> log) : log_(std::move(log)) {}
-  std::unique_ptr<plugin::EditorWindow> spawn(const plugin::ParentWindow& parent,
-                                              std::shared_ptr<plugin::GuiContext> context) override {
-    ++log_->spawns;
-    log_->parent = parent;
-    log_->context = std::move(context);
-    return std::make_unique<StandInWindow>(*log_);
-  }
-  plugin::EditorSize size() const override { return size_; }
-  bool set_scale_factor(float scale) override {
-    scale_ = scale;
-    return true;
-  }
-  float scale_factor() const override { return scale_; }
-  // At least 400 x 300 logical pixels.
-  plugin::EditorSize adjust_size(plugin::EditorSize s) const override {
-    return {std::max(s.width, 400u), std::max(s.height, 300u)};
-  }
-  bool set_size(plugin::EditorSize s) override {
-    size_ = s;
-    return true;
-  }
-
- private:
-  std::shared_ptr<EditorLog> log_;
-  plugin::EditorSize size_{800, 600};
-  float scale_ = 1.0f;
-};
+using brimholt::testing::StandInEditor;
+using EditorLog = brimholt::testing::StandInEditorLog;
 
 class PlugViewTest : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "framework/vst3/text.h"
 
@@ -254,6 +255,17 @@ void PlugFrame::fire_timers() {
 void PlugFrame::fire_descriptors() {
   const auto copy = descriptors;
   for (const auto& d : copy) d.handler->onFDIsSet(d.fd);
+}
+
+bool PlugFrame::run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    fire_descriptors();
+    fire_timers();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -7,7 +7,9 @@
 // references a plug-in takes on them, so tests can check that every one was given back.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,6 +141,10 @@ class PlugFrame final : public HostObject<abi::IPlugFrame, abi::IRunLoop> {
 
   void fire_timers();
   void fire_descriptors();
+  // Turns of the run loop (descriptor handlers, then timers, every 2 ms) until `done`
+  // holds; false when it still does not after `timeout` (the default leaves room for a
+  // loaded machine under the sanitizers, where editors draw slowly).
+  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
   struct Timer {
     abi::ITimerHandler* handler;
