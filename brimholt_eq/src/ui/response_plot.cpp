@@ -17,6 +17,7 @@
 #include "brimholt_core/src/design/toggle_button.h"
 #include "brimholt_eq/src/dsp/biquad/band_response.h"
 #include "brimholt_eq/src/dsp/saturating_cast.h"
+#include "brimholt_eq/src/lib/eq_engine.h"
 #include "brimholt_eq/src/ui/band_slots.h"
 #include "brimholt_eq/src/ui/editor_state.h"
 #include "brimholt_eq/src/widgets/band_menu.h"
@@ -63,21 +64,7 @@ std::string signed_fixed(float value, int decimals) { return fmt::format("{:+.{}
 BandSnapshot band_snapshot(const EqParams& params, std::size_t visible_bands) {
   BandSnapshot s;
   s.count = std::min(visible_bands, kBandCount);
-  for (std::size_t k = 0; k < s.count; ++k) {
-    const BandParams& p = params.bands[k];
-    BandSettings& b = s.bands[k];
-    b.sections = sections_for_slope(std::clamp(p.slope.value(), 0, 2));
-    b.index = static_cast<std::int32_t>(k);
-    b.frequency = p.freq.value();
-    b.gain_db = p.gain.value();
-    b.q = p.q.value();
-    b.threshold_db = p.threshold.value();
-    b.range_db = p.range.value();
-    b.band_type = static_cast<std::uint8_t>(std::clamp(p.type.value(), 0, 5));
-    b.enabled = p.present.value() && p.enable.value();
-    b.solo = p.solo.value();
-    b.dynamic = p.dynamic.value();
-  }
+  for (std::size_t k = 0; k < s.count; ++k) s.bands[k] = band_snapshot(params.bands[k], static_cast<std::int32_t>(k));
   return s;
 }
 
