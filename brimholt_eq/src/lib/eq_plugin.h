@@ -48,9 +48,12 @@ class EqPlugin final : public plugin::Plugin {
   const std::shared_ptr<CaptureBuffer>& capture() const { return capture_; }
   const std::shared_ptr<core::MeterReadout>& readout() const { return readout_; }
 
-  // ---- for tests
+  // ---- for tests and benchmarks
   const core::OutputMeter& meter() const { return meter_; }
   const EqEngine& engine() const { return engine_; }
+  // The engine's vector width (the widest available by default; every width gives the same
+  // output). [main thread, not processing]
+  void set_vector_width(VectorWidth w) noexcept { engine_.set_vector_width(w); }
 
  private:
   static constexpr std::uint32_t kSlice = 512;  // frames per engine call
