@@ -3,11 +3,13 @@
 // true peak between samples, and independence of how the audio is split into calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brimholt_core/src/meter/k_weighting.h"
@@ -283,22 +285,52 @@ TEST(OutputMeter, ResetClearsTheMeasurement) {
   EXPECT_NEAR(readout->true_peak_max.load(), -33.0, 0.1);
 }
 
+// Loudness, peaks and block position after feeding the signal in calls of split frames.
+std::vector<double> measure_in_calls(const Planar& p, std::size_t split) {
+  const std::size_t total = p[0].size();
+  auto readout = std::make_shared<MeterReadout>();
+  OutputMeter meter = make_meter(48000, 2, readout);
+  for (std::size_t at = 0; at < total; at += split) {
+    const std::size_t n = std::min(split, total - at);
+    EXPECT_FALSE(meter.process(testing::slices(p, at, n)).has_value());
+  }
+  const LoudnessAnalyser& a = meter.analyser();
+  return std::vector<double>{*a.momentary_lufs(), *a.integrated_lufs(), *a.true_peak(0),    *a.true_peak(1),
+                             *a.sample_peak(0),   *a.sample_peak(1),    static_cast<double>(meter.frames_in_block())};
+}
+
 TEST(OutputMeter, MeasurementDoesNotDependOnCallSizes) {
   const Planar p = testing::noise(2, 48000 * 5 + 123, 0.5f, 9);
-  const std::size_t total = p[0].size();
-  auto measure = [&](std::size_t split) {
-    auto readout = std::make_shared<MeterReadout>();
-    OutputMeter meter = make_meter(48000, 2, readout);
-    for (std::size_t at = 0; at < total; at += split) {
-      const std::size_t n = std::min(split, total - at);
-      EXPECT_FALSE(meter.process(testing::slices(p, at, n)).has_value());
-    }
-    const LoudnessAnalyser& a = meter.analyser();
-    return std::vector<double>{*a.momentary_lufs(), *a.integrated_lufs(), *a.true_peak(0), *a.true_peak(1),
-                               static_cast<double>(meter.frames_in_block())};
+  const auto whole = measure_in_calls(p, p[0].size());
+  for (std::size_t split : {1, 7, 64, 513}) EXPECT_EQ(measure_in_calls(p, split), whole) << "split " << split;
+}
+
+// Long calls measure many frames at once, short ones one frame at a time: samples whose
+// interpolation overflows (an infinite or NaN sum must be ignored, not kept), samples
+// below the noise floor and non-finite samples must give the same peaks both ways.
+TEST(OutputMeter, ExtremeSamplesMeasureTheSameInAnyCallSize) {
+  const float big = std::numeric_limits<float>::max();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, float>> samples;  // frame, value (both channels, right negated)
   };
-  const auto whole = measure(total);
-  for (std::size_t split : {1, 7, 64, 513}) EXPECT_EQ(measure(split), whole) << "split " << split;
+  const std::vector<Case> cases = {
+      {"overflowing sums", {{1000, big}, {1001, -big}, {1002, big}, {1003, big}, {5000, big}, {5002, -big}}},
+      {"below the floor", {{2000, 1e-25f}, {2001, -1e-21f}, {2017, 3e-20f}}},
+      {"non-finite", {{3000, std::numeric_limits<float>::quiet_NaN()}, {3011, std::numeric_limits<float>::infinity()}}},
+      {"peak in the last frames", {{48000 - 1, 0.99f}, {48000 - 3, -0.98f}}},
+  };
+  for (const Case& c : cases) {
+    Planar p = testing::noise(2, 48000, 0.25f, 5);
+    for (const auto& [frame, value] : c.samples) {
+      p[0][frame] = value;
+      p[1][frame] = -value;
+    }
+    const auto whole = measure_in_calls(p, p[0].size());
+    for (std::size_t split : {1, 15, 16, 17, 100}) {
+      EXPECT_EQ(measure_in_calls(p, split), whole) << c.name << ", split " << split;
+    }
+  }
 }
 
 TEST(KWeighting, ReproducesTheReferenceCoefficientsAt48k) {

@@ -10,7 +10,7 @@
 #include <new>
 
 #if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
+#include <immintrin.h>
 #define BRIMHOLT_METER_SSE2 1
 #else
 #define BRIMHOLT_METER_SSE2 0
@@ -166,10 +166,126 @@ inline void true_peak_step(float* window, float* peak, float& sample_peak, float
 
 }  // namespace
 
+#if BRIMHOLT_METER_SSE2
+namespace {
+
+// Samples of a channel's history (the window minus its oldest sample) in front of the
+// frames being measured, and the frames measured per pass.
+constexpr std::size_t kHistory = 11;
+constexpr std::size_t kSpan = 64;
+
+// GCC 12 reports the deliberately undefined pass-through operand inside the AVX-512
+// intrinsics as uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The true-peak interpolator for frames buf[kHistory .. kHistory + n), buf[0 .. kHistory)
+// holding the samples before them: the window of frame t is buf[t .. t + 11]. Each frame's
+// four phases are computed exactly as interpolate() computes them (same products, same
+// order of additions); frames side by side in a vector instead of taps. The largest
+// magnitudes per phase and the largest |sample| go into peak and sample_peak; returns the
+// frames done (a whole number of vectors), the caller finishes the rest one at a time.
+__attribute__((target("avx512f"))) std::size_t true_peaks_avx512(const float* buf, std::size_t n, __m128& peak,
+                                                                 float& sample_peak) noexcept {
+  const std::size_t whole = n / 16 * 16;
+  if (whole == 0) return 0;
+  __m512 best[4] = {_mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps()};
+  __m512 best_sample = _mm512_setzero_ps();
+  for (std::size_t t = 0; t < whole; t += 16) {
+    __m512 w[12];
+    for (std::size_t k = 0; k < 12; ++k) w[k] = _mm512_loadu_ps(buf + t + k);
+    for (std::size_t p = 0; p < 4; ++p) {
+      __m512 s[4];
+      for (std::size_t i = 0; i < 4; ++i) {
+        s[i] = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(w[i], _mm512_set1_ps(kInterpolator[i][p])),
+                                           _mm512_mul_ps(w[i + 4], _mm512_set1_ps(kInterpolator[i + 4][p]))),
+                             _mm512_mul_ps(w[i + 8], _mm512_set1_ps(kInterpolator[i + 8][p])));
+      }
+      const __m512 sum = _mm512_add_ps(_mm512_add_ps(s[0], s[2]), _mm512_add_ps(s[1], s[3]));
+      // maxps keeps its second operand where the first is NaN: an overflowing sum is ignored.
+      best[p] = _mm512_max_ps(_mm512_abs_ps(sum), best[p]);
+    }
+    best_sample = _mm512_max_ps(_mm512_abs_ps(w[11]), best_sample);
+  }
+  // No lane holds a NaN, so the order of the maxima does not matter.
+  alignas(16) float lanes[4];
+  for (std::size_t p = 0; p < 4; ++p) lanes[p] = _mm512_reduce_max_ps(best[p]);
+  peak = _mm_max_ps(_mm_load_ps(lanes), peak);
+  sample_peak = std::max(sample_peak, _mm512_reduce_max_ps(best_sample));
+  return whole;
+}
+
+#pragma GCC diagnostic pop
+
+__attribute__((target("avx"))) std::size_t true_peaks_avx(const float* buf, std::size_t n, __m128& peak,
+                                                          float& sample_peak) noexcept {
+  const std::size_t whole = n / 8 * 8;
+  if (whole == 0) return 0;
+  const __m256 magnitude_mask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  __m256 best[4] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+  __m256 best_sample = _mm256_setzero_ps();
+  for (std::size_t t = 0; t < whole; t += 8) {
+    __m256 w[12];
+    for (std::size_t k = 0; k < 12; ++k) w[k] = _mm256_loadu_ps(buf + t + k);
+    for (std::size_t p = 0; p < 4; ++p) {
+      __m256 s[4];
+      for (std::size_t i = 0; i < 4; ++i) {
+        s[i] = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w[i], _mm256_set1_ps(kInterpolator[i][p])),
+                                           _mm256_mul_ps(w[i + 4], _mm256_set1_ps(kInterpolator[i + 4][p]))),
+                             _mm256_mul_ps(w[i + 8], _mm256_set1_ps(kInterpolator[i + 8][p])));
+      }
+      const __m256 sum = _mm256_add_ps(_mm256_add_ps(s[0], s[2]), _mm256_add_ps(s[1], s[3]));
+      best[p] = _mm256_max_ps(_mm256_and_ps(sum, magnitude_mask), best[p]);
+    }
+    best_sample = _mm256_max_ps(_mm256_and_ps(w[11], magnitude_mask), best_sample);
+  }
+  alignas(32) float lanes[8];
+  alignas(16) float phase[4];
+  for (std::size_t p = 0; p < 4; ++p) {
+    _mm256_store_ps(lanes, best[p]);
+    phase[p] = *std::max_element(lanes, lanes + 8);
+  }
+  peak = _mm_max_ps(_mm_load_ps(phase), peak);
+  _mm256_store_ps(lanes, best_sample);
+  sample_peak = std::max(sample_peak, *std::max_element(lanes, lanes + 8));
+  return whole;
+}
+
+enum class PeakPath : std::uint8_t { kSse2, kAvx, kAvx512 };
+
+PeakPath peak_path() noexcept {
+  static const PeakPath path = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return PeakPath::kAvx512;
+    if (__builtin_cpu_supports("avx")) return PeakPath::kAvx;
+    return PeakPath::kSse2;
+  }();
+  return path;
+}
+
+// The true peak of frames buf[kHistory .. kHistory + n) (see true_peaks_avx512).
+inline void true_peaks(const float* buf, std::size_t n, PeakPath path, __m128& peak, float& sample_peak) noexcept {
+  std::size_t t = 0;
+  switch (path) {
+    case PeakPath::kAvx512: t = true_peaks_avx512(buf, n, peak, sample_peak); break;
+    case PeakPath::kAvx: t = true_peaks_avx(buf, n, peak, sample_peak); break;
+    case PeakPath::kSse2: break;
+  }
+  for (; t < n; ++t) {
+    const Window w{_mm_loadu_ps(buf + t), _mm_loadu_ps(buf + t + 4), _mm_loadu_ps(buf + t + 8)};
+    peak = keep_peak(interpolate(w), peak);
+    sample_peak = std::max(sample_peak, std::fabs(buf[t + kHistory]));
+  }
+}
+
+}  // namespace
+#endif
+
 inline void LoudnessAnalyser::run_stereo(const float* left, const float* right, std::size_t frames) noexcept {
   Channel& cl = channels_[0];
   Channel& cr = channels_[1];
 #if BRIMHOLT_METER_SSE2
+  if (frames == 0) return;
   const KWeighting& k = k_;
   const __m128d b0 = _mm_set1_pd(k.shelf_b0), b1 = _mm_set1_pd(k.shelf_b1), b2 = _mm_set1_pd(k.shelf_b2);
   const __m128d a1 = _mm_set1_pd(k.shelf_a1), a2 = _mm_set1_pd(k.shelf_a2);
@@ -178,35 +294,47 @@ inline void LoudnessAnalyser::run_stereo(const float* left, const float* right, 
   __m128d sz1 = _mm_loadu_pd(row(kShelfZ1)), sz2 = _mm_loadu_pd(row(kShelfZ2));
   __m128d hz1 = _mm_loadu_pd(row(kHighpassZ1)), hz2 = _mm_loadu_pd(row(kHighpassZ2));
   __m128d energy = _mm_loadu_pd(row(kEnergy));
-  Window wl = load_window(cl.window), wr = load_window(cr.window);
   __m128 pl = _mm_load_ps(cl.peak), pr = _mm_load_ps(cr.peak);
   float sl = cl.sample_peak, sr = cr.sample_peak;
-  for (std::size_t i = 0; i < frames; ++i) {
-    const float xl = clean_sample(left[i]);
-    const float xr = clean_sample(right[i]);
-    wl = shift_in(wl, xl);
-    wr = shift_in(wr, xr);
-    pl = keep_peak(interpolate(wl), pl);
-    pr = keep_peak(interpolate(wr), pr);
-    sl = std::max(sl, std::fabs(xl));
-    sr = std::max(sr, std::fabs(xr));
+  const PeakPath path = peak_path();
+  // Each channel's cleaned samples behind the history of its window.
+  alignas(64) float bl[kHistory + kSpan], br[kHistory + kSpan];
+  std::copy_n(cl.window + 1, kHistory, bl);
+  std::copy_n(cr.window + 1, kHistory, br);
+  std::size_t n = 0;
+  for (std::size_t start = 0; start < frames; start += n) {
+    if (start != 0) {
+      std::copy_n(bl + n, kHistory, bl);
+      std::copy_n(br + n, kHistory, br);
+    }
+    n = std::min(kSpan, frames - start);
+    for (std::size_t i = 0; i < n; ++i) {
+      bl[kHistory + i] = clean_sample(left[start + i]);
+      br[kHistory + i] = clean_sample(right[start + i]);
+    }
+    true_peaks(bl, n, path, pl, sl);
+    true_peaks(br, n, path, pr, sr);
 
-    const __m128d x = _mm_add_pd(_mm_set_pd(static_cast<double>(xr), static_cast<double>(xl)), guard);
-    const __m128d shelf = _mm_add_pd(_mm_mul_pd(b0, x), sz1);
-    sz1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(b1, x), sz2), _mm_mul_pd(a1, shelf));
-    sz2 = _mm_sub_pd(_mm_mul_pd(b2, x), _mm_mul_pd(a2, shelf));
-    const __m128d y = _mm_add_pd(shelf, hz1);
-    hz1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(minus_two, shelf), hz2), _mm_mul_pd(h1, y));
-    hz2 = _mm_sub_pd(shelf, _mm_mul_pd(h2, y));
-    energy = _mm_add_pd(energy, _mm_mul_pd(y, y));
+    for (std::size_t i = 0; i < n; ++i) {
+      const __m128d x = _mm_add_pd(
+          _mm_set_pd(static_cast<double>(br[kHistory + i]), static_cast<double>(bl[kHistory + i])), guard);
+      const __m128d shelf = _mm_add_pd(_mm_mul_pd(b0, x), sz1);
+      sz1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(b1, x), sz2), _mm_mul_pd(a1, shelf));
+      sz2 = _mm_sub_pd(_mm_mul_pd(b2, x), _mm_mul_pd(a2, shelf));
+      const __m128d y = _mm_add_pd(shelf, hz1);
+      hz1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(minus_two, shelf), hz2), _mm_mul_pd(h1, y));
+      hz2 = _mm_sub_pd(shelf, _mm_mul_pd(h2, y));
+      energy = _mm_add_pd(energy, _mm_mul_pd(y, y));
+    }
   }
   _mm_storeu_pd(row(kShelfZ1), sz1);
   _mm_storeu_pd(row(kShelfZ2), sz2);
   _mm_storeu_pd(row(kHighpassZ1), hz1);
   _mm_storeu_pd(row(kHighpassZ2), hz2);
   _mm_storeu_pd(row(kEnergy), energy);
-  store_window(cl.window, wl);
-  store_window(cr.window, wr);
+  // The window: the newest twelve samples, oldest first.
+  std::copy_n(bl + n - 1, 12, cl.window);
+  std::copy_n(br + n - 1, 12, cr.window);
   _mm_store_ps(cl.peak, pl);
   _mm_store_ps(cr.peak, pr);
   cl.sample_peak = sl;
