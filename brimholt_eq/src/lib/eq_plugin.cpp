@@ -119,8 +119,10 @@ plugin::ProcessStatus EqPlugin::process(plugin::AudioBuffer& buffer, const plugi
     // The ring keeps the input as the filters saw it: a non-finite sample is stored as 0,
     // so the analyser keeps showing the signal around it.
     for (std::uint32_t i = 0; i < n; ++i) {
-      capture_->push(finite_or_zero(raw_left_[i]), finite_or_zero(raw_right_[i]), l[i], r[i], 1.0f);
+      raw_left_[i] = finite_or_zero(raw_left_[i]);
+      raw_right_[i] = finite_or_zero(raw_right_[i]);
     }
+    capture_->push_frames(raw_left_.data(), raw_right_.data(), l, r, 1.0f, n);
   }
   publish();
   return plugin::ProcessStatus::normal();

@@ -51,16 +51,27 @@ class CaptureBuffer {
   // [audio thread] Stores one frame in slot write_count AND kMask, then publishes
   // write_count + 1.
   void push(float input_left, float input_right, float output_left, float output_right, float gain) noexcept {
-    const std::uint64_t w = write_count_.load(std::memory_order_relaxed);
-    // Release stores: a reader whose acquire load sees any of them also sees a write
-    // count of at least w (stored before them) and rejects an overrun copy.
-    Slot& s = slots_[w & kMask];
-    s.input_left.store(input_left, std::memory_order_release);
-    s.input_right.store(input_right, std::memory_order_release);
-    s.output_left.store(output_left, std::memory_order_release);
-    s.output_right.store(output_right, std::memory_order_release);
-    s.gain.store(gain, std::memory_order_release);
-    write_count_.store(w + 1, std::memory_order_release);
+    push_frames(&input_left, &input_right, &output_left, &output_right, gain, 1);
+  }
+
+  // [audio thread] Frames 0 .. n - 1 of the arrays, each stored and published as push
+  // would: a reader sees exactly what n pushes would show it. Only the write count stays in
+  // a register instead of being read back for every frame.
+  void push_frames(const float* input_left, const float* input_right, const float* output_left,
+                   const float* output_right, float gain, std::size_t n) noexcept {
+    std::uint64_t w = write_count_.load(std::memory_order_relaxed);
+    Slot* const slots = slots_.get();
+    for (std::size_t i = 0; i < n; ++i) {
+      // Release stores: a reader whose acquire load sees any of them also sees a write
+      // count of at least w (stored before them) and rejects an overrun copy.
+      Slot& s = slots[w & kMask];
+      s.input_left.store(input_left[i], std::memory_order_release);
+      s.input_right.store(input_right[i], std::memory_order_release);
+      s.output_left.store(output_left[i], std::memory_order_release);
+      s.output_right.store(output_right[i], std::memory_order_release);
+      s.gain.store(gain, std::memory_order_release);
+      write_count_.store(++w, std::memory_order_release);
+    }
   }
 
   // [audio thread] Starts a new run at a sample rate (initialize) or at the current one
