@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -329,6 +331,48 @@ TEST(OutputMeter, ExtremeSamplesMeasureTheSameInAnyCallSize) {
     const auto whole = measure_in_calls(p, p[0].size());
     for (std::size_t split : {1, 15, 16, 17, 100}) {
       EXPECT_EQ(measure_in_calls(p, split), whole) << c.name << ", split " << split;
+    }
+  }
+}
+
+// Peaks (true and sample, both channels) of a signal fed in calls of split frames, with
+// the true-peak vectors limited to width.
+std::vector<double> peaks_in_calls(const Planar& p, LoudnessAnalyser::PeakVectors width, std::size_t split) {
+  auto made = LoudnessAnalyser::create(2, 48000);
+  EXPECT_TRUE(made.ok());
+  LoudnessAnalyser a = std::move(made).value();
+  a.set_peak_vectors(width);
+  for (std::size_t at = 0; at < p[0].size(); at += split) {
+    const std::size_t n = std::min(split, p[0].size() - at);
+    const std::array<std::span<const float>, 2> slices{std::span<const float>(&p[0][at], n),
+                                                       std::span<const float>(&p[1][at], n)};
+    a.add_frames(slices, n);
+  }
+  return {*a.true_peak(0), *a.true_peak(1), *a.sample_peak(0), *a.sample_peak(1)};
+}
+
+// Every vector width of the true-peak measurement against one frame at a time, fed in calls
+// of several sizes: on many short noise signals (a peak is one frame's sum, so each signal
+// is another chance to see a sum formed differently) and on one with overflowing, tiny and
+// non-finite samples.
+TEST(LoudnessAnalyser, EveryPeakVectorWidthMeasuresTheSame) {
+  using W = LoudnessAnalyser::PeakVectors;
+  std::vector<Planar> signals;
+  for (std::uint32_t seed = 1; seed <= 150; ++seed) signals.push_back(testing::noise(2, 45, 0.7f, seed));
+  Planar hostile = testing::noise(2, 3000, 0.7f, 3);
+  const float big = std::numeric_limits<float>::max();
+  for (std::size_t i : {100u, 101u, 103u, 2000u}) hostile[0][i] = hostile[1][i + 1] = (i % 2) ? -big : big;
+  hostile[0][200] = std::numeric_limits<float>::quiet_NaN();
+  hostile[1][300] = -std::numeric_limits<float>::infinity();
+  hostile[0][400] = 1e-25f;
+  signals.push_back(hostile);
+  for (std::size_t k = 0; k < signals.size(); ++k) {
+    const auto one_at_a_time = peaks_in_calls(signals[k], W::k128, 1);
+    for (W width : {W::k256, W::k512}) {
+      for (std::size_t split : {100000u, 33u, 16u}) {
+        EXPECT_EQ(peaks_in_calls(signals[k], width, split), one_at_a_time)
+            << "signal " << k << ", width " << static_cast<int>(width) << ", split " << split;
+      }
     }
   }
 }

@@ -54,6 +54,28 @@ constexpr double kSubnormalGuard = 1e-20;
 
 }  // namespace
 
+namespace {
+
+LoudnessAnalyser::PeakVectors widest_peak_vectors() noexcept {
+#if BRIMHOLT_METER_SSE2
+  static const LoudnessAnalyser::PeakVectors widest = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return LoudnessAnalyser::PeakVectors::k512;
+    if (__builtin_cpu_supports("avx")) return LoudnessAnalyser::PeakVectors::k256;
+    return LoudnessAnalyser::PeakVectors::k128;
+  }();
+  return widest;
+#else
+  return LoudnessAnalyser::PeakVectors::k128;
+#endif
+}
+
+}  // namespace
+
+void LoudnessAnalyser::set_peak_vectors(PeakVectors w) noexcept {
+  peak_vectors_ = w < widest_peak_vectors() ? w : widest_peak_vectors();
+}
+
 MeterResult<LoudnessAnalyser> LoudnessAnalyser::create(std::uint32_t channels, std::uint32_t sample_rate_hz) {
   if (channels < kMinChannels || channels > kMaxChannels || sample_rate_hz < kMinSampleRate ||
       sample_rate_hz > kMaxSampleRate) {
@@ -72,6 +94,7 @@ MeterResult<LoudnessAnalyser> LoudnessAnalyser::create(std::uint32_t channels, s
   a.sample_rate_hz_ = sample_rate_hz;
   a.block_frames_ = std::max<std::uint64_t>(1, (static_cast<std::uint64_t>(sample_rate_hz) + 5) / 10);
   a.k_ = design_k_weighting(static_cast<double>(sample_rate_hz));
+  a.peak_vectors_ = widest_peak_vectors();
   a.reset();
   return a;
 }
@@ -251,25 +274,14 @@ __attribute__((target("avx"))) std::size_t true_peaks_avx(const float* buf, std:
   return whole;
 }
 
-enum class PeakPath : std::uint8_t { kSse2, kAvx, kAvx512 };
-
-PeakPath peak_path() noexcept {
-  static const PeakPath path = [] {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return PeakPath::kAvx512;
-    if (__builtin_cpu_supports("avx")) return PeakPath::kAvx;
-    return PeakPath::kSse2;
-  }();
-  return path;
-}
-
 // The true peak of frames buf[kHistory .. kHistory + n) (see true_peaks_avx512).
-inline void true_peaks(const float* buf, std::size_t n, PeakPath path, __m128& peak, float& sample_peak) noexcept {
+inline void true_peaks(const float* buf, std::size_t n, LoudnessAnalyser::PeakVectors width, __m128& peak,
+                       float& sample_peak) noexcept {
   std::size_t t = 0;
-  switch (path) {
-    case PeakPath::kAvx512: t = true_peaks_avx512(buf, n, peak, sample_peak); break;
-    case PeakPath::kAvx: t = true_peaks_avx(buf, n, peak, sample_peak); break;
-    case PeakPath::kSse2: break;
+  switch (width) {
+    case LoudnessAnalyser::PeakVectors::k512: t = true_peaks_avx512(buf, n, peak, sample_peak); break;
+    case LoudnessAnalyser::PeakVectors::k256: t = true_peaks_avx(buf, n, peak, sample_peak); break;
+    case LoudnessAnalyser::PeakVectors::k128: break;
   }
   for (; t < n; ++t) {
     const Window w{_mm_loadu_ps(buf + t), _mm_loadu_ps(buf + t + 4), _mm_loadu_ps(buf + t + 8)};
@@ -296,7 +308,6 @@ inline void LoudnessAnalyser::run_stereo(const float* left, const float* right, 
   __m128d energy = _mm_loadu_pd(row(kEnergy));
   __m128 pl = _mm_load_ps(cl.peak), pr = _mm_load_ps(cr.peak);
   float sl = cl.sample_peak, sr = cr.sample_peak;
-  const PeakPath path = peak_path();
   // Each channel's cleaned samples behind the history of its window.
   alignas(64) float bl[kHistory + kSpan], br[kHistory + kSpan];
   std::copy_n(cl.window + 1, kHistory, bl);
@@ -312,8 +323,8 @@ inline void LoudnessAnalyser::run_stereo(const float* left, const float* right, 
       bl[kHistory + i] = clean_sample(left[start + i]);
       br[kHistory + i] = clean_sample(right[start + i]);
     }
-    true_peaks(bl, n, path, pl, sl);
-    true_peaks(br, n, path, pr, sr);
+    true_peaks(bl, n, peak_vectors_, pl, sl);
+    true_peaks(br, n, peak_vectors_, pr, sr);
 
     for (std::size_t i = 0; i < n; ++i) {
       const __m128d x = _mm_add_pd(

@@ -76,6 +76,14 @@ class LoudnessAnalyser {
   std::optional<double> true_peak(std::uint32_t channel) const noexcept;
   std::optional<double> sample_peak(std::uint32_t channel) const noexcept;
 
+  // Widest vectors the stereo true-peak measurement uses for many frames at once: 128-bit
+  // (one frame at a time), 256-bit (AVX) or 512-bit (AVX-512F). The widest the processor
+  // has is the default; a wider one than it has is clamped. Every width gives the same
+  // results, which the tests compare.
+  enum class PeakVectors : std::uint8_t { k128 = 0, k256 = 1, k512 = 2 };
+  void set_peak_vectors(PeakVectors w) noexcept;
+  PeakVectors peak_vectors() const noexcept { return peak_vectors_; }
+
   std::uint32_t channel_count() const noexcept { return channel_count_; }
   std::uint32_t sample_rate_hz() const noexcept { return sample_rate_hz_; }
   std::uint64_t block_frames() const noexcept { return block_frames_; }  // frames per 100 ms block
@@ -107,6 +115,7 @@ class LoudnessAnalyser {
   double mean_of_last_blocks(std::size_t count) const noexcept;
 
   KWeighting k_{};
+  PeakVectors peak_vectors_ = PeakVectors::k128;
   std::uint32_t channel_count_ = 0;
   std::uint32_t sample_rate_hz_ = 0;
   std::uint64_t block_frames_ = 1;
