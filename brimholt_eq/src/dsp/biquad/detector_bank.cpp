@@ -93,12 +93,16 @@ void DetectorBank::tick(const Lanes* x, std::uint32_t n) noexcept {
 namespace {
 
 // env = (1 - c) * p + env * c with c the attack weight where p > env, else the release one.
+// The products with both weights are formed while the comparison runs and the comparison
+// picks among them, so it is not on the path from one frame's envelope to the next.
 inline __m128 envelope_step_sse2(__m128 p, __m128 env, __m128 attack, __m128 release, __m128 one_minus_attack,
                                  __m128 one_minus_release) noexcept {
   const __m128 rising = _mm_cmpgt_ps(p, env);
-  const __m128 c = _mm_or_ps(_mm_and_ps(rising, attack), _mm_andnot_ps(rising, release));
-  const __m128 omc = _mm_or_ps(_mm_and_ps(rising, one_minus_attack), _mm_andnot_ps(rising, one_minus_release));
-  return _mm_add_ps(_mm_mul_ps(omc, p), _mm_mul_ps(env, c));
+  const __m128 kept = _mm_or_ps(_mm_and_ps(rising, _mm_mul_ps(env, attack)),
+                                _mm_andnot_ps(rising, _mm_mul_ps(env, release)));
+  const __m128 added = _mm_or_ps(_mm_and_ps(rising, _mm_mul_ps(one_minus_attack, p)),
+                                 _mm_andnot_ps(rising, _mm_mul_ps(one_minus_release, p)));
+  return _mm_add_ps(added, kept);
 }
 
 // The power of the louder channel of one detector output, non-finite outputs read as 0,
@@ -202,14 +206,22 @@ __attribute__((target("avx512f"))) void DetectorBank::tick_avx512(const Lanes* x
     const std::uint32_t k = 4 * g;  // positions k .. k + 3 side by side
     const __m512d a1 = _mm512_load_pd(at(a1_, k)), a2 = _mm512_load_pd(at(a2_, k));
     const __m512d b0 = _mm512_load_pd(at(b0_, k)), b1 = _mm512_load_pd(at(b1_, k)), b2 = _mm512_load_pd(at(b2_, k));
-    __m512d s1 = _mm512_load_pd(at(s1_, k)), s2 = _mm512_load_pd(at(s2_, k));
+    // The first state as it is unguarded (n1) and whether the guard keeps it (keep1): the
+    // loaded state is kept whole.
+    __m512d n1 = _mm512_load_pd(at(s1_, k)), s2 = _mm512_load_pd(at(s2_, k));
+    __mmask8 keep1 = 0xff;
+    const __m512d zero = _mm512_setzero_pd();
     __m128 env = _mm_load_ps(&env_[k]);
     for (std::uint32_t f = 0; f < n; ++f) {
       const __m512d x4 = _mm512_broadcast_f64x4(_mm256_insertf128_pd(_mm256_castpd128_pd256(x[f].v), x[f].v, 1));
-      const __m512d y = _mm512_add_pd(_mm512_mul_pd(b0, x4), s1);
-      const __m512d n1 = _mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(b1, x4), _mm512_mul_pd(a1, y)), s2);
+      // y = b0 x + guarded state. Both sums (with the state and with the 0 the guard puts in
+      // its place) are formed while the guard's comparison runs, then the one it picks is
+      // taken: the comparison is off the path from one frame to the next.
+      const __m512d b0x = _mm512_mul_pd(b0, x4);
+      const __m512d y = _mm512_mask_blend_pd(keep1, _mm512_add_pd(b0x, zero), _mm512_add_pd(b0x, n1));
+      n1 = _mm512_add_pd(_mm512_sub_pd(_mm512_mul_pd(b1, x4), _mm512_mul_pd(a1, y)), s2);
       const __m512d n2 = _mm512_sub_pd(_mm512_mul_pd(b2, x4), _mm512_mul_pd(a2, y));
-      s1 = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(_mm512_abs_pd(n1), tiny, _CMP_GE_OQ), n1);
+      keep1 = _mm512_cmp_pd_mask(_mm512_abs_pd(n1), tiny, _CMP_GE_OQ);
       s2 = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(_mm512_abs_pd(n2), tiny, _CMP_GE_OQ), n2);
       const __m256 fy =
           _mm512_cvtpd_ps(_mm512_maskz_mov_pd(_mm512_cmp_pd_mask(_mm512_abs_pd(y), huge, _CMP_LE_OQ), y));
@@ -220,7 +232,7 @@ __attribute__((target("avx512f"))) void DetectorBank::tick_avx512(const Lanes* x
       const __m128 power = _mm_movelh_ps(_mm256_castps256_ps128(m), _mm256_extractf128_ps(m, 1));
       env = envelope_step_sse2(power, env, attack, release, oma, omr);
     }
-    _mm512_store_pd(at(s1_, k), s1);
+    _mm512_store_pd(at(s1_, k), _mm512_maskz_mov_pd(keep1, n1));
     _mm512_store_pd(at(s2_, k), s2);
     _mm_store_ps(&env_[k], env);
   }
