@@ -29,7 +29,7 @@ namespace brimholt::eq {
 
 class FilterBank {
  public:
-  static constexpr std::uint32_t kMaxChunk = 256;  // frames per run()
+  static constexpr std::uint32_t kMaxChunk = 512;  // frames per run()
 
   explicit FilterBank(float sample_rate_hz);
 
