@@ -176,11 +176,29 @@ bool EqEngine::detect(const FrameSettings& s, std::uint32_t f) noexcept {
   detectors_.tick(&input_[f], 1);
   pending_from_ = f + 1;
   for (std::uint32_t k = 0; k < dynamic_count_; ++k) {
-    const BandSettings& b = s.bands[dynamic_bands_[k]];
-    const float level_db = 10.0f * std::log10(max_ignoring_nan(detectors_.envelope_at(k), 1e-12f));
-    const float over = (level_db - b.threshold_db) / 12.0f;
+    const std::size_t band = dynamic_bands_[k];
+    const BandSettings& b = s.bands[band];
+    const float power = max_ignoring_nan(detectors_.envelope_at(k), 1e-12f);
+    DetectorBounds& bounds = bounds_[band];
+    if (std::bit_cast<std::uint32_t>(b.threshold_db) != std::bit_cast<std::uint32_t>(bounds.threshold_db)) {
+      // 1 % (0.04 dB) inside the powers at the threshold and 12 dB above it: the level of a
+      // power beyond these is below the threshold or more than 12 dB above it by far more
+      // than the rounding of its logarithm. A NaN threshold gives NaN bounds: no shortcut.
+      bounds.threshold_db = b.threshold_db;
+      bounds.below = 0.99 * std::pow(10.0, static_cast<double>(b.threshold_db) / 10.0);
+      bounds.above = 1.01 * std::pow(10.0, (static_cast<double>(b.threshold_db) + 12.0) / 10.0);
+    }
+    float over = 0.0f;
+    if (static_cast<double>(power) < bounds.below) {
+      over = -1.0f;  // the level is below the threshold
+    } else if (static_cast<double>(power) > bounds.above) {
+      over = 2.0f;  // more than 12 dB above it
+    } else {
+      const float level_db = 10.0f * std::log10(power);
+      over = (level_db - b.threshold_db) / 12.0f;
+    }
     // The signed range is reached 12 dB above the threshold; held until the next evaluation.
-    dynamic_gain_db_[dynamic_bands_[k]] = min_ignoring_nan(max_ignoring_nan(over, 0.0f), 1.0f) * b.range_db;
+    dynamic_gain_db_[band] = min_ignoring_nan(max_ignoring_nan(over, 0.0f), 1.0f) * b.range_db;
   }
   return true;
 }
@@ -291,16 +309,18 @@ void EqEngine::mix(bool bypass, bool delta, const float* in_left, const float* i
   }
   // Settled: further steps would return the same mixes, so the rest of the chunk uses them.
   const float one_minus_bypass = 1.0f - m.bypass;
-  for (; f < count; ++f) {
-    for (int c = 0; c < 2; ++c) {
-      const float dry = c == 0 ? in_left[f] : in_right[f];
-      const float wet = (c == 0 ? wet_left_[f] : wet_right_[f]) * gain_[f];
-      const float o = (wet - m.delta * dry) * one_minus_bypass + m.bypass * dry;
+  // One channel at a time, so that the loop runs in vectors.
+  auto settled = [&](const float* dry, const float* wet_unscaled, float* out) {
+    for (std::uint32_t i = f; i < count; ++i) {
+      const float wet = wet_unscaled[i] * gain_[i];
+      const float o = (wet - m.delta * dry[i]) * one_minus_bypass + m.bypass * dry[i];
       const float a = std::fabs(o);  // not a normal number (zero, subnormal, infinite, NaN) -> 0
       const bool normal = a >= std::numeric_limits<float>::min() && a <= std::numeric_limits<float>::max();
-      (c == 0 ? out_left : out_right)[f] = normal ? o : 0.0f;
+      out[i] = normal ? o : 0.0f;
     }
-  }
+  };
+  settled(in_left, wet_left_.data(), out_left);
+  settled(in_right, wet_right_.data(), out_right);
   if (count > 0) (void)dry_.push({in_left[count - 1], in_right[count - 1]});
 }
 

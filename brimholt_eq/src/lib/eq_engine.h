@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "brimholt_core/src/delay/delay_line.h"
 #include "brimholt_eq/src/dsp/biquad/band_settings.h"
@@ -111,6 +112,15 @@ class EqEngine {
   std::uint32_t dynamic_count_ = 0;
   std::uint32_t pending_from_ = 0;  // first chunk frame the detectors have not filtered yet
   std::array<std::uint8_t, kBandCount> dynamic_bands_{};
+  // Per band, the detector powers beyond which the dynamic gain is known without its
+  // logarithm: below `below` the level is under the threshold, above `above` more than
+  // 12 dB over it (for threshold_db).
+  struct DetectorBounds {
+    float threshold_db = std::numeric_limits<float>::quiet_NaN();
+    double below = std::numeric_limits<double>::quiet_NaN();
+    double above = std::numeric_limits<double>::quiet_NaN();
+  };
+  std::array<DetectorBounds, kBandCount> bounds_{};
   // Cache of 10^(dB / 20) for the output gain.
   float cached_gain_db_ = 0.0f;
   float cached_gain_ = 1.0f;
