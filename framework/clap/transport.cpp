@@ -1,5 +1,7 @@
 #include "framework/clap/transport.h"
 
+#include <cmath>
+
 namespace brimholt::clap {
 
 namespace {
@@ -17,8 +19,12 @@ plugin::Transport transport_from_clap(const clap_event_transport_t* transport, f
   const bool loop = (flags & CLAP_TRANSPORT_IS_LOOP_ACTIVE) != 0;
   t.playing = (flags & CLAP_TRANSPORT_IS_PLAYING) != 0;
   t.recording = (flags & CLAP_TRANSPORT_IS_RECORDING) != 0;
-  if (flags & CLAP_TRANSPORT_HAS_TEMPO) t.tempo = transport->tempo;
-  if (flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) {
+  // A tempo that is not a positive finite number, or a time signature with a zero part,
+  // counts as not given: products divide by them and turn them into integers.
+  if ((flags & CLAP_TRANSPORT_HAS_TEMPO) && std::isfinite(transport->tempo) && transport->tempo > 0.0) {
+    t.tempo = transport->tempo;
+  }
+  if ((flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) && transport->tsig_num > 0 && transport->tsig_denom > 0) {
     t.time_sig_numerator = transport->tsig_num;
     t.time_sig_denominator = transport->tsig_denom;
   }

@@ -1,5 +1,6 @@
 // Host transport in CLAP form -> the framework's Transport, carrying exactly the fields the
-// host's flags say are valid and nothing derived. [audio thread] real-time safe.
+// host's flags say are valid (a non-finite or non-positive tempo and a time signature with a
+// zero part count as absent) and nothing derived. [audio thread] real-time safe.
 #pragma once
 
 #include "framework/clap/abi/events.h"

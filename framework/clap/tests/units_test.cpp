@@ -2,8 +2,10 @@
 // mapping, state streams, text fields and the editor-edit ring.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/clap/note_input.h"
@@ -172,6 +174,30 @@ TEST(Transport, CarriesOnlyWhatTheFlagsVouchFor) {
   EXPECT_EQ(loop.loop_start_seconds, 1.0);
   EXPECT_EQ(loop.loop_end_seconds, 2.0);
   EXPECT_FALSE(loop.loop_start_samples);
+}
+
+TEST(Transport, DropsATempoOrTimeSignatureNoProductCanUse) {
+  // Flagged valid, yet unusable: a product would divide by them or turn NaN into an integer.
+  clap_event_transport_t t{};
+  t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_TIME_SIGNATURE | CLAP_TRANSPORT_HAS_BEATS_TIMELINE;
+  t.tsig_num = 4;
+  t.tsig_denom = 4;
+  for (const double tempo : {std::nan(""), HUGE_VAL, -HUGE_VAL, 0.0, -120.0}) {
+    t.tempo = tempo;
+    const plugin::Transport read = transport_from_clap(&t, 48000.0f);
+    EXPECT_FALSE(read.tempo) << tempo;
+    EXPECT_EQ(read.time_sig_denominator, 4);
+    // Without a tempo a later sub-block keeps the beat position as given.
+    EXPECT_EQ(read.advanced(4800).pos_beats, 0.0) << tempo;
+  }
+  t.tempo = 90.0;
+  for (const auto& [num, denom] : {std::pair{0, 4}, std::pair{4, 0}}) {
+    t.tsig_num = static_cast<std::uint16_t>(num);
+    t.tsig_denom = static_cast<std::uint16_t>(denom);
+    const plugin::Transport read = transport_from_clap(&t, 48000.0f);
+    EXPECT_FALSE(read.time_sig_numerator || read.time_sig_denominator) << num << "/" << denom;
+    EXPECT_EQ(read.tempo, 90.0);
+  }
 }
 
 TEST(StateStream, MovesEverythingThroughSmallStepsAndFailsOnErrors) {
