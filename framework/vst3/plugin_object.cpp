@@ -239,15 +239,34 @@ abi::tresult PluginObject::process(abi::ProcessData& data) noexcept {
       buses_.has_main_input() && data.num_inputs > 0 && data.inputs ? &data.inputs[0] : nullptr;
   const std::uint32_t in_channels =
       in && in->channel_buffers32 ? static_cast<std::uint32_t>(std::max(in->num_channels, 0)) : 0;
+  // An output channel may be the buffer of another channel's input (in place with the
+  // channels swapped): then whole-channel copies would overwrite an input before it is read,
+  // so the copy goes frame by frame.
+  bool cross_aliased = false;
+  for (std::uint32_t c = 0; c < out_channels; ++c)
+    for (std::uint32_t d = 0; d < std::min(in_channels, out_channels); ++d)
+      if (d != c && in->channel_buffers32[d] != nullptr && in->channel_buffers32[d] == out->channel_buffers32[c]) {
+        cross_aliased = true;
+      }
   for (std::uint32_t c = 0; c < out_channels; ++c) {
     float* dst = out->channel_buffers32[c];
+    channel_ptrs_[c] = dst;
+    if (cross_aliased) continue;  // copied frame by frame below
     const float* src = c < in_channels ? in->channel_buffers32[c] : nullptr;
     if (src == nullptr) {
       std::fill_n(dst, n, 0.0f);
     } else if (src != dst) {
       std::memmove(dst, src, static_cast<std::size_t>(n) * sizeof(float));
     }
-    channel_ptrs_[c] = dst;
+  }
+  if (cross_aliased) {
+    std::array<const float*, kMaxChannels> sources{};
+    for (std::uint32_t c = 0; c < std::min(in_channels, out_channels); ++c) sources[c] = in->channel_buffers32[c];
+    std::array<float, kMaxChannels> frame{};
+    for (std::uint32_t i = 0; i < n; ++i) {
+      for (std::uint32_t c = 0; c < out_channels; ++c) frame[c] = sources[c] ? sources[c][i] : 0.0f;
+      for (std::uint32_t c = 0; c < out_channels; ++c) channel_ptrs_[c][i] = frame[c];
+    }
   }
   plugin::AudioBuffer buffer(channel_ptrs_.data(), out_channels, n);
 

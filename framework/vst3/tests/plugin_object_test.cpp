@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -223,6 +224,22 @@ TEST_F(PluginObjectTest, EditorEditsReachTheHostAsGesturesAndAWholeStateAsAResta
   ASSERT_EQ(handler_.restarts.size(), 1u);
   EXPECT_EQ(handler_.restarts[0], abi::kParamValuesChanged);
   EXPECT_FALSE(context->request_resize()) << "no editor view is attached";
+}
+
+TEST_F(PluginObjectTest, InPlaceBuffersWithChannelsSwappedKeepEachChannelsInput) {
+  // The host processes in place but hands output 0 the buffer of input 1 and output 1 that
+  // of input 0: each output must still carry its own channel (the product is unity gain).
+  ASSERT_TRUE(activate(48000.0, 64));
+  prepare(16, nullptr, nullptr, nullptr, /*with_aux=*/false);
+  std::fill(buffers_[0].begin(), buffers_[0].end(), 0.25f);
+  std::fill(buffers_[1].begin(), buffers_[1].end(), -0.5f);
+  pointers_[4] = pointers_[1];
+  pointers_[5] = pointers_[0];
+  ASSERT_EQ(object_->process(data_), abi::kResultOk);
+  for (std::size_t i = 0; i < 16; ++i) {
+    ASSERT_EQ(pointers_[4][i], 0.25f) << "left at " << i;
+    ASSERT_EQ(pointers_[5][i], -0.5f) << "right at " << i;
+  }
 }
 
 TEST_F(PluginObjectTest, ProcessingDoesNotAllocate) {
