@@ -4,7 +4,11 @@
 #include <cmath>
 #include <span>
 
+#include "brimholt_core/src/design/theme.h"
 #include "brimholt_eq/src/dsp/saturating_cast.h"
+#include "brimholt_eq/src/ui/editor_frame_hook.h"
+#include "brimholt_eq/src/ui/editor_state.h"
+#include "framework/gui/editor.h"
 #include "framework/plugin/log.h"
 
 namespace brimholt::eq {
@@ -128,7 +132,17 @@ plugin::ProcessStatus EqPlugin::process(plugin::AudioBuffer& buffer, const plugi
   return plugin::ProcessStatus::normal();
 }
 
-std::unique_ptr<plugin::Editor> EqPlugin::editor(plugin::TaskExecutor&) { return nullptr; }
+std::unique_ptr<plugin::Editor> EqPlugin::editor(plugin::TaskExecutor&) {
+  // The editor holds references of its own to the shared records, so closing it never frees
+  // what the audio side uses. Its state (analyser, view settings, reusable buffers) lives as
+  // long as the editor.
+  EqEditorState state(EqEditorHandles{params_, capture_, readout_, dynamic_offsets_, telemetry_});
+  return gui::create_editor<EqEditorState>(
+      params_->editor_state, std::move(state), [](gui::Context& ctx) { core::install_theme(ctx, "eq"); },
+      [](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot& policy, EqEditorState& s) {
+        editor_frame_hook(ui, setter, policy, s);
+      });
+}
 
 }  // namespace brimholt::eq
 

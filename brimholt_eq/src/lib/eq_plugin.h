@@ -38,7 +38,7 @@ class EqPlugin final : public plugin::Plugin {
   // empty one.
   plugin::ProcessStatus process(plugin::AudioBuffer& buffer, const plugin::AuxBuffers& aux,
                                 plugin::ProcessContext& context) noexcept override;
-  // The editor comes with its own change; until then the plug-in runs without one.
+  // The equaliser's editor (response plot, band panel, analysis drawers) for the shared records.
   std::unique_ptr<plugin::Editor> editor(plugin::TaskExecutor& executor) override;
 
   // ---- the shared records, for the editor
