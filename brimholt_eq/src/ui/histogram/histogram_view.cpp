@@ -140,7 +140,9 @@ void histogram_view(gui::Ui& ui, const SpectrumAnalyzer& analyzer, HistogramSett
   auto [plot, response] = ui.allocate_exact_size({ui.available_width(), kHistogramPlotHeight}, gui::Sense::hover());
   const gui::Painter painter = ui.painter_at(plot);
   core::plot_grid(painter, plot);
-  gui::Painter text_painter = painter;
+  // The edge labels are centred on the inner rect's edges, so half of each lies beyond the
+  // plot: texts are clipped to the drawer, not to the plot.
+  gui::Painter text_painter = ui.painter();
 
   if (captured == 0 || !analyzer.capture_ok()) {
     text_painter.text(plot.center(), gui::Align2::center_center(), kHistogramWaitingText, gui::FontId::proportional(12.0f),

@@ -1,0 +1,306 @@
+// The equaliser's editor on a real display (a private Xvfb server): rendered offscreen at
+// its default size and at a small one (with and without its drawer windows), the standalone
+// program opening its window, and the plug-in window embedded in a host's window through the
+// built VST3 bundle's editor view. Each image is kept in the build folder for review.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "brimholt_eq/src/lib/eq_plugin.h"
+#include "brimholt_eq/src/ui/editor_state.h"
+#include "framework/gui/editor.h"
+#include "framework/plugin/instance.h"
+#include "framework/plugin/task_executor.h"
+#include "framework/standalone/tests/child_process.h"
+#include "framework/testing/offline_host.h"
+#include "framework/vst3/abi/controller.h"
+#include "framework/vst3/abi/view.h"
+#include "framework/vst3/tests/test_host.h"
+#include "framework/window/png_file.h"
+#include "framework/window/tests/png_probe.h"
+#include "framework/window/window.h"
+// X headers last: their macros clash with names in other headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace brimholt::eq {
+namespace {
+
+using window::testing::PngImage;
+namespace abi = vst3::abi;
+
+std::string artifact(const std::string& name) { return std::string(BRIMHOLT_EQ_TEST_ARTIFACTS) + "/" + name; }
+
+// ---- X11 helpers
+
+struct Display11 {
+  Display11() : display(XOpenDisplay(nullptr)) {}
+  ~Display11() {
+    if (display != nullptr) XCloseDisplay(display);
+  }
+  Display* display;
+};
+
+bool viewable(Display* d, Window w, int& width, int& height) {
+  XWindowAttributes a{};
+  if (w == 0 || XGetWindowAttributes(d, w, &a) == 0 || a.map_state != IsViewable) return false;
+  width = a.width;
+  height = a.height;
+  return true;
+}
+
+// The window's pixels as RGBA (empty when it cannot be read).
+std::vector<std::uint8_t> window_pixels(Display* d, Window w, int& width, int& height) {
+  XSync(d, False);
+  if (!viewable(d, w, width, height)) return {};
+  XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image == nullptr) return {};
+  const auto channel = [](unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return std::uint8_t{0};
+    int shift = 0;
+    while (((mask >> shift) & 1u) == 0) ++shift;
+    const unsigned long max = mask >> shift;
+    return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255u / max);
+  };
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4u];
+      out[0] = channel(p, image->red_mask);
+      out[1] = channel(p, image->green_mask);
+      out[2] = channel(p, image->blue_mask);
+      out[3] = 255;
+    }
+  }
+  XDestroyImage(image);
+  return rgba;
+}
+
+std::size_t distinct_colours(const std::vector<std::uint8_t>& rgba) {
+  std::set<std::uint32_t> colours;
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 12) {  // every third pixel is plenty
+    colours.insert(static_cast<std::uint32_t>(rgba[i] | rgba[i + 1] << 8 | rgba[i + 2] << 16));
+  }
+  return colours.size();
+}
+
+// Pumps until the window shows a drawn editor (many colours), then writes it to a PNG.
+::testing::AssertionResult save_drawn_window(Display* d, Window w, const std::string& path,
+                                             const std::function<void()>& pump) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  std::vector<std::uint8_t> rgba;
+  int width = 0;
+  int height = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pump();
+    rgba = window_pixels(d, w, width, height);
+    if (distinct_colours(rgba) > 200) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (distinct_colours(rgba) <= 200) return ::testing::AssertionFailure() << "the window shows no drawn editor";
+  std::filesystem::remove(path);
+  std::string error;
+  if (!window::write_png(path, width, height, rgba, &error)) return ::testing::AssertionFailure() << error;
+  std::cout << "rendered " << path << "\n";
+  return ::testing::AssertionSuccess();
+}
+
+Window find_top_level(Display* d, const char* title) {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) != 0 && children != nullptr) {
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+      char* name = nullptr;
+      if (XFetchName(d, children[i], &name) != 0 && name != nullptr) {
+        if (std::string(name) == title) found = children[i];
+        XFree(name);
+      }
+    }
+    XFree(children);
+  }
+  return found;
+}
+
+// A host's window to embed into, as large as the editor.
+struct HostWindow {
+  HostWindow(Display* display, unsigned width, unsigned height) : d(display) {
+    w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, width, height, 0, 0, 0);
+    XMapWindow(d, w);
+    XSync(d, False);
+  }
+  ~HostWindow() {
+    XDestroyWindow(d, w);
+    XSync(d, False);
+  }
+  Window only_child() const {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    XSync(d, False);
+    XQueryTree(d, w, &root, &parent, &children, &count);
+    const Window child = count == 1 ? children[0] : 0;
+    if (children != nullptr) XFree(children);
+    return child;
+  }
+  Display* d;
+  Window w = 0;
+};
+
+// ---- the editor of an instance with bands, audio and a selection
+
+testing::Channels tones(std::size_t frames) {
+  testing::Channels in(2, std::vector<float>(frames));
+  for (std::size_t i = 0; i < frames; ++i) {
+    const double t = static_cast<double>(i) / 48000.0;
+    double s = 0.0;
+    for (const double f : {55.0, 180.0, 700.0, 2500.0, 9000.0}) s += 0.05 * std::sin(2.0 * 3.141592653589793 * f * t);
+    in[0][i] = static_cast<float>(s);
+    in[1][i] = static_cast<float>(0.7 * s);
+  }
+  return in;
+}
+
+class EqEditorRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(host_.activate(48000.0f, 512));
+    host_.set_param("active_bands_count", 3);
+    host_.set_param("b1_type", 0);  // low cut, 24 dB/oct at 80 Hz
+    host_.set_param("b1_freq", 80);
+    host_.set_param("b1_slope", 1);
+    host_.set_param("b1_enable", 1);
+    host_.set_param("b2_type", 2);  // bell +5 dB at 900 Hz, dynamic
+    host_.set_param("b2_freq", 900);
+    host_.set_param("b2_gain", 5);
+    host_.set_param("b2_enable", 1);
+    host_.set_param("b2_dynamic", 1);
+    host_.set_param("b3_type", 3);  // high shelf -3 dB at 6 kHz
+    host_.set_param("b3_freq", 6000);
+    host_.set_param("b3_gain", -3);
+    host_.set_param("b3_enable", 1);
+    host_.render(tones(4 * 48000), 512);
+    editor_ = host_.plugin().editor(plugin::TaskExecutor::shared());
+    ASSERT_NE(editor_, nullptr);
+  }
+
+  // Renders the editor with band 2 selected and, when asked, one drawer window open.
+  PngImage render(float width, float height, std::string_view drawer, const std::string& name) {
+    auto* gui_editor = dynamic_cast<gui::GuiEditor*>(editor_.get());
+    EXPECT_NE(gui_editor, nullptr);
+    if (gui_editor == nullptr) return {};
+    auto runtime = gui_editor->create_runtime(context_, std::make_shared<plugin::KeyboardPolicySlot>());
+    gui::Context& ctx = runtime->context();
+    store_selected_bands(ctx, {1});
+    if (!drawer.empty()) ctx.memory().insert(gui::Id(drawer), true);
+    gui::FrameInput input;
+    input.width = width;
+    input.height = height;
+    const std::string path = artifact(name);
+    std::filesystem::remove(path);
+    std::string error;
+    EXPECT_TRUE(window::render_to_png(*runtime, input, 4, path, &error)) << error;
+    std::cout << "rendered " << path << "\n";
+    return PngImage::load(path);
+  }
+
+  testing::OfflineHost host_{plugin::product_description()};
+  std::shared_ptr<plugin::InstanceGuiContext> context_ = std::make_shared<plugin::InstanceGuiContext>(host_.instance());
+  std::unique_ptr<plugin::Editor> editor_;
+};
+
+TEST_F(EqEditorRender, WholeEditorAtItsDefaultAndASmallSize) {
+  struct Case {
+    float width;
+    float height;
+    std::string_view drawer;
+    const char* name;
+  };
+  for (const Case& c : {Case{1600, 900, "", "eq-editor-1600x900.png"}, Case{1000, 600, "", "eq-editor-1000x600.png"},
+                        Case{1600, 900, kHistogramOpenKey, "eq-editor-histogram-1600x900.png"},
+                        Case{1600, 900, kWaveformsOpenKey, "eq-editor-waveforms-1600x900.png"}}) {
+    SCOPED_TRACE(c.name);
+    const PngImage image = render(c.width, c.height, c.drawer, c.name);
+    ASSERT_EQ(image.width, static_cast<int>(c.width));
+    ASSERT_EQ(image.height, static_cast<int>(c.height));
+    EXPECT_GT(image.distinct_colours(), 500u);
+    EXPECT_GT(image.bright_pixels(40, 20, static_cast<int>(c.width) - 40, 130, 200), 100) << "header texts";
+  }
+}
+
+TEST(EqStandaloneWindow, OpensTheEditorInAWindowOfItsOwn) {
+  Display11 x;
+  ASSERT_NE(x.display, nullptr) << "needs an X display: run through framework/testing/with_xvfb.sh";
+  standalone::testing::TempDir appdata;
+  standalone::testing::ChildProcess program({BRIMHOLT_EQ_STANDALONE, "--backend", "dummy"}, {{"APPDATA", appdata.path()}});
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.wait_for_output("Opening the editor window", std::chrono::seconds(20))) << program.output();
+  Window window = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (window == 0 && std::chrono::steady_clock::now() < deadline) {
+    window = find_top_level(x.display, "Brimholt EQ");
+    if (window == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(window, 0u) << program.output();
+  EXPECT_TRUE(save_drawn_window(x.display, window, artifact("eq-standalone-window.png"), [] {}));
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(viewable(x.display, window, width, height));
+  EXPECT_EQ(width, 1600);
+  EXPECT_EQ(height, 900);
+
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.wait(std::chrono::seconds(20)), 0) << program.output();
+}
+
+TEST(EqVst3Window, EditorViewOpensAsAChildOfTheHostWindow) {
+  Display11 x;
+  ASSERT_NE(x.display, nullptr) << "needs an X display: run through framework/testing/with_xvfb.sh";
+  std::string error;
+  auto module = vst3::test_host::Module::load(BRIMHOLT_VST3_BUNDLE_PATH, &error);
+  ASSERT_TRUE(module) << error;
+  auto instance = vst3::test_host::Instance::create(*module, &error);
+  ASSERT_TRUE(instance) << error;
+  ASSERT_TRUE(instance->activate(48000.0, 512));
+
+  abi::IPlugView* view = instance->controller()->createView(abi::kViewTypeEditor);
+  ASSERT_NE(view, nullptr);
+  abi::ViewRect size{};
+  ASSERT_EQ(view->getSize(&size), abi::kResultOk);
+  EXPECT_EQ(size.right - size.left, 1600);
+  EXPECT_EQ(size.bottom - size.top, 900);
+  vst3::test_host::PlugFrame frame;
+  view->setFrame(&frame);
+  {
+    HostWindow parent(x.display, 1600, 900);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent.w)),
+                             abi::kPlatformTypeX11EmbedWindowID),
+              abi::kResultOk);
+    const Window child = parent.only_child();
+    ASSERT_NE(child, 0u) << "no child window in the host window";
+    EXPECT_TRUE(save_drawn_window(x.display, child, artifact("eq-vst3-child-window.png"), [&] {
+      frame.fire_descriptors();
+      frame.fire_timers();
+    }));
+    EXPECT_EQ(view->removed(), abi::kResultOk);
+    EXPECT_EQ(parent.only_child(), 0u) << "the child window is gone";
+  }
+  view->setFrame(nullptr);
+  EXPECT_EQ(view->release(), 0u);
+}
+
+}  // namespace
+}  // namespace brimholt::eq
