@@ -113,9 +113,10 @@ void main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamS
 
   const core::Color accent = ui.visuals().selection.stroke.color;
   const core::Color second = core::instrument_secondary(ui).value_or(accent);
-  core::reference_section(ui, layout.bands, "", accent, second, [&](gui::Ui& region) {
-    band_strip(region, BandPanelInputs{visible, params, setter, info.primary, info.secondary, selection, top, offsets});
-  });
+  // The closures capture one reference each, so handing them on allocates nothing.
+  const BandPanelInputs bands{visible, params, setter, info.primary, info.secondary, selection, top, offsets};
+  core::reference_section(ui, layout.bands, "", accent, second,
+                          [&bands](gui::Ui& region) { band_strip(region, bands); });
   store_selected_bands(ctx, selection);
 
   core::reference_section(ui, layout.drawers, kDrawersTitle, accent, second,
