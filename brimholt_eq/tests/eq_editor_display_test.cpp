@@ -1,7 +1,7 @@
 // The equaliser's editor on a real display (a private Xvfb server): rendered offscreen at
 // its default size and at a small one (with and without its drawer windows), the standalone
 // program opening its window, and the plug-in window embedded in a host's window through the
-// built VST3 bundle's editor view. Each image is kept in the build folder for review.
+// built .clap's gui extension and the built VST3 bundle's editor view. Each image is kept in the build folder for review.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +17,7 @@
 
 #include "brimholt_eq/src/lib/eq_plugin.h"
 #include "brimholt_eq/src/ui/editor_state.h"
+#include "framework/clap/tests/clap_test_host.h"
 #include "framework/gui/editor.h"
 #include "framework/plugin/instance.h"
 #include "framework/plugin/task_executor.h"
@@ -29,26 +30,18 @@
 #include "framework/window/tests/png_probe.h"
 #include "framework/window/window.h"
 // X headers last: their macros clash with names in other headers.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "framework/testing/x11_host_window.h"
 
 namespace brimholt::eq {
 namespace {
 
+using brimholt::testing::X11HostWindow;
 using window::testing::PngImage;
 namespace abi = vst3::abi;
 
 std::string artifact(const std::string& name) { return std::string(BRIMHOLT_EQ_TEST_ARTIFACTS) + "/" + name; }
 
 // ---- X11 helpers
-
-struct Display11 {
-  Display11() : display(XOpenDisplay(nullptr)) {}
-  ~Display11() {
-    if (display != nullptr) XCloseDisplay(display);
-  }
-  Display* display;
-};
 
 bool viewable(Display* d, Window w, int& width, int& height) {
   XWindowAttributes a{};
@@ -134,32 +127,6 @@ Window find_top_level(Display* d, const char* title) {
   return found;
 }
 
-// A host's window to embed into, as large as the editor.
-struct HostWindow {
-  HostWindow(Display* display, unsigned width, unsigned height) : d(display) {
-    w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, width, height, 0, 0, 0);
-    XMapWindow(d, w);
-    XSync(d, False);
-  }
-  ~HostWindow() {
-    XDestroyWindow(d, w);
-    XSync(d, False);
-  }
-  Window only_child() const {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    XSync(d, False);
-    XQueryTree(d, w, &root, &parent, &children, &count);
-    const Window child = count == 1 ? children[0] : 0;
-    if (children != nullptr) XFree(children);
-    return child;
-  }
-  Display* d;
-  Window w = 0;
-};
-
 // ---- the editor of an instance with bands, audio and a selection
 
 testing::Channels tones(std::size_t frames) {
@@ -242,8 +209,8 @@ TEST_F(EqEditorRender, WholeEditorAtItsDefaultAndASmallSize) {
 }
 
 TEST(EqStandaloneWindow, OpensTheEditorInAWindowOfItsOwn) {
-  Display11 x;
-  ASSERT_NE(x.display, nullptr) << "needs an X display: run through framework/testing/with_xvfb.sh";
+  const X11HostWindow x;
+  ASSERT_TRUE(x.ok()) << "needs an X display: run through framework/testing/with_xvfb.sh";
   standalone::testing::TempDir appdata;
   standalone::testing::ChildProcess program({BRIMHOLT_EQ_STANDALONE, "--backend", "dummy"}, {{"APPDATA", appdata.path()}});
   ASSERT_TRUE(program.started());
@@ -251,14 +218,14 @@ TEST(EqStandaloneWindow, OpensTheEditorInAWindowOfItsOwn) {
   Window window = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (window == 0 && std::chrono::steady_clock::now() < deadline) {
-    window = find_top_level(x.display, "Brimholt EQ");
+    window = find_top_level(x.display(), "Brimholt EQ");
     if (window == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_NE(window, 0u) << program.output();
-  EXPECT_TRUE(save_drawn_window(x.display, window, artifact("eq-standalone-window.png"), [] {}));
+  EXPECT_TRUE(save_drawn_window(x.display(), window, artifact("eq-standalone-window.png"), [] {}));
   int width = 0;
   int height = 0;
-  ASSERT_TRUE(viewable(x.display, window, width, height));
+  ASSERT_TRUE(viewable(x.display(), window, width, height));
   EXPECT_EQ(width, 1600);
   EXPECT_EQ(height, 900);
 
@@ -266,9 +233,42 @@ TEST(EqStandaloneWindow, OpensTheEditorInAWindowOfItsOwn) {
   EXPECT_EQ(program.wait(std::chrono::seconds(20)), 0) << program.output();
 }
 
+TEST(EqClapWindow, GuiExtensionOpensTheEditorAsAChildOfTheHostWindow) {
+  std::string error;
+  auto module = clap::testing::PluginModule::open(BRIMHOLT_CLAP_PLUGIN_PATH, &error);
+  ASSERT_TRUE(module) << error;
+  clap::testing::TestHost host;
+  clap::testing::TestPlugin plugin(*module, host);
+  ASSERT_TRUE(plugin.ok());
+  ASSERT_TRUE(plugin.activate(48000.0, 1, 512));
+  const clap_plugin_gui_t* gui = plugin.gui();
+  ASSERT_NE(gui, nullptr);
+  const clap_plugin_t* p = plugin.clap();
+  ASSERT_TRUE(gui->is_api_supported(p, CLAP_WINDOW_API_X11, false));
+  ASSERT_TRUE(gui->create(p, CLAP_WINDOW_API_X11, false));
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  ASSERT_TRUE(gui->get_size(p, &width, &height));
+  EXPECT_EQ(width, 1600u);
+  EXPECT_EQ(height, 900u);
+  {
+    const X11HostWindow parent(width, height);
+    ASSERT_TRUE(parent.ok()) << "needs an X display: run through framework/testing/with_xvfb.sh";
+    clap_window_t window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent.parent();
+    ASSERT_TRUE(gui->set_parent(p, &window));
+    ASSERT_TRUE(gui->show(p));
+    const Window child = parent.only_child();
+    ASSERT_NE(child, 0u) << "no child window in the host window";
+    EXPECT_TRUE(save_drawn_window(parent.display(), child, artifact("eq-clap-child-window.png"), [&] { host.pump(p); }));
+    EXPECT_TRUE(gui->hide(p));
+    gui->destroy(p);
+    EXPECT_EQ(parent.only_child(), 0u) << "the child window is gone";
+  }
+}
+
 TEST(EqVst3Window, EditorViewOpensAsAChildOfTheHostWindow) {
-  Display11 x;
-  ASSERT_NE(x.display, nullptr) << "needs an X display: run through framework/testing/with_xvfb.sh";
   std::string error;
   auto module = vst3::test_host::Module::load(BRIMHOLT_VST3_BUNDLE_PATH, &error);
   ASSERT_TRUE(module) << error;
@@ -285,13 +285,14 @@ TEST(EqVst3Window, EditorViewOpensAsAChildOfTheHostWindow) {
   vst3::test_host::PlugFrame frame;
   view->setFrame(&frame);
   {
-    HostWindow parent(x.display, 1600, 900);
-    ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent.w)),
+    const X11HostWindow parent(1600, 900);
+    ASSERT_TRUE(parent.ok()) << "needs an X display: run through framework/testing/with_xvfb.sh";
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent.parent())),
                              abi::kPlatformTypeX11EmbedWindowID),
               abi::kResultOk);
     const Window child = parent.only_child();
     ASSERT_NE(child, 0u) << "no child window in the host window";
-    EXPECT_TRUE(save_drawn_window(x.display, child, artifact("eq-vst3-child-window.png"), [&] {
+    EXPECT_TRUE(save_drawn_window(parent.display(), child, artifact("eq-vst3-child-window.png"), [&] {
       frame.fire_descriptors();
       frame.fire_timers();
     }));
