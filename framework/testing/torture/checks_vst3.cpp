@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <latch>
+#include <barrier>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -209,12 +209,16 @@ void check_vst3_two_instances_threads(Context& ctx) {
     drivers[i]->set_program(&programs[i]);
     drivers[i]->set_recording(true);
   }
-  std::latch start(2);
+  // In step block by block, as two_instances_threads.
+  std::barrier<> step(2);
   bool ok[2] = {false, false};
   auto work = [&](int i) {
     std::mt19937 rng(seeds[i]);
-    start.arrive_and_wait();
-    ok[i] = run_vst3_stream(*drivers[i], rng, options(i), i == 0 ? "first thread" : "second thread");
+    Vst3StreamOptions o = options(i);
+    o.after_block = [&] { step.arrive_and_wait(); };
+    step.arrive_and_wait();
+    ok[i] = run_vst3_stream(*drivers[i], rng, o, i == 0 ? "first thread" : "second thread");
+    step.arrive_and_drop();
   };
   std::thread first(work, 0), second(work, 1);
   first.join();

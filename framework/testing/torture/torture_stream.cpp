@@ -88,6 +88,7 @@ bool run_stream(Driver& d, EventFuzzer& fuzz, const StreamOptions& o, std::strin
       ADD_FAILURE() << where() << " gave invalid output: " << *bad;
       return false;
     }
+    if (o.after_block) o.after_block();
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct StreamOptions {
   double flush_chance = 0.0;        // params.flush between blocks (audio thread while active)
   double shape_chance = 0.0;        // 0, 1 or 2 channels on each port, in place or not
   bool check_output = true;         // invalid output fails the stream (error statuses always do)
+  std::function<void()> after_block;  // called after every block that passed its checks
 };
 
 // Runs the stream on `driver` (activating it first when it is inactive); returns false

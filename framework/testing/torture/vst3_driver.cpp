@@ -173,6 +173,7 @@ bool run_vst3_stream(Vst3Driver& d, std::mt19937& rng, const Vst3StreamOptions& 
         return false;
       }
     }
+    if (o.after_block) o.after_block();
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -99,6 +100,7 @@ struct Vst3StreamOptions {
   int blocks = 100;
   double reactivate_chance = 0.0;  // setActive(false), then a new rate and maximum
   bool check_output = true;
+  std::function<void()> after_block;  // called after every block that passed its checks
 };
 
 bool run_vst3_stream(Vst3Driver& driver, std::mt19937& rng, const Vst3StreamOptions& options, std::string_view what);
