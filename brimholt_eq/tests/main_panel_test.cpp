@@ -117,6 +117,12 @@ TEST_F(EqEditor, DrawerButtonsToggleTheirWindows) {
   EXPECT_TRUE(harness_->find_drawn_text("Audible output"));
   w = drawer_window(kWaveformsWindowTitle);
   ASSERT_NE(w, nullptr);
+  // The second window first opens below the first one's title bar, not on top of it.
+  const ImGuiWindow* h = drawer_window(kHistogramWindowTitle);
+  ASSERT_NE(h, nullptr);
+  ImGui::SetCurrentContext(ctx().imgui_context());  // the title bar's height reads the context
+  EXPECT_GE(w->Pos.y - h->Pos.y, h->TitleBarHeight());
+  EXPECT_GT(w->Pos.x, h->Pos.x);
   harness_->click({w->Pos.x + w->Size.x - 10.0f, w->Pos.y + 8.0f});
   harness_->run_frame();
   EXPECT_FALSE(flag(kWaveformsOpenKey));

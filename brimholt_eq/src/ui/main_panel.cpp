@@ -35,13 +35,22 @@ constexpr std::string_view kDetectorHoverText =
     "Threshold +12 dB. Attack 10 ms / release 120 ms. Output gain is included in both response traces.";
 
 // A drawer: a plain button that toggles its window's open flag (kept in GUI memory under
-// `key`), and the window bound to that flag, whose close button clears it.
-void drawer(gui::Ui& ui, std::string_view title, std::string_view key, const std::function<void(gui::Ui&)>& body) {
+// `key`), and the window bound to that flag, whose close button clears it. The drawers'
+// windows first open a title bar apart (`place` 0, 1, ...), so a second one never hides the
+// first; after that each keeps where the user put it.
+void drawer(gui::Ui& ui, std::string_view title, std::string_view key, int place,
+            const std::function<void(gui::Ui&)>& body) {
   gui::Context& ctx = ui.ctx();
   const gui::Id id(key);
   bool open = ctx.memory().get_or<bool>(id, false);
   if (ui.button(title).clicked()) open = !open;
-  gui::Window(std::string(title)).id(id).open(&open).default_size(kDrawerWindowSize).show(ui, body);
+  const float step = 40.0f * static_cast<float>(place);
+  gui::Window(std::string(title))
+      .id(id)
+      .open(&open)
+      .default_size(kDrawerWindowSize)
+      .default_pos(gui::Vec2{60.0f + step, 60.0f + step})
+      .show(ui, body);
   ctx.memory().insert(id, open);
 }
 
@@ -70,10 +79,10 @@ BandSelection prune_selection(BandSelection selection, std::size_t visible_bands
 
 void analysis_drawers(gui::Ui& ui, EqEditorState& state) {
   ui.label(kGesturesLabel).on_hover_text(kGesturesHoverText);
-  drawer(ui, kHistogramWindowTitle, kHistogramOpenKey, [&state](gui::Ui& window) {
+  drawer(ui, kHistogramWindowTitle, kHistogramOpenKey, 0, [&state](gui::Ui& window) {
     histogram_view(window, state.analyzer, state.view.histogram, state.buffers.histograms, state.buffers.polyline);
   });
-  drawer(ui, kWaveformsWindowTitle, kWaveformsOpenKey, [&state](gui::Ui& window) {
+  drawer(ui, kWaveformsWindowTitle, kWaveformsOpenKey, 1, [&state](gui::Ui& window) {
     waveform_drawer(window, *state.handles.capture, state.buffers.history_frames, state.buffers.polyline);
   });
   ui.label(kDetectorLabel).on_hover_text(kDetectorHoverText);
