@@ -48,13 +48,17 @@ class PlugView::Pump final : public abi::ITimerHandler, public abi::IEventHandle
   PlugView* view_;
 };
 
-PlugView* PlugView::create(PluginObject& owner, std::unique_ptr<plugin::Editor> editor) {
-  return new PlugView(owner, std::move(editor));
+PlugView* PlugView::create(PluginObject& owner, plugin::EmbeddedEditor& editor) {
+  return new PlugView(owner, editor);
 }
 
-PlugView::PlugView(PluginObject& owner, std::unique_ptr<plugin::Editor> editor)
-    : owner_(owner), editor_(std::move(editor)) {
+PlugView::PlugView(PluginObject& owner, plugin::EmbeddedEditor& editor) : owner_(owner), editor_(editor) {
   owner_.addRef();
+}
+
+bool PlugView::may_change_editor() const {
+  const PlugView* holder = owner_.active_view();
+  return holder == nullptr || holder == this;
 }
 
 PlugView::~PlugView() {
@@ -93,6 +97,7 @@ abi::tresult PlugView::isPlatformTypeSupported(abi::FIDString type) {
 
 abi::tresult PlugView::attached(void* parent, abi::FIDString type) {
   if (parent == nullptr || isPlatformTypeSupported(type) != abi::kResultTrue) return abi::kResultFalse;
+  // Also refuses while another view of this object has the editor's window open.
   if (editor_.is_open()) return abi::kResultFalse;
   std::string error;
   if (!editor_.open(reinterpret_cast<std::uintptr_t>(parent), owner_.gui_context(), &error)) {
@@ -140,9 +145,13 @@ void PlugView::detach() {
   run_loop_ = nullptr;
   timer_registered_ = false;
   fd_registered_ = false;
-  if (attached_) owner_.set_active_view(nullptr);
+  // Only the view that opened the editor's window closes it: another view of the same
+  // object, never attached, leaves it to the one that was.
+  if (attached_) {
+    owner_.set_active_view(nullptr);
+    editor_.close();
+  }
   attached_ = false;
-  editor_.close();
 }
 
 abi::tresult PlugView::removed() {
@@ -174,6 +183,7 @@ abi::tresult PlugView::getSize(abi::ViewRect* size) {
 
 abi::tresult PlugView::onSize(abi::ViewRect* new_size) {
   if (new_size == nullptr) return abi::kInvalidArgument;
+  if (!may_change_editor()) return abi::kResultFalse;
   return editor_.set_size(to_pixels(*new_size)) ? abi::kResultOk : abi::kResultFalse;
 }
 
@@ -198,6 +208,7 @@ abi::tresult PlugView::checkSizeConstraint(abi::ViewRect* rect) {
 
 abi::tresult PlugView::setContentScaleFactor(ScaleFactor factor) {
   if (!std::isfinite(factor) || factor <= 0.0f) return abi::kInvalidArgument;
+  if (!may_change_editor()) return abi::kResultFalse;
   if (!editor_.set_scale(factor)) return abi::kResultFalse;
   if (editor_.needs_reopen()) {
     // The window draws at the scale it was opened with: open it again. Its connection

@@ -2,13 +2,12 @@
 // window ("X11EmbedWindowID"), resizable, scaled by the host's content scale factor, and
 // pumped by the host's run loop (a frame timer and the window's event descriptor, each
 // calling EditorWindow::idle()). [main thread] Every call comes from the host's UI thread.
-// Lifetime: reference counted; holds a reference on its plug-in object.
+// Lifetime: reference counted; holds a reference on its plug-in object, which owns the
+// editor the view shows, so the editor outlives every view of it.
 #pragma once
 
 #include <atomic>
-#include <memory>
 
-#include "framework/plugin/editor.h"
 #include "framework/plugin/embedded_editor.h"
 #include "framework/vst3/abi/view.h"
 
@@ -21,8 +20,8 @@ class PlugView final : public abi::IPlugView, public abi::IPlugViewContentScaleS
   // Frame timer period: about 60 frames a second.
   static constexpr abi::TimerInterval kFrameIntervalMs = 16;
 
-  // A new view holding one reference.
-  static PlugView* create(PluginObject& owner, std::unique_ptr<plugin::Editor> editor);
+  // A new view holding one reference, showing `editor` (owned by `owner`).
+  static PlugView* create(PluginObject& owner, plugin::EmbeddedEditor& editor);
 
   // ---- FUnknown
   abi::tresult BRIMHOLT_VST3_API queryInterface(const abi::TUID id, void** obj) override;
@@ -60,7 +59,7 @@ class PlugView final : public abi::IPlugView, public abi::IPlugViewContentScaleS
  private:
   class Pump;
 
-  PlugView(PluginObject& owner, std::unique_ptr<plugin::Editor> editor);
+  PlugView(PluginObject& owner, plugin::EmbeddedEditor& editor);
   ~PlugView();
 
   static abi::ViewRect to_rect(plugin::PixelSize size);
@@ -72,10 +71,12 @@ class PlugView final : public abi::IPlugView, public abi::IPlugViewContentScaleS
   void register_descriptor();
   void unwatch_descriptor();
   void detach();
+  // No other view of the same object has the editor's window open.
+  bool may_change_editor() const;
 
   std::atomic<abi::uint32> refs_{1};
   PluginObject& owner_;  // one reference held
-  plugin::EmbeddedEditor editor_;
+  plugin::EmbeddedEditor& editor_;  // the owner's; kept across views
   abi::IPlugFrame* frame_ = nullptr;   // one reference held
   abi::IRunLoop* run_loop_ = nullptr;  // one reference held while attached
   // The timer and descriptor handler registered with the run loop: an object of its own, so
@@ -83,7 +84,7 @@ class PlugView final : public abi::IPlugView, public abi::IPlugViewContentScaleS
   Pump* pump_ = nullptr;  // one reference held while attached
   bool timer_registered_ = false;
   bool fd_registered_ = false;
-  bool attached_ = false;  // between attached() and removed()
+  bool attached_ = false;  // between attached() and removed(): the editor's window is ours
 };
 
 }  // namespace brimholt::vst3

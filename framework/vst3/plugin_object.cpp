@@ -461,9 +461,20 @@ abi::tresult PluginObject::setComponentHandler(abi::IComponentHandler* handler) 
 
 abi::IPlugView* PluginObject::createView(abi::FIDString name) {
   if (name == nullptr || std::strcmp(name, abi::kViewTypeEditor) != 0) return nullptr;
-  std::unique_ptr<plugin::Editor> editor = instance_->plugin().editor(plugin::TaskExecutor::shared());
-  if (!editor) return nullptr;
-  return PlugView::create(*this, std::move(editor));
+  // One editor window at a time: a second view would share the window another view has
+  // open, so none is made until that view is removed.
+  if (active_view_ != nullptr) {
+    plugin::log_warn("{}: the editor is already open in another view", description_.name);
+    return nullptr;
+  }
+  if (!editor_made_) {
+    editor_made_ = true;
+    if (auto editor = instance_->plugin().editor(plugin::TaskExecutor::shared())) {
+      editor_ = std::make_unique<plugin::EmbeddedEditor>(std::move(editor));
+    }
+  }
+  if (!editor_) return nullptr;
+  return PlugView::create(*this, *editor_);
 }
 
 abi::uint32 PluginObject::getProcessContextRequirements() {

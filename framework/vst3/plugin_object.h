@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 
+#include "framework/plugin/embedded_editor.h"
 #include "framework/plugin/instance.h"
 #include "framework/vst3/abi/component.h"
 #include "framework/vst3/abi/controller.h"
@@ -117,6 +118,7 @@ class PluginObject final : public ComponentStateShim,
   void flush_host_notifications();
   // The attached editor view (nullptr when none), which editor resize requests go to.
   void set_active_view(PlugView* view) { active_view_ = view; }
+  PlugView* active_view() const { return active_view_; }
 
  private:
   class GuiBridge;
@@ -150,6 +152,13 @@ class PluginObject final : public ComponentStateShim,
   BlockInput block_input_;
   std::shared_ptr<GuiBridge> gui_context_;
   PlugView* active_view_ = nullptr;  // not owned; the view clears it when it detaches
+  // The product's editor, made on the first request for the editor view and kept for the
+  // object's life, so what the editor holds (its own settings) survives the host closing
+  // and reopening the window. Every view holds a reference on this object, so the editor
+  // outlives them; it goes before the instance it draws from. Null before the first
+  // request, and for a product without an editor.
+  std::unique_ptr<plugin::EmbeddedEditor> editor_;
+  bool editor_made_ = false;  // the product was asked for its editor
 
   int initialize_count_ = 0;                       // the host may initialize both roles
   abi::IComponentHandler* handler_ = nullptr;      // one reference held

@@ -59,7 +59,7 @@ class PlugViewDisplayTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(host_.display(), nullptr) << "needs an X display: run through framework/testing/with_xvfb.sh";
     object_ = PluginObject::create(plugin::product_description());
-    view_ = PlugView::create(*object_, std::make_unique<ShellEditor>(record_));
+    view_ = PlugView::create(*object_, editor_);
     view_->setFrame(&frame_);
   }
   void TearDown() override {
@@ -88,6 +88,7 @@ class PlugViewDisplayTest : public ::testing::Test {
 
   window::testing::TestHost host_;
   std::shared_ptr<DemoRecord> record_ = std::make_shared<DemoRecord>();
+  plugin::EmbeddedEditor editor_{std::make_unique<ShellEditor>(record_)};  // outlives the view
   PluginObject* object_ = nullptr;
   PlugView* view_ = nullptr;
   test_host::PlugFrame frame_;
