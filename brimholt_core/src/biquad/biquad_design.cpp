@@ -1,6 +1,8 @@
 // Cookbook biquad design, all in single precision.
 #include "brimholt_core/src/biquad/biquad_design.h"
 
+#include "brimholt_core/src/biquad/cookbook_terms.h"
+
 #include <bit>
 #include <cmath>
 
@@ -30,70 +32,8 @@ BiquadDesign design_clamped(BiquadShape shape, float f, float gain_db, float q, 
   const float s = std::sin(w0);
   const float a = std::pow(10.0f, gain_db / 40.0f);
   const float alpha = s / (2.0f * q);
-  float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a0 = 1.0f, a1 = 0.0f, a2 = 0.0f;
-  switch (shape) {
-    case BiquadShape::HighPass:
-      b0 = (1.0f + c) / 2.0f;
-      b1 = -(1.0f + c);
-      b2 = (1.0f + c) / 2.0f;
-      a0 = 1.0f + alpha;
-      a1 = -2.0f * c;
-      a2 = 1.0f - alpha;
-      break;
-    case BiquadShape::LowShelf: {
-      const float k = 2.0f * std::sqrt(a) * alpha;
-      b0 = a * ((a + 1.0f) - (a - 1.0f) * c + k);
-      b1 = 2.0f * a * ((a - 1.0f) - (a + 1.0f) * c);
-      b2 = a * ((a + 1.0f) - (a - 1.0f) * c - k);
-      a0 = (a + 1.0f) + (a - 1.0f) * c + k;
-      a1 = -2.0f * ((a - 1.0f) + (a + 1.0f) * c);
-      a2 = (a + 1.0f) + (a - 1.0f) * c - k;
-      break;
-    }
-    case BiquadShape::Peak:
-      b0 = 1.0f + alpha * a;
-      b1 = -2.0f * c;
-      b2 = 1.0f - alpha * a;
-      a0 = 1.0f + alpha / a;
-      a1 = -2.0f * c;
-      a2 = 1.0f - alpha / a;
-      break;
-    case BiquadShape::HighShelf: {
-      const float k = 2.0f * std::sqrt(a) * alpha;
-      b0 = a * ((a + 1.0f) + (a - 1.0f) * c + k);
-      b1 = -2.0f * a * ((a - 1.0f) + (a + 1.0f) * c);
-      b2 = a * ((a + 1.0f) + (a - 1.0f) * c - k);
-      a0 = (a + 1.0f) - (a - 1.0f) * c + k;
-      a1 = 2.0f * ((a - 1.0f) - (a + 1.0f) * c);
-      a2 = (a + 1.0f) - (a - 1.0f) * c - k;
-      break;
-    }
-    case BiquadShape::LowPass:
-      b0 = (1.0f - c) / 2.0f;
-      b1 = 1.0f - c;
-      b2 = (1.0f - c) / 2.0f;
-      a0 = 1.0f + alpha;
-      a1 = -2.0f * c;
-      a2 = 1.0f - alpha;
-      break;
-    case BiquadShape::Notch:
-      b0 = 1.0f;
-      b1 = -2.0f * c;
-      b2 = 1.0f;
-      a0 = 1.0f + alpha;
-      a1 = -2.0f * c;
-      a2 = 1.0f - alpha;
-      break;
-    case BiquadShape::BandPass:
-      b0 = alpha;
-      b1 = 0.0f;
-      b2 = -alpha;
-      a0 = 1.0f + alpha;
-      a1 = -2.0f * c;
-      a2 = 1.0f - alpha;
-      break;
-  }
-  return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
+  const CookbookTerms<float> t = cookbook_terms(static_cast<std::uint8_t>(shape), c, alpha, a);
+  return {t.b0 / t.a0, t.b1 / t.a0, t.b2 / t.a0, t.a1 / t.a0, t.a2 / t.a0};
 }
 
 }  // namespace

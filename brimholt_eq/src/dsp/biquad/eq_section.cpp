@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 
+#include "brimholt_core/src/biquad/cookbook_terms.h"
+
 namespace brimholt::eq {
 
 namespace {
@@ -17,71 +19,8 @@ bool same_bits(float a, float b) noexcept { return std::bit_cast<std::uint32_t>(
 SectionCoefficients design_from_trig(std::uint8_t shape_code, double c, double s, float gain_db, float q) noexcept {
   const double alpha = s / (2.0 * static_cast<double>(std::fmax(q, 0.05f)));
   const double a = std::pow(10.0, static_cast<double>(gain_db) / 40.0);
-  double b0 = 1.0, b1 = 0.0, b2 = 0.0, a0 = 1.0, a1 = 0.0, a2 = 0.0;
-  switch (shape_code) {
-    case shape::kHighPass:
-      b0 = (1.0 + c) / 2.0;
-      b1 = -(1.0 + c);
-      b2 = (1.0 + c) / 2.0;
-      a0 = 1.0 + alpha;
-      a1 = -2.0 * c;
-      a2 = 1.0 - alpha;
-      break;
-    case shape::kLowShelf: {
-      const double two_sqrt_a_alpha = 2.0 * std::sqrt(a) * alpha;
-      b0 = a * ((a + 1.0) - (a - 1.0) * c + two_sqrt_a_alpha);
-      b1 = 2.0 * a * ((a - 1.0) - (a + 1.0) * c);
-      b2 = a * ((a + 1.0) - (a - 1.0) * c - two_sqrt_a_alpha);
-      a0 = (a + 1.0) + (a - 1.0) * c + two_sqrt_a_alpha;
-      a1 = -2.0 * ((a - 1.0) + (a + 1.0) * c);
-      a2 = (a + 1.0) + (a - 1.0) * c - two_sqrt_a_alpha;
-      break;
-    }
-    case shape::kPeak:
-      b0 = 1.0 + alpha * a;
-      b1 = -2.0 * c;
-      b2 = 1.0 - alpha * a;
-      a0 = 1.0 + alpha / a;
-      a1 = -2.0 * c;
-      a2 = 1.0 - alpha / a;
-      break;
-    case shape::kHighShelf: {
-      const double two_sqrt_a_alpha = 2.0 * std::sqrt(a) * alpha;
-      b0 = a * ((a + 1.0) + (a - 1.0) * c + two_sqrt_a_alpha);
-      b1 = -2.0 * a * ((a - 1.0) + (a + 1.0) * c);
-      b2 = a * ((a + 1.0) + (a - 1.0) * c - two_sqrt_a_alpha);
-      a0 = (a + 1.0) - (a - 1.0) * c + two_sqrt_a_alpha;
-      a1 = 2.0 * ((a - 1.0) - (a + 1.0) * c);
-      a2 = (a + 1.0) - (a - 1.0) * c - two_sqrt_a_alpha;
-      break;
-    }
-    case shape::kLowPass:
-      b0 = (1.0 - c) / 2.0;
-      b1 = 1.0 - c;
-      b2 = (1.0 - c) / 2.0;
-      a0 = 1.0 + alpha;
-      a1 = -2.0 * c;
-      a2 = 1.0 - alpha;
-      break;
-    case shape::kNotch:
-      b0 = 1.0;
-      b1 = -2.0 * c;
-      b2 = 1.0;
-      a0 = 1.0 + alpha;
-      a1 = -2.0 * c;
-      a2 = 1.0 - alpha;
-      break;
-    case shape::kBandPass:
-    default:
-      b0 = alpha;
-      b1 = 0.0;
-      b2 = -alpha;
-      a0 = 1.0 + alpha;
-      a1 = -2.0 * c;
-      a2 = 1.0 - alpha;
-      break;
-  }
-  return {a1 / a0, a2 / a0, b0 / a0, b1 / a0, b2 / a0};
+  const core::CookbookTerms<double> t = core::cookbook_terms(shape_code, c, alpha, a);
+  return {t.a1 / t.a0, t.a2 / t.a0, t.b0 / t.a0, t.b1 / t.a0, t.b2 / t.a0};
 }
 
 double w0_of(float clamped_frequency_hz, float rate_hz) noexcept {
