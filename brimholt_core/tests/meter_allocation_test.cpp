@@ -1,47 +1,15 @@
-// The output meter allocates nothing while it measures: ten minutes of audio through
-// process, fed one frame per call as the products do and in host-sized blocks, with a
-// counting operator new installed for this test program.
+// The output meter allocates and locks nothing while it measures: ten minutes of audio
+// through process, fed one frame per call as the products do and in host-sized blocks,
+// counted by the real-time probe linked into this test program.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <string>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "brimholt_core/src/meter/output_meter.h"
-
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<std::size_t> g_allocations{0};
-
-void* counted_alloc(std::size_t size, std::size_t alignment) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (size == 0) size = 1;
-  void* p = alignment <= alignof(std::max_align_t)
-                ? std::malloc(size)
-                : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_alloc(size, alignof(std::max_align_t)); }
-void* operator new[](std::size_t size) { return counted_alloc(size, alignof(std::max_align_t)); }
-void* operator new(std::size_t size, std::align_val_t a) { return counted_alloc(size, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return counted_alloc(size, static_cast<std::size_t>(a)); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "framework/testing/torture/realtime_probe.h"
 
 namespace brimholt::core {
 namespace {
@@ -53,7 +21,10 @@ struct RunCase {
 
 class MeterAllocation : public ::testing::TestWithParam<RunCase> {};
 
+using testing::RealtimeProbe;
+
 TEST_P(MeterAllocation, TenMinutesAllocateNothing) {
+  if (!RealtimeProbe::available()) GTEST_SKIP() << "the real-time probe is compiled out in sanitizer builds";
   const RunCase run = GetParam();
   constexpr std::uint32_t kRate = 48000;
   constexpr std::size_t kFrames = std::size_t{10} * 60 * kRate;
@@ -73,8 +44,8 @@ TEST_P(MeterAllocation, TenMinutesAllocateNothing) {
   }
   std::vector<std::span<const float>> slices(run.channels);
 
-  g_allocations.store(0);
-  g_counting.store(true);
+  RealtimeProbe::reset();
+  RealtimeProbe::arm();
   std::size_t done = 0;
   std::size_t pos = 0;
   bool all_ok = true;
@@ -86,10 +57,12 @@ TEST_P(MeterAllocation, TenMinutesAllocateNothing) {
     done += n;
     pos = pos + n == audio[0].size() ? 0 : pos + n;
   }
-  g_counting.store(false);
+  RealtimeProbe::disarm();
 
   EXPECT_TRUE(all_ok);
-  EXPECT_EQ(g_allocations.load(), 0u);
+  const testing::RtCounts counts = RealtimeProbe::counts();
+  EXPECT_EQ(counts.heap(), 0u) << counts.describe_heap() << "\n" << RealtimeProbe::first_call_stack(false);
+  EXPECT_EQ(counts.locks(), 0u) << counts.describe_locks() << "\n" << RealtimeProbe::first_call_stack(true);
   EXPECT_FALSE(std::isnan(readout->integrated.load()));
   EXPECT_GT(readout->elapsed_seconds.load(), 200.0f);
 }
@@ -103,12 +76,13 @@ INSTANTIATE_TEST_SUITE_P(Runs, MeterAllocation,
 
 std::vector<int>* g_escape = nullptr;
 
-TEST(MeterAllocationHook, CountsAllocations) {
-  g_allocations.store(0);
-  g_counting.store(true);
+TEST(MeterAllocationProbe, CountsAllocations) {
+  if (!RealtimeProbe::available()) GTEST_SKIP() << "the real-time probe is compiled out in sanitizer builds";
+  RealtimeProbe::reset();
+  RealtimeProbe::arm();
   g_escape = new std::vector<int>(100);
-  g_counting.store(false);
-  EXPECT_EQ(g_allocations.load(), 2u);  // the vector and its storage
+  RealtimeProbe::disarm();
+  EXPECT_GE(RealtimeProbe::counts().heap(), 2u);  // the vector and its storage
   delete g_escape;
 }
 

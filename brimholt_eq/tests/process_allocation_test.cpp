@@ -1,52 +1,24 @@
-// EqPlugin::process allocates nothing, whatever the settings and buffers: a counting
-// operator new is installed for this test program while the plug-in instance runs blocks of
-// every size with automation, dynamics, solo, bypass and delta, mono and empty buffers.
+// EqPlugin::process allocates and locks nothing, whatever the settings and buffers: the
+// real-time probe linked into this test program counts while the plug-in instance runs
+// blocks of every size with automation, dynamics, solo, bypass and delta, mono and empty
+// buffers.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <string_view>
 #include <vector>
 
 #include "brimholt_eq/src/lib/eq_plugin.h"
 #include "framework/plugin/instance.h"
-
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<std::size_t> g_allocations{0};
-
-void* counted_alloc(std::size_t size, std::size_t alignment) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (size == 0) size = 1;
-  void* p = alignment <= alignof(std::max_align_t)
-                ? std::malloc(size)
-                : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_alloc(size, alignof(std::max_align_t)); }
-void* operator new[](std::size_t size) { return counted_alloc(size, alignof(std::max_align_t)); }
-void* operator new(std::size_t size, std::align_val_t a) { return counted_alloc(size, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return counted_alloc(size, static_cast<std::size_t>(a)); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "framework/testing/torture/realtime_probe.h"
 
 namespace brimholt::eq {
 namespace {
 
+using testing::RealtimeProbe;
+
 TEST(EqPluginProcess, AllocatesNothing) {
+  if (!RealtimeProbe::available()) GTEST_SKIP() << "the real-time probe is compiled out in sanitizer builds";
   plugin::PluginInstance instance(plugin::product_description());
   ASSERT_TRUE(instance.initialize(plugin::AudioLayout{}, {48000.0f, 8192}));
   instance.reset();
@@ -84,13 +56,16 @@ TEST(EqPluginProcess, AllocatesNothing) {
     changes[block].push_back({n / 2, id(p), v, true});
   }
 
-  g_counting = true;
+  RealtimeProbe::reset();
+  RealtimeProbe::arm();
   for (std::size_t block = 0; block < changes.size(); ++block) {
     plugin::AudioBuffer buffer(channels, block % 17 == 5 ? 1u : 2u, sizes[block % 9]);
     (void)instance.process(buffer, {}, transport, changes[block], {});
   }
-  g_counting = false;
-  EXPECT_EQ(g_allocations.load(), 0u);
+  RealtimeProbe::disarm();
+  const testing::RtCounts counts = RealtimeProbe::counts();
+  EXPECT_EQ(counts.heap(), 0u) << counts.describe_heap() << "\n" << RealtimeProbe::first_call_stack(false);
+  EXPECT_EQ(counts.locks(), 0u) << counts.describe_locks() << "\n" << RealtimeProbe::first_call_stack(true);
 }
 
 }  // namespace
