@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <barrier>
 #include <thread>
 
 #include "framework/testing/torture/checks.h"
@@ -124,24 +123,12 @@ void check_two_instances_threads(Context& ctx) {
     drivers[i]->set_program(&programs[i]);
     drivers[i]->set_recording(true);
   }
-  // The two threads keep in step: both finish block k before either starts block k + 1, so
-  // state shared between the instances shows in their outputs however the machine schedules
-  // the threads (unsynchronised, one thread could run its whole stream before the other
-  // starts). Within a block they run at the same time. A thread that stops early drops out.
-  std::barrier<> step(2);
-  bool ok[2] = {false, false};
-  auto work = [&](int i) {
+  ASSERT_TRUE(run_two_in_step([&](int i, const std::function<void()>& after_block) {
     EventFuzzer fuzz(params, notes, jobs[i].seed);
     StreamOptions o = threaded_stream(jobs[i].rate);
-    o.after_block = [&] { step.arrive_and_wait(); };
-    step.arrive_and_wait();
-    ok[i] = run_stream(*drivers[i], fuzz, o, i == 0 ? "first thread" : "second thread");
-    step.arrive_and_drop();
-  };
-  std::thread first(work, 0), second(work, 1);
-  first.join();
-  second.join();
-  ASSERT_TRUE(ok[0] && ok[1]);
+    o.after_block = after_block;
+    return run_stream(*drivers[i], fuzz, o, i == 0 ? "first thread" : "second thread");
+  }));
   for (int i = 0; i < 2; ++i) {
     const auto diff = first_difference(drivers[i]->recorded(), alone[i]);
     EXPECT_FALSE(diff) << "instance " << i << " on its own thread beside another differs from itself alone at "

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <barrier>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -209,21 +208,12 @@ void check_vst3_two_instances_threads(Context& ctx) {
     drivers[i]->set_program(&programs[i]);
     drivers[i]->set_recording(true);
   }
-  // In step block by block, as two_instances_threads.
-  std::barrier<> step(2);
-  bool ok[2] = {false, false};
-  auto work = [&](int i) {
+  ASSERT_TRUE(run_two_in_step([&](int i, const std::function<void()>& after_block) {
     std::mt19937 rng(seeds[i]);
     Vst3StreamOptions o = options(i);
-    o.after_block = [&] { step.arrive_and_wait(); };
-    step.arrive_and_wait();
-    ok[i] = run_vst3_stream(*drivers[i], rng, o, i == 0 ? "first thread" : "second thread");
-    step.arrive_and_drop();
-  };
-  std::thread first(work, 0), second(work, 1);
-  first.join();
-  second.join();
-  ASSERT_TRUE(ok[0] && ok[1]);
+    o.after_block = after_block;
+    return run_vst3_stream(*drivers[i], rng, o, i == 0 ? "first thread" : "second thread");
+  }));
   for (int i = 0; i < 2; ++i) {
     const auto diff = first_difference(drivers[i]->recorded(), alone[i]);
     EXPECT_FALSE(diff) << "instance " << i << " on its own thread beside another differs from itself alone at "

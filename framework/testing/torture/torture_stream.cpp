@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <sstream>
+#include <thread>
 
 namespace brimholt::testing::torture {
 
@@ -91,6 +93,21 @@ bool run_stream(Driver& d, EventFuzzer& fuzz, const StreamOptions& o, std::strin
     if (o.after_block) o.after_block();
   }
   return true;
+}
+
+bool run_two_in_step(const std::function<bool(int, const std::function<void()>&)>& run) {
+  std::barrier<> step(2);
+  const std::function<void()> after_block = [&step] { step.arrive_and_wait(); };
+  bool ok[2] = {false, false};
+  auto work = [&](int i) {
+    step.arrive_and_wait();
+    ok[i] = run(i, after_block);
+    step.arrive_and_drop();
+  };
+  std::thread first(work, 0), second(work, 1);
+  first.join();
+  second.join();
+  return ok[0] && ok[1];
 }
 
 }  // namespace brimholt::testing::torture

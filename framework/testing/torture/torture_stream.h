@@ -39,6 +39,14 @@ struct StreamOptions {
 // failure naming `what`, the block and the host's settings.
 bool run_stream(Driver& driver, EventFuzzer& fuzz, const StreamOptions& options, std::string_view what);
 
+// Runs `run(0, after_block)` and `run(1, after_block)` on two threads at once, in step: a
+// stream calls `after_block` after each block, and neither thread starts block k + 1 before
+// both finished block k, so state shared between two instances shows in their outputs
+// however the machine schedules the threads (unsynchronised, one thread could run its whole
+// stream before the other starts). A thread whose run stops early drops out of the step.
+// Returns whether both runs returned true.
+bool run_two_in_step(const std::function<bool(int index, const std::function<void()>& after_block)>& run);
+
 // A block size drawn as run_stream draws them.
 std::uint32_t random_block_size(EventFuzzer& fuzz, std::uint32_t max_frames, const StreamOptions& options);
 
