@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 
 #include "framework/standalone/tests/child_process.h"
-#include "framework/standalone/tests/eventually.h"
 #include "framework/standalone/tests/jack_server.h"
 #include "framework/standalone/tests/sine_client.h"
 
@@ -17,7 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using standalone::testing::ChildProcess;
-using standalone::testing::eventually;
 using standalone::testing::JackServer;
 using standalone::testing::SineClient;
 
@@ -38,19 +35,11 @@ TEST(EqStandalone, RunsOnJackAndPassesAudioThrough) {
   for (const char* port : {"Input L", "Input R", "Output L", "Output R"})
     EXPECT_TRUE(api.port_by_name(sine.client(), (eq + port).c_str())) << port;
   EXPECT_FALSE(api.port_by_name(sine.client(), (eq + "MIDI In").c_str()));
-  ASSERT_TRUE(sine.connect(sine.port("out_l"), eq + "Input L"));
-  ASSERT_TRUE(sine.connect(sine.port("out_r"), eq + "Input R"));
-  ASSERT_TRUE(sine.connect(eq + "Output L", sine.port("in_l")));
-  ASSERT_TRUE(sine.connect(eq + "Output R", sine.port("in_r")));
+  ASSERT_TRUE(sine.loop_through("Brimholt EQ"));
 
-  const std::uint64_t settle = sine.processed_frames() + 48000 / 4;
-  ASSERT_TRUE(eventually([&] { return sine.processed_frames() > settle; }));
-  sine.restart_measurement(48000);
-  ASSERT_TRUE(eventually([&] { return sine.measurement_done(); }));
-  for (int c = 0; c < 2; ++c) {
-    const double expected = SineClient::kAmplitude[c] / std::sqrt(2.0);
-    EXPECT_NEAR(20.0 * std::log10(sine.measured_rms(c) / expected), 0.0, 0.01) << "channel " << c;
-  }
+  const auto gain_db = sine.measure_gain_db(48000 / 4, 48000);
+  ASSERT_TRUE(gain_db);
+  for (int c = 0; c < 2; ++c) EXPECT_NEAR((*gain_db)[c], 0.0, 0.01) << "channel " << c;
 
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait(20s), 0) << program.output();

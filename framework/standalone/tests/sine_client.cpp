@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "framework/standalone/tests/eventually.h"
 #include "framework/standalone/tests/jack_server.h"
 
 namespace brimholt::standalone::testing {
@@ -35,6 +36,21 @@ std::string SineClient::port(const char* short_name) const {
 
 bool SineClient::connect(const std::string& from, const std::string& to) const {
   return api_.connect(client_, from.c_str(), to.c_str()) == 0;
+}
+
+bool SineClient::loop_through(const std::string& client) const {
+  return connect(port("out_l"), client + ":Input L") && connect(port("out_r"), client + ":Input R") &&
+         connect(client + ":Output L", port("in_l")) && connect(client + ":Output R", port("in_r"));
+}
+
+std::optional<std::array<double, 2>> SineClient::measure_gain_db(std::uint64_t settle_frames, std::uint64_t frames) {
+  const std::uint64_t settled = processed_frames() + settle_frames;
+  if (!eventually([&] { return processed_frames() > settled; })) return std::nullopt;
+  restart_measurement(frames);
+  if (!eventually([&] { return measurement_done(); })) return std::nullopt;
+  std::array<double, 2> gain_db{};
+  for (int c = 0; c < 2; ++c) gain_db[c] = 20.0 * std::log10(measured_rms(c) / (kAmplitude[c] / std::sqrt(2.0)));
+  return gain_db;
 }
 
 void SineClient::restart_measurement(std::uint64_t frames) {

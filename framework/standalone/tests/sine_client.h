@@ -4,7 +4,10 @@
 // atomics. [test thread] except the callback.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "framework/standalone/jack_library.h"
@@ -26,6 +29,13 @@ class SineClient {
   // Full port names: "<client>:out_l" and so on.
   std::string port(const char* short_name) const;
   bool connect(const std::string& from, const std::string& to) const;
+  // Connects out_l/out_r to "<client>:Input L/R" of another client and its "Output L/R"
+  // back to in_l/in_r: the other client runs in the loop.
+  bool loop_through(const std::string& client) const;
+  // After `settle_frames` more frames, measures `frames` (whole periods) and returns each
+  // input's level relative to the sine sent on that channel, in dB; nullopt when the
+  // client stops processing for the 20 s it waits.
+  std::optional<std::array<double, 2>> measure_gain_db(std::uint64_t settle_frames, std::uint64_t frames);
 
   // Restarts the level measurement at the next period; it stops by itself after `frames`
   // (whole periods), so the sums read afterwards belong together.

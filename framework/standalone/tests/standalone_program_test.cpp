@@ -157,8 +157,6 @@ TEST(StandaloneProgram, StartsAndFallsBackWhenLibjackCannotBeLoaded) {
   EXPECT_NE(out.find("Falling back to the dummy audio backend"), std::string::npos) << out;
 }
 
-double db(double ratio) { return 20.0 * std::log10(ratio); }
-
 TEST(StandaloneProgram, RunsAudioThroughARealJackServer) {
   JackServer server(48000, 256);
   ASSERT_TRUE(server.ok()) << server.error();
@@ -173,22 +171,13 @@ TEST(StandaloneProgram, RunsAudioThroughARealJackServer) {
   for (const char* port : {"Input L", "Input R", "Output L", "Output R", "Sidechain L", "Sidechain R", "MIDI In"}) {
     EXPECT_TRUE(api.port_by_name(sine.client(), (product + port).c_str())) << port;
   }
-  ASSERT_TRUE(sine.connect(sine.port("out_l"), product + "Input L"));
-  ASSERT_TRUE(sine.connect(sine.port("out_r"), product + "Input R"));
-  ASSERT_TRUE(sine.connect(product + "Output L", sine.port("in_l")));
-  ASSERT_TRUE(sine.connect(product + "Output R", sine.port("in_r")));
+  ASSERT_TRUE(sine.loop_through("Brimholt Test Gain"));
 
-  // Let the connections settle, then measure one second of what comes back.
-  const std::uint64_t settle = sine.processed_frames() + 48000 / 4;
-  ASSERT_TRUE(eventually([&] { return sine.processed_frames() > settle; }));
-  sine.restart_measurement(48000);
-  ASSERT_TRUE(eventually([&] { return sine.measurement_done(); }));
-
-  // The product's gain is 0 dB: each channel comes back at its own sine's level.
-  for (int c = 0; c < 2; ++c) {
-    const double expected = SineClient::kAmplitude[c] / std::sqrt(2.0);
-    EXPECT_NEAR(db(sine.measured_rms(c) / expected), 0.0, 0.01) << "channel " << c;
-  }
+  // Let the connections settle, then measure one second of what comes back. The product's
+  // gain is 0 dB: each channel comes back at its own sine's level.
+  const auto gain_db = sine.measure_gain_db(48000 / 4, 48000);
+  ASSERT_TRUE(gain_db);
+  for (int c = 0; c < 2; ++c) EXPECT_NEAR((*gain_db)[c], 0.0, 0.01) << "channel " << c;
 
   program->signal(SIGTERM);
   EXPECT_EQ(program->wait(20s), 0) << program->output();
