@@ -5,8 +5,8 @@
 #include <exception>
 #include <string>
 
-#include "framework/clap/guarded.h"
 #include "framework/clap/wrapper.h"
+#include "framework/plugin/guarded.h"
 #include "framework/plugin/log.h"
 
 namespace brimholt::clap {
@@ -23,7 +23,7 @@ bool is_x11(const char* api) { return api != nullptr && std::strcmp(api, CLAP_WI
 // thread is refused with `failure` and logged, once per instance.
 template <class R, class F>
 R on_main(const clap_plugin_t* p, const char* what, R failure, F&& f) noexcept {
-  return guarded(what, failure, [&]() -> R {
+  return plugin::guarded("CLAP", what, failure, [&]() -> R {
     ClapPlugin& plugin = ClapPlugin::from(p);
     if (!plugin.on_main_thread()) {
       plugin.gui().refuse_off_main_thread(what);

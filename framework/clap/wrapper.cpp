@@ -6,10 +6,10 @@
 #include <exception>
 #include <string>
 
-#include "framework/clap/guarded.h"
 #include "framework/clap/param_info.h"
 #include "framework/clap/state_stream.h"
 #include "framework/clap/transport.h"
+#include "framework/plugin/guarded.h"
 #include "framework/plugin/log.h"
 #include "framework/plugin/task_executor.h"
 
@@ -71,10 +71,12 @@ const clap_plugin_params_t ClapPlugin::kParams = {
     },
     [](const clap_plugin_t* p, clap_id id, double* value) { return value != nullptr && self(p).param_value(id, *value); },
     [](const clap_plugin_t* p, clap_id id, double value, char* out, std::uint32_t capacity) {
-      return guarded("value_to_text", false, [&] { return self(p).param_value_to_text(id, value, out, capacity); });
+      return plugin::guarded("CLAP", "value_to_text", false,
+                             [&] { return self(p).param_value_to_text(id, value, out, capacity); });
     },
     [](const clap_plugin_t* p, clap_id id, const char* text, double* value) {
-      return guarded("text_to_value", false, [&] { return value != nullptr && self(p).param_text_to_value(id, text, *value); });
+      return plugin::guarded("CLAP", "text_to_value", false,
+                             [&] { return value != nullptr && self(p).param_text_to_value(id, text, *value); });
     },
     [](const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
       self(p).params_flush(in, out);
@@ -83,10 +85,12 @@ const clap_plugin_params_t ClapPlugin::kParams = {
 
 const clap_plugin_state_t ClapPlugin::kState = {
     [](const clap_plugin_t* p, const clap_ostream_t* stream) {
-      return guarded("state save", false, [&] { return stream != nullptr && self(p).state_save(*stream); });
+      return plugin::guarded("CLAP", "state save", false,
+                             [&] { return stream != nullptr && self(p).state_save(*stream); });
     },
     [](const clap_plugin_t* p, const clap_istream_t* stream) {
-      return guarded("state load", false, [&] { return stream != nullptr && self(p).state_load(*stream); });
+      return plugin::guarded("CLAP", "state load", false,
+                             [&] { return stream != nullptr && self(p).state_load(*stream); });
     },
 };
 
@@ -116,10 +120,12 @@ ClapPlugin::ClapPlugin(const plugin::PluginDescription& description, const clap_
       aux_inputs_(aux_ports_.size()) {
   clap_.desc = descriptor;
   clap_.plugin_data = this;
-  clap_.init = [](const clap_plugin_t* p) { return guarded("init", false, [&] { return self(p).init(); }); };
+  clap_.init = [](const clap_plugin_t* p) {
+    return plugin::guarded("CLAP", "init", false, [&] { return self(p).init(); });
+  };
   clap_.destroy = [](const clap_plugin_t* p) { delete &self(p); };
   clap_.activate = [](const clap_plugin_t* p, double rate, std::uint32_t min_frames, std::uint32_t max_frames) {
-    return guarded("activate", false, [&] { return self(p).activate(rate, min_frames, max_frames); });
+    return plugin::guarded("CLAP", "activate", false, [&] { return self(p).activate(rate, min_frames, max_frames); });
   };
   clap_.deactivate = [](const clap_plugin_t* p) { self(p).deactivate(); };
   clap_.start_processing = [](const clap_plugin_t* p) { return self(p).start_processing(); };

@@ -170,7 +170,15 @@ std::string PluginInstance::save_state() const { return state_to_json(get_state(
 
 void PluginInstance::set_state(const PluginState& state) {
   std::lock_guard lock(lock_);
-  apply_state(*params_, state);
+  // Product code that throws while the state is applied (its fields) must not leave it half
+  // applied: what was there before is put back and the throw goes on to the caller.
+  const PluginState before = get_state();
+  try {
+    apply_state(*params_, state);
+  } catch (...) {
+    apply_state(*params_, before);
+    throw;
+  }
   params_->snap_smoothers();
   if (initialized_) {
     InitContext context(this);

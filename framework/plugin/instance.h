@@ -66,7 +66,8 @@ class PluginInstance : private LatencySink {
   PluginState get_state() const;
   std::string save_state() const;
   // Host restore: parameters, then fields, then initialize and reset when the plug-in is
-  // already initialized. Holds the instance lock.
+  // already initialized. Holds the instance lock. When the product throws while the values
+  // are applied, the previous values are put back and the exception is passed on.
   void set_state(const PluginState& state);
   // Parses first; a chunk that does not parse leaves everything untouched and returns false.
   bool load_state(std::string_view json_text, std::string* error = nullptr);

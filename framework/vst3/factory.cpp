@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "framework/plugin/guarded.h"
 #include "framework/plugin/log.h"
 #include "framework/vst3/class_id.h"
 #include "framework/vst3/plugin_object.h"
@@ -66,10 +67,13 @@ class PluginFactory final : public abi::IPluginFactory3 {
     *obj = nullptr;
     if (cid == nullptr || id == nullptr) return abi::kInvalidArgument;
     if (!class_id_.matches(cid)) return abi::kNoInterface;
-    PluginObject* object = PluginObject::create(description_);
-    const abi::tresult result = object->queryInterface(id, obj);
-    object->release();
-    return result;
+    // Making the object runs the product's constructor and allocates.
+    return plugin::guarded("VST3", "createInstance", abi::kInternalError, [&] {
+      PluginObject* object = PluginObject::create(description_);
+      const abi::tresult result = object->queryInterface(id, obj);
+      object->release();
+      return result;
+    });
   }
 
   abi::tresult BRIMHOLT_VST3_API setHostContext(abi::FUnknown* /*context*/) override { return abi::kResultOk; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/plugin/guarded.h"
 #include "framework/plugin/log.h"
 #include "framework/vst3/plugin_object.h"
 
@@ -35,10 +36,14 @@ class PlugView::Pump final : public abi::ITimerHandler, public abi::IEventHandle
     return left;
   }
   void BRIMHOLT_VST3_API onTimer() override {
-    if (view_) view_->on_timer();
+    plugin::guarded("VST3", "onTimer", [&] {
+      if (view_) view_->on_timer();
+    });
   }
   void BRIMHOLT_VST3_API onFDIsSet(abi::FileDescriptor /*fd*/) override {
-    if (view_) view_->on_events();
+    plugin::guarded("VST3", "onFDIsSet", [&] {
+      if (view_) view_->on_events();
+    });
   }
   void disconnect() { view_ = nullptr; }
 
@@ -96,28 +101,33 @@ abi::tresult PlugView::isPlatformTypeSupported(abi::FIDString type) {
 }
 
 abi::tresult PlugView::attached(void* parent, abi::FIDString type) {
-  if (parent == nullptr || isPlatformTypeSupported(type) != abi::kResultTrue) return abi::kResultFalse;
-  // Also refuses while another view of this object has the editor's window open.
-  if (editor_.is_open()) return abi::kResultFalse;
-  std::string error;
-  if (!editor_.open(reinterpret_cast<std::uintptr_t>(parent), owner_.gui_context(), &error)) {
-    plugin::log_error("Could not open the editor window: {}", error);
-    return abi::kResultFalse;
-  }
-  if (frame_) {
-    void* loop = nullptr;
-    if (frame_->queryInterface(abi::IRunLoop::iid.bytes, &loop) == abi::kResultOk && loop) {
-      run_loop_ = static_cast<abi::IRunLoop*>(loop);
-      pump_ = new Pump(this);
-      timer_registered_ = run_loop_->registerTimer(pump_, kFrameIntervalMs) == abi::kResultOk;
-      register_descriptor();
+  const abi::tresult result = plugin::guarded("VST3", "attached", abi::kInternalError, [&] {
+    if (parent == nullptr || isPlatformTypeSupported(type) != abi::kResultTrue) return abi::kResultFalse;
+    // Also refuses while another view of this object has the editor's window open.
+    if (editor_.is_open()) return abi::kResultFalse;
+    std::string error;
+    if (!editor_.open(reinterpret_cast<std::uintptr_t>(parent), owner_.gui_context(), &error)) {
+      plugin::log_error("Could not open the editor window: {}", error);
+      return abi::kResultFalse;
     }
-  }
-  if (!timer_registered_) plugin::log_warn("The host offers no run loop timer: the editor will not redraw");
-  owner_.set_active_view(this);
-  attached_ = true;
-  editor_.show();
-  return abi::kResultOk;
+    // Attached from here on, so that a throw below closes the window again.
+    owner_.set_active_view(this);
+    attached_ = true;
+    if (frame_) {
+      void* loop = nullptr;
+      if (frame_->queryInterface(abi::IRunLoop::iid.bytes, &loop) == abi::kResultOk && loop) {
+        run_loop_ = static_cast<abi::IRunLoop*>(loop);
+        pump_ = new Pump(this);
+        timer_registered_ = run_loop_->registerTimer(pump_, kFrameIntervalMs) == abi::kResultOk;
+        register_descriptor();
+      }
+    }
+    if (!timer_registered_) plugin::log_warn("The host offers no run loop timer: the editor will not redraw");
+    editor_.show();
+    return abi::kResultOk;
+  });
+  if (result == abi::kInternalError) detach();
+  return result;
 }
 
 void PlugView::register_descriptor() {
@@ -155,8 +165,10 @@ void PlugView::detach() {
 }
 
 abi::tresult PlugView::removed() {
-  detach();
-  return abi::kResultOk;
+  return plugin::guarded("VST3", "removed", abi::kInternalError, [&] {
+    detach();
+    return abi::kResultOk;
+  });
 }
 
 abi::tresult PlugView::onWheel(float /*distance*/) { return abi::kResultFalse; }
@@ -184,7 +196,9 @@ abi::tresult PlugView::getSize(abi::ViewRect* size) {
 abi::tresult PlugView::onSize(abi::ViewRect* new_size) {
   if (new_size == nullptr) return abi::kInvalidArgument;
   if (!may_change_editor()) return abi::kResultFalse;
-  return editor_.set_size(to_pixels(*new_size)) ? abi::kResultOk : abi::kResultFalse;
+  return plugin::guarded("VST3", "onSize", abi::kResultFalse, [&] {
+    return editor_.set_size(to_pixels(*new_size)) ? abi::kResultOk : abi::kResultFalse;
+  });
 }
 
 abi::tresult PlugView::onFocus(abi::TBool /*state*/) { return abi::kResultOk; }
@@ -209,21 +223,26 @@ abi::tresult PlugView::checkSizeConstraint(abi::ViewRect* rect) {
 abi::tresult PlugView::setContentScaleFactor(ScaleFactor factor) {
   if (!std::isfinite(factor) || factor <= 0.0f) return abi::kInvalidArgument;
   if (!may_change_editor()) return abi::kResultFalse;
-  if (!editor_.set_scale(factor)) return abi::kResultFalse;
-  if (editor_.needs_reopen()) {
-    // The window draws at the scale it was opened with: open it again. Its connection
-    // closes with it, so the run loop stops watching the old descriptor first.
-    unwatch_descriptor();
-    std::string error;
-    if (!editor_.reopen(&error)) {
-      plugin::log_error("Could not open the editor window again at scale {}: {}", factor, error);
-      detach();
-      return abi::kResultOk;  // the scale was taken; the host sees no window until it attaches again
+  const abi::tresult result = plugin::guarded("VST3", "setContentScaleFactor", abi::kInternalError, [&] {
+    if (!editor_.set_scale(factor)) return abi::kResultFalse;
+    if (editor_.needs_reopen()) {
+      // The window draws at the scale it was opened with: open it again. Its connection
+      // closes with it, so the run loop stops watching the old descriptor first.
+      unwatch_descriptor();
+      std::string error;
+      if (!editor_.reopen(&error)) {
+        plugin::log_error("Could not open the editor window again at scale {}: {}", factor, error);
+        detach();
+        return abi::kResultOk;  // the scale was taken; the host sees no window until it attaches again
+      }
+      register_descriptor();
+      request_resize();
     }
-    register_descriptor();
-    request_resize();
-  }
-  return abi::kResultOk;
+    return abi::kResultOk;
+  });
+  // A throw while the window was opened again may have left none open: stop driving it.
+  if (result == abi::kInternalError && attached_ && !editor_.is_open()) detach();
+  return result;
 }
 
 void PlugView::on_timer() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/plugin/guarded.h"
 #include "framework/plugin/log.h"
 #include "framework/plugin/task_executor.h"
 #include "framework/vst3/class_id.h"
@@ -14,6 +15,10 @@
 namespace brimholt::vst3 {
 
 using plugin::PluginInstance;
+
+// The host's main-thread calls that may allocate or run product code go through
+// plugin::guarded: a throw is logged and the call fails, since nothing may unwind into the
+// host.
 
 // Editor edits and whole-state changes, told to the host through the component handler.
 class PluginObject::GuiBridge final : public plugin::InstanceGuiContext {
@@ -89,8 +94,10 @@ abi::uint32 PluginObject::release() {
 // IPluginBase
 
 abi::tresult PluginObject::initialize(abi::FUnknown* /*context*/) {
-  ++initialize_count_;
-  return abi::kResultOk;
+  return plugin::guarded("VST3", "initialize", abi::kInternalError, [&] {
+    ++initialize_count_;
+    return abi::kResultOk;
+  });
 }
 
 abi::tresult PluginObject::terminate() {
@@ -129,31 +136,37 @@ abi::tresult PluginObject::activateBus(abi::MediaType type, abi::BusDirection di
 }
 
 abi::tresult PluginObject::setActive(abi::TBool state) {
-  if (state) {
-    if (!ready_.load(std::memory_order_relaxed) || layout_changed_) {
-      if (!initialize_instance()) return abi::kResultFalse;
+  return plugin::guarded("VST3", "setActive", abi::kResultFalse, [&] {
+    if (state) {
+      if (!ready_.load(std::memory_order_relaxed) || layout_changed_) {
+        if (!initialize_instance()) return abi::kResultFalse;
+      }
+      instance_->reset();
     }
-    instance_->reset();
-  }
-  flush_host_notifications();
-  return abi::kResultOk;
+    flush_host_notifications();
+    return abi::kResultOk;
+  });
 }
 
 abi::tresult PluginObject::set_component_state(abi::IBStream* state) {
-  std::string why;
-  const auto text = read_stream(state, kMaxStateBytes, &why);
-  if (!text) {
-    plugin::log_error("{}: refusing the host's state: {}", description_.name, why);
-    return abi::kResultFalse;
-  }
-  if (!instance_->load_state(*text)) return abi::kResultFalse;
-  flush_host_notifications();
-  return abi::kResultOk;
+  return plugin::guarded("VST3", "setState", abi::kResultFalse, [&] {
+    std::string why;
+    const auto text = read_stream(state, kMaxStateBytes, &why);
+    if (!text) {
+      plugin::log_error("{}: refusing the host's state: {}", description_.name, why);
+      return abi::kResultFalse;
+    }
+    if (!instance_->load_state(*text)) return abi::kResultFalse;
+    flush_host_notifications();
+    return abi::kResultOk;
+  });
 }
 
 abi::tresult PluginObject::get_component_state(abi::IBStream* state) {
   if (state == nullptr) return abi::kInvalidArgument;
-  return write_stream(state, instance_->save_state()) ? abi::kResultOk : abi::kResultFalse;
+  return plugin::guarded("VST3", "getState", abi::kResultFalse, [&] {
+    return write_stream(state, instance_->save_state()) ? abi::kResultOk : abi::kResultFalse;
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -164,13 +177,15 @@ abi::tresult PluginObject::setBusArrangements(abi::SpeakerArrangement* inputs, a
   if (num_ins < 0 || num_outs < 0 || (num_ins > 0 && inputs == nullptr) || (num_outs > 0 && outputs == nullptr)) {
     return abi::kInvalidArgument;
   }
-  const plugin::AudioLayout* before = &buses_.current();
-  if (!buses_.set_arrangements({inputs, static_cast<std::size_t>(num_ins)},
-                               {outputs, static_cast<std::size_t>(num_outs)})) {
-    return abi::kResultFalse;
-  }
-  if (&buses_.current() != before) layout_changed_ = true;
-  return abi::kResultOk;
+  return plugin::guarded("VST3", "setBusArrangements", abi::kResultFalse, [&] {
+    const plugin::AudioLayout* before = &buses_.current();
+    if (!buses_.set_arrangements({inputs, static_cast<std::size_t>(num_ins)},
+                                 {outputs, static_cast<std::size_t>(num_outs)})) {
+      return abi::kResultFalse;
+    }
+    if (&buses_.current() != before) layout_changed_ = true;
+    return abi::kResultOk;
+  });
 }
 
 abi::tresult PluginObject::getBusArrangement(abi::int32 dir, abi::int32 index, abi::SpeakerArrangement& arr) {
@@ -192,9 +207,11 @@ abi::tresult PluginObject::setupProcessing(abi::ProcessSetup& setup) {
   if (!std::isfinite(setup.sample_rate) || setup.sample_rate <= 0.0) return abi::kInvalidArgument;
   config_.sample_rate = static_cast<float>(setup.sample_rate);
   config_.max_block_size = static_cast<std::uint32_t>(std::max<abi::int32>(setup.max_samples_per_block, 1));
-  const bool ok = initialize_instance();
-  flush_host_notifications();
-  return ok ? abi::kResultOk : abi::kResultFalse;
+  return plugin::guarded("VST3", "setupProcessing", abi::kResultFalse, [&] {
+    const bool ok = initialize_instance();
+    flush_host_notifications();
+    return ok ? abi::kResultOk : abi::kResultFalse;
+  });
 }
 
 abi::tresult PluginObject::setProcessing(abi::TBool /*state*/) { return abi::kResultOk; }
@@ -351,26 +368,28 @@ abi::tresult PluginObject::setComponentState(abi::IBStream* state) {
   // The host hands the controller the component's state. Both roles are this object, so
   // the state is usually ours already; apply it only when it differs (a host that made a
   // second object to be its controller).
-  std::string why;
-  const auto text = read_stream(state, kMaxStateBytes, &why);
-  if (!text) {
-    plugin::log_error("{}: refusing the host's component state: {}", description_.name, why);
-    return abi::kResultFalse;
-  }
-  const auto parsed = plugin::state_from_json(*text, &why);
-  if (!parsed) {
-    plugin::log_error("{}: refusing a component state that does not parse: {}", description_.name, why);
-    return abi::kResultFalse;
-  }
-  const plugin::PluginState current = instance_->get_state();
-  bool same = parsed->fields == current.fields && parsed->params.size() == current.params.size();
-  for (auto it = parsed->params.begin(); same && it != parsed->params.end(); ++it) {
-    const auto found = current.params.find(it->first);
-    same = found != current.params.end() && plugin::param_values_identical(found->second, it->second);
-  }
-  if (!same) instance_->set_state(*parsed);
-  flush_host_notifications();
-  return abi::kResultOk;
+  return plugin::guarded("VST3", "setComponentState", abi::kResultFalse, [&] {
+    std::string why;
+    const auto text = read_stream(state, kMaxStateBytes, &why);
+    if (!text) {
+      plugin::log_error("{}: refusing the host's component state: {}", description_.name, why);
+      return abi::kResultFalse;
+    }
+    const auto parsed = plugin::state_from_json(*text, &why);
+    if (!parsed) {
+      plugin::log_error("{}: refusing a component state that does not parse: {}", description_.name, why);
+      return abi::kResultFalse;
+    }
+    const plugin::PluginState current = instance_->get_state();
+    bool same = parsed->fields == current.fields && parsed->params.size() == current.params.size();
+    for (auto it = parsed->params.begin(); same && it != parsed->params.end(); ++it) {
+      const auto found = current.params.find(it->first);
+      same = found != current.params.end() && plugin::param_values_identical(found->second, it->second);
+    }
+    if (!same) instance_->set_state(*parsed);
+    flush_host_notifications();
+    return abi::kResultOk;
+  });
 }
 
 // Everything persistent lives in the component state; the controller keeps nothing.
@@ -412,18 +431,22 @@ abi::tresult PluginObject::getParamStringByValue(abi::ParamID id, abi::ParamValu
   const plugin::Param* p = param_for(id);
   if (p == nullptr || string == nullptr || !std::isfinite(value_normalized)) return abi::kInvalidArgument;
   const auto normalized = static_cast<float>(std::clamp(value_normalized, 0.0, 1.0));
-  copy_to_utf16(p->normalized_value_to_string(normalized, false), string, 128);
-  return abi::kResultOk;
+  return plugin::guarded("VST3", "getParamStringByValue", abi::kInternalError, [&] {
+    copy_to_utf16(p->normalized_value_to_string(normalized, false), string, 128);
+    return abi::kResultOk;
+  });
 }
 
 abi::tresult PluginObject::getParamValueByString(abi::ParamID id, abi::TChar* string,
                                                  abi::ParamValue& value_normalized) {
   const plugin::Param* p = param_for(id);
   if (p == nullptr || string == nullptr) return abi::kInvalidArgument;
-  const auto parsed = p->string_to_normalized_value(to_utf8(string, 1024));
-  if (!parsed) return abi::kResultFalse;
-  value_normalized = *parsed;
-  return abi::kResultOk;
+  return plugin::guarded("VST3", "getParamValueByString", abi::kResultFalse, [&] {
+    const auto parsed = p->string_to_normalized_value(to_utf8(string, 1024));
+    if (!parsed) return abi::kResultFalse;
+    value_normalized = *parsed;
+    return abi::kResultOk;
+  });
 }
 
 abi::ParamValue PluginObject::normalizedParamToPlain(abi::ParamID id, abi::ParamValue value_normalized) {
@@ -467,14 +490,17 @@ abi::IPlugView* PluginObject::createView(abi::FIDString name) {
     plugin::log_warn("{}: the editor is already open in another view", description_.name);
     return nullptr;
   }
-  if (!editor_made_) {
-    editor_made_ = true;
-    if (auto editor = instance_->plugin().editor(plugin::TaskExecutor::shared())) {
-      editor_ = std::make_unique<plugin::EmbeddedEditor>(std::move(editor));
+  return plugin::guarded("VST3", "createView", static_cast<abi::IPlugView*>(nullptr), [&]() -> abi::IPlugView* {
+    // A product whose editor() throws is asked once, as one that has no editor.
+    if (!editor_made_) {
+      editor_made_ = true;
+      if (auto editor = instance_->plugin().editor(plugin::TaskExecutor::shared())) {
+        editor_ = std::make_unique<plugin::EmbeddedEditor>(std::move(editor));
+      }
     }
-  }
-  if (!editor_) return nullptr;
-  return PlugView::create(*this, *editor_);
+    if (!editor_) return nullptr;
+    return PlugView::create(*this, *editor_);
+  });
 }
 
 abi::uint32 PluginObject::getProcessContextRequirements() {

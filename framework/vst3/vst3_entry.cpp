@@ -1,6 +1,7 @@
 // The exported entry points of a product's VST3 module; compiled into each product's
 // bundle (the product library supplies product_description()). Only these symbols leave
 // the module (exports.map). [main thread]
+#include "framework/plugin/guarded.h"
 #include "framework/plugin/plugin.h"
 #include "framework/vst3/factory.h"
 
@@ -10,8 +11,13 @@
 #define BRIMHOLT_VST3_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
+// The product's description is built on the first call (it allocates): a throw there
+// gives the host no factory.
 BRIMHOLT_VST3_EXPORT brimholt::vst3::abi::IPluginFactory* BRIMHOLT_VST3_API GetPluginFactory() {
-  return brimholt::vst3::plugin_factory(brimholt::plugin::product_description());
+  using brimholt::vst3::abi::IPluginFactory;
+  return brimholt::plugin::guarded("VST3", "GetPluginFactory", static_cast<IPluginFactory*>(nullptr), [] {
+    return brimholt::vst3::plugin_factory(brimholt::plugin::product_description());
+  });
 }
 
 #if defined(_WIN32)
