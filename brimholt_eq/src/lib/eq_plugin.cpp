@@ -5,7 +5,7 @@
 #include <span>
 
 #include "brimholt_core/src/design/theme.h"
-#include "brimholt_eq/src/dsp/saturating_cast.h"
+#include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_eq/src/ui/editor_frame_hook.h"
 #include "brimholt_eq/src/ui/editor_state.h"
 #include "framework/gui/editor.h"
@@ -41,7 +41,7 @@ EqPlugin::EqPlugin()
 
 bool EqPlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConfig& config, plugin::InitContext&) {
   const float rate = config.sample_rate;
-  const auto meter_rate = saturating_cast<std::uint32_t>(std::fmax(std::round(rate), 16.0f));
+  const auto meter_rate = core::saturating_cast<std::uint32_t>(std::fmax(std::round(rate), 16.0f));
   auto m = core::OutputMeter::create(meter_rate, 2, readout_);
   if (!m) {
     plugin::log_error("Failed to initialize OutputMeter: {}", core::meter_error_name(m.error()));

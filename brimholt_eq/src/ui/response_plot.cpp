@@ -15,8 +15,8 @@
 #include "brimholt_core/src/design/plot_grid.h"
 #include "brimholt_core/src/design/reference_section.h"
 #include "brimholt_core/src/design/toggle_button.h"
+#include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_eq/src/dsp/biquad/band_response.h"
-#include "brimholt_eq/src/dsp/saturating_cast.h"
 #include "brimholt_eq/src/lib/eq_engine.h"
 #include "brimholt_eq/src/ui/band_slots.h"
 #include "brimholt_eq/src/ui/editor_state.h"
@@ -78,14 +78,14 @@ float static_response_db(const BandSnapshot& snapshot, float output_db, float fr
 void spectrum_trace(std::span<const float> spectrum_db, float bin_width_hz, const PlotGeometry& geometry,
                     std::vector<gui::Vec2>& out) {
   out.clear();
-  const auto columns = saturating_cast<std::uint64_t>(geometry.width());
+  const auto columns = core::saturating_cast<std::uint64_t>(geometry.width());
   for (std::uint64_t i = 0; i <= columns; ++i) {
     const float x = geometry.rect.left() + static_cast<float>(i);
     const float lo = geometry.frequency_of_x(x - 0.5f);
     const float hi = geometry.frequency_of_x(x + 0.5f);
     if (lo > hi || lo < 0.0f) continue;
-    const auto klo = saturating_cast<std::uint64_t>(std::round(lo / bin_width_hz));
-    const auto khi = saturating_cast<std::uint64_t>(std::round(hi / bin_width_hz));
+    const auto klo = core::saturating_cast<std::uint64_t>(std::round(lo / bin_width_hz));
+    const auto khi = core::saturating_cast<std::uint64_t>(std::round(hi / bin_width_hz));
     if (khi == std::numeric_limits<std::uint64_t>::max() || khi >= spectrum_db.size() || klo > khi) continue;
     float d = spectrum_db[klo];
     for (std::uint64_t k = klo + 1; k <= khi; ++k) d = std::fmax(d, spectrum_db[k]);
@@ -297,7 +297,7 @@ void response_plot(gui::Ui& ui, gui::Rect section, ResponsePlotInputs& in) {
     } else if (resp.hovered() && resp.hover_pos()) {
       const float fh = g.frequency_of_x(resp.hover_pos()->x);
       if (an.valid()) {
-        const auto k = saturating_cast<std::uint64_t>(std::round(fh / bin_width));
+        const auto k = core::saturating_cast<std::uint64_t>(std::round(fh / bin_width));
         if (k < an.input_spectrum_db().size() && k < an.output_spectrum_db().size()) {
           resp.on_hover_text(fmt::format(
               "{:.2f} Hz \u00B7 nearest real bin {:.2f} Hz\nInput {:.2f} dBFS \u00B7 audible output {:.2f} dBFS", fh,

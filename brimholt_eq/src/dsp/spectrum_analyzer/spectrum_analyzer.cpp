@@ -7,7 +7,7 @@
 
 #include <kiss_fft.h>
 
-#include "brimholt_eq/src/dsp/saturating_cast.h"
+#include "brimholt_core/src/numeric/saturating_cast.h"
 
 namespace brimholt::eq {
 
@@ -24,7 +24,7 @@ bool same_rate(float a, float b) noexcept { return a == b || (std::isnan(a) && s
 std::size_t SpectrumAnalyzer::fft_size_for(float sample_rate_hz) noexcept {
   const float x = std::fmin(std::fmax(std::ceil(sample_rate_hz / 3.0f), static_cast<float>(kMinFftSize)),
                             static_cast<float>(kMaxFftSize));
-  return std::bit_ceil(saturating_cast<std::size_t>(x));
+  return std::bit_ceil(core::saturating_cast<std::size_t>(x));
 }
 
 SpectrumAnalyzer::SpectrumAnalyzer(float sample_rate_hz)

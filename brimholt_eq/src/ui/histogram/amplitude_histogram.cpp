@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "brimholt_eq/src/dsp/saturating_cast.h"
+#include "brimholt_core/src/numeric/saturating_cast.h"
 
 namespace brimholt::eq {
 
@@ -34,7 +34,7 @@ std::uint64_t histogram_bin(float x, std::uint64_t bins) noexcept {
   if (bins == 0) return 0;
   // Single precision, as the values are; x within [-1, 1] puts the position in [0, bins].
   const float position = std::floor((x + 1.0f) * 0.5f * static_cast<float>(bins));
-  return std::min(saturating_cast<std::uint64_t>(position), bins - 1);
+  return std::min(core::saturating_cast<std::uint64_t>(position), bins - 1);
 }
 
 void count_amplitudes(std::span<const CaptureFrame> frames, std::uint8_t channel, std::uint8_t source,

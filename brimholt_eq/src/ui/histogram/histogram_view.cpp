@@ -9,7 +9,7 @@
 #include "brimholt_core/src/design/palette.h"
 #include "brimholt_core/src/design/plot_grid.h"
 #include "brimholt_core/src/extras/section_caption.h"
-#include "brimholt_eq/src/dsp/saturating_cast.h"
+#include "brimholt_core/src/numeric/saturating_cast.h"
 #include "framework/gui/containers.h"
 #include "framework/gui/widgets.h"
 
@@ -84,7 +84,7 @@ std::uint64_t histogram_peak(std::span<const AmplitudeHistogram> shown) {
 std::uint64_t histogram_bin_at(float x, gui::Rect inner, std::uint64_t bins) {
   if (bins == 0) return 0;
   const float t = (x - inner.left()) / inner.width() * static_cast<float>(bins);
-  return std::min(saturating_cast<std::uint64_t>(std::floor(t)), bins - 1);
+  return std::min(core::saturating_cast<std::uint64_t>(std::floor(t)), bins - 1);
 }
 
 void histogram_step_points(const AmplitudeHistogram& h, std::uint64_t peak, std::uint8_t count_scale, gui::Rect inner,
