@@ -1,4 +1,4 @@
-# brimholt_add_product(<lib> [TEST_ONLY] [BROKEN] [HEAVY_STATE <state.json>])
+# brimholt_add_product(<lib> [TEST_ONLY] [BROKEN] [HEAVY_STATE <state.json>] [CLAP_ENTRY <file>])
 #
 # Turns one product library (a static library whose sources define the product's
 # plug-in description) into its three deliverables:
@@ -18,12 +18,22 @@
 # CMakeLists.txt) that makes the product work hardest; the torture suite runs its
 # state-dependent checks from it too and the benchmarks time it beside the default state.
 # Its path is recorded in BRIMHOLT_HEAVY_STATE_<lib>.
+#
+# CLAP_ENTRY (broken fixtures only) replaces the framework's clap_entry.cpp in the .clap
+# with a source of the fixture's own, for faults that sit between the host and the wrapper.
 
 set(BRIMHOLT_FRAMEWORK_DIR ${CMAKE_CURRENT_LIST_DIR}/../framework)
 get_filename_component(BRIMHOLT_FRAMEWORK_DIR ${BRIMHOLT_FRAMEWORK_DIR} ABSOLUTE)
 
 function(brimholt_add_product lib)
-  cmake_parse_arguments(ARG "TEST_ONLY;BROKEN" "HEAVY_STATE" "" ${ARGN})
+  cmake_parse_arguments(ARG "TEST_ONLY;BROKEN" "HEAVY_STATE;CLAP_ENTRY" "" ${ARGN})
+  set(clap_entry ${BRIMHOLT_FRAMEWORK_DIR}/clap/clap_entry.cpp)
+  if(ARG_CLAP_ENTRY)
+    if(NOT ARG_BROKEN)
+      message(FATAL_ERROR "brimholt_add_product(${lib}): CLAP_ENTRY is for broken fixtures only")
+    endif()
+    get_filename_component(clap_entry ${ARG_CLAP_ENTRY} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
   if(ARG_BROKEN)
     set(root ${CMAKE_BINARY_DIR}/test_products)
     set_property(GLOBAL APPEND PROPERTY BRIMHOLT_BROKEN_PRODUCTS ${lib})
@@ -45,7 +55,7 @@ function(brimholt_add_product lib)
   # CLAP: a module named <lib>.clap exporting clap_entry only.
   if(TARGET brimholt_framework_clap)
     set(clap ${lib}_clap)
-    add_library(${clap} MODULE ${BRIMHOLT_FRAMEWORK_DIR}/clap/clap_entry.cpp)
+    add_library(${clap} MODULE ${clap_entry})
     target_link_libraries(${clap} PRIVATE ${lib} brimholt_framework_clap brimholt_warnings)
     set_target_properties(${clap} PROPERTIES
       PREFIX "" SUFFIX ".clap" OUTPUT_NAME ${lib}
