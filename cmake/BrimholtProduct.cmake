@@ -105,3 +105,45 @@ function(brimholt_registered_products var)
   endforeach()
   set(${var} ${result} PARENT_SCOPE)
 endfunction()
+
+# brimholt_add_product_tests(<lib> [NAME <name>] SOURCES <file>... [LINK <target>...]
+#                            [LABEL <label> | LABEL NONE])
+#
+# One test program of a product: <lib>_tests (<lib>_<name>_tests with NAME) built from the
+# product's own test sources and linked with the product library, the product test kit
+# (framework/testing/kit/product_kit.h), the LINK targets and GoogleTest's main. The paths of
+# the product's built .clap and .vst3 bundle are defined for the kit's drivers
+# (BRIMHOLT_CLAP_PLUGIN_PATH, BRIMHOLT_VST3_BUNDLE_PATH) and both are built first. The tests
+# are registered with gtest_discover_tests, labelled sanitize unless LABEL says otherwise
+# (NONE: no label, for programs the sanitizer passes must leave out).
+# Call it after brimholt_add_product(<lib>).
+function(brimholt_add_product_tests lib)
+  cmake_parse_arguments(ARG "" "NAME;LABEL" "SOURCES;LINK" ${ARGN})
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "brimholt_add_product_tests(${lib}): no SOURCES")
+  endif()
+  if(ARG_NAME)
+    set(exe ${lib}_${ARG_NAME}_tests)
+  else()
+    set(exe ${lib}_tests)
+  endif()
+  add_executable(${exe} ${ARG_SOURCES})
+  # The kit first: it calls the product's description, which the product library defines.
+  target_link_libraries(${exe} PRIVATE brimholt_product_kit ${lib} ${ARG_LINK} GTest::gtest_main brimholt_warnings)
+  get_property(clap GLOBAL PROPERTY BRIMHOLT_CLAP_PATH_${lib})
+  if(clap AND COMMAND brimholt_use_clap_plugin)
+    brimholt_use_clap_plugin(${exe} ${lib})
+  endif()
+  get_property(bundle GLOBAL PROPERTY BRIMHOLT_VST3_PATH_${lib})
+  if(bundle AND COMMAND brimholt_use_vst3_bundle)
+    brimholt_use_vst3_bundle(${exe} ${lib})
+  endif()
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL sanitize)
+  endif()
+  if(ARG_LABEL STREQUAL "NONE")
+    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60)
+  else()
+    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${ARG_LABEL})
+  endif()
+endfunction()
