@@ -351,7 +351,7 @@ class ScriptedPlugin : public plugin::Plugin {
  public:
   plugin::Params& params() override { return params_; }
   bool initialize(const plugin::AudioLayout&, const plugin::BufferConfig&, plugin::InitContext&) override { return true; }
-  void reset() override {}
+  void reset() noexcept override {}
   plugin::ProcessStatus process(plugin::AudioBuffer& buffer, const plugin::AuxBuffers&,
                                 plugin::ProcessContext& context) noexcept override {
     for (std::uint32_t c = 0; c < buffer.channels(); ++c)

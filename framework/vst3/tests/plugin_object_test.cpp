@@ -309,7 +309,7 @@ class ReportingPlugin final : public plugin::Plugin {
   bool initialize(const plugin::AudioLayout&, const plugin::BufferConfig&, plugin::InitContext&) override {
     return true;
   }
-  void reset() override {}
+  void reset() noexcept override {}
   plugin::ProcessStatus process(plugin::AudioBuffer&, const plugin::AuxBuffers&,
                                 plugin::ProcessContext& context) noexcept override {
     context.set_latency_samples(knobs_->latency.load());
