@@ -14,6 +14,7 @@ constexpr std::uint32_t kMaxChannels = PluginInstance::kMaxChannels;
 
 void route_main_input(const float* const* in, std::uint32_t in_channels, float* const* out,
                       std::uint32_t out_channels, std::uint32_t frames) noexcept {
+  if (frames == 0) return;  // hosts may hand null channels with empty blocks
   in_channels = std::min(in_channels, kMaxChannels);
   out_channels = std::min(out_channels, kMaxChannels);
   auto source = [&](std::uint32_t c) -> const float* { return in && c < in_channels ? in[c] : nullptr; };
