@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A product's Windows standalone program under Wine: asked for JACK it fails with the reason
-# (no libjack64.dll here) and status 1; on the dummy back end it processes until Ctrl+C
+# (no libjack64.dll here) and status 1, asked for WASAPI likewise (not built yet); on the
+# dummy back end it processes until Ctrl+C
 # (Wine delivers SIGINT to a console program as a console control event) and exits with 0.
 # usage: standalone_check.sh <program.exe> <wine runner...>
 set -euo pipefail
@@ -14,6 +15,14 @@ status=0
 "${runner[@]}" "$program" --backend jack >"$log" 2>&1 || status=$?
 if [ "$status" -ne 1 ] || ! grep -q "libjack64.dll" "$log"; then
   echo "FAIL: --backend jack gave status $status:" >&2
+  cat "$log" >&2
+  exit 1
+fi
+
+status=0
+"${runner[@]}" "$program" --backend wasapi >"$log" 2>&1 || status=$?
+if [ "$status" -ne 1 ] || ! grep -q "WASAPI" "$log" || grep -q "only available on Windows" "$log"; then
+  echo "FAIL: --backend wasapi gave status $status:" >&2
   cat "$log" >&2
   exit 1
 fi
