@@ -18,6 +18,10 @@
 # CMakeLists.txt) that makes the product work hardest; the torture suite runs its
 # state-dependent checks from it too and the benchmarks time it beside the default state.
 # Its path is recorded in BRIMHOLT_HEAVY_STATE_<lib>.
+#
+# With tests on, every product also gets <lib>_editor_layout (BrimholtLayoutTest.cmake).
+
+include(${CMAKE_CURRENT_LIST_DIR}/BrimholtLayoutTest.cmake)
 
 set(BRIMHOLT_FRAMEWORK_DIR ${CMAKE_CURRENT_LIST_DIR}/../framework)
 get_filename_component(BRIMHOLT_FRAMEWORK_DIR ${BRIMHOLT_FRAMEWORK_DIR} ABSOLUTE)
@@ -76,6 +80,15 @@ function(brimholt_add_product lib)
   target_link_libraries(${standalone} PRIVATE ${lib} brimholt_framework_standalone brimholt_warnings)
   set_target_properties(${standalone} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${root}/bin)
   set_property(GLOBAL PROPERTY BRIMHOLT_STANDALONE_PATH_${lib} ${root}/bin/${lib}_standalone)
+
+  # Its editor's layout test (broken fixtures have no editor worth laying out).
+  if(NOT ARG_BROKEN)
+    set(layout_state "")
+    if(ARG_HEAVY_STATE)
+      set(layout_state ${heavy})
+    endif()
+    brimholt_add_editor_layout_test(${lib} "${layout_state}")
+  endif()
 endfunction()
 
 # brimholt_registered_products(<var>)

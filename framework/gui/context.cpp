@@ -214,6 +214,7 @@ FrameOutput Context::run_frame(const FrameInput& frame_input, const std::functio
   }
 
   paint_log_.clear();
+  widget_log_.clear();
   child_ids_.clear();
   native_ids_.clear();
   cursor_ = CursorShape::Default;
@@ -423,6 +424,7 @@ Response Context::interact(const Ui& ui, Rect rect, Id id, Sense sense) {
   const Sense eff = r.enabled ? sense : Sense::hover();
   r.interact_rect = rect.intersect(ui.clip_rect());
   hits_.push_back({id, r.interact_rect, eff, ui.window() ? ui.window()->ID : 0u, false});
+  if (paint_logging_) widget_log_.push_back({id, rect, ui.reach_rect(), sense, r.enabled, false, layer_of(ui.window())});
 
   const auto pointer = input_.pointer_pos();
   const bool in_window = window_hoverable(ui.window());
@@ -477,6 +479,8 @@ Response Context::interact(const Ui& ui, Rect rect, Id id, Sense sense) {
 
 void Context::register_native_rect(const Ui& ui, Rect rect) {
   hits_.push_back({Id(), rect.intersect(ui.clip_rect()), Sense::click_only(), ui.window() ? ui.window()->ID : 0u, true});
+  if (paint_logging_)
+    widget_log_.push_back({Id(), rect, ui.reach_rect(), Sense::click_only(), ui.is_enabled(), true, layer_of(ui.window())});
 }
 
 void Context::end_frame_interactions() {

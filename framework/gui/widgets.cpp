@@ -72,7 +72,9 @@ Response Label::show(Ui& ui) const {
   std::string shown = truncate_ ? truncate_text(fonts, text_.text(), font, ui.available_width()) : text_.text();
   const Vec2 size = fonts.text_size(shown, font, wrap_width);
   auto [rect, resp] = ui.allocate_exact_size(size, sense_);
-  if (ui.is_rect_visible(rect)) ui.painter().text_wrapped(rect.min, shown, font, color, wrap_width);
+  // Logged even where it cannot be seen, so a label pushed out of its panel shows in the log.
+  if (ui.is_rect_visible(rect) || ui.ctx().paint_logging())
+    ui.painter().text_wrapped(rect.min, shown, font, color, wrap_width);
   return resp;
 }
 

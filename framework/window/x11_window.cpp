@@ -126,7 +126,9 @@ class X11EditorWindow final : public plugin::EditorWindow {
   void show() override;
   void hide() override;
   void set_size(plugin::EditorSize size) override;
-  bool close_requested() const override { return close_requested_; }
+  // A top-level window destroyed from outside (a window manager's kill, another client's
+  // request) is closed as surely as one whose close button was pressed.
+  bool close_requested() const override { return close_requested_ || (destroyed_ && !embedded()); }
 
  private:
   bool embedded() const { return options_.parent.kind == plugin::ParentWindow::Kind::X11; }
@@ -292,6 +294,11 @@ void X11EditorWindow::apply_size_hints() {
     hints.flags |= PMinSize | PMaxSize;
     hints.min_width = hints.max_width = hints.width;
     hints.min_height = hints.max_height = hints.height;
+  } else {
+    const PhysicalSize minimum = physical_size(options_.minimum_size, scale_);
+    hints.flags |= PMinSize;
+    hints.min_width = static_cast<int>(minimum.width);
+    hints.min_height = static_cast<int>(minimum.height);
   }
   XSetWMNormalHints(display_, window_, &hints);
 }
