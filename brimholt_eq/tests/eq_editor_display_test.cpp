@@ -189,14 +189,20 @@ class EqEditorRender : public ::testing::Test {
   std::unique_ptr<plugin::Editor> editor_;
 };
 
-TEST_F(EqEditorRender, WholeEditorAtItsDefaultAndASmallSize) {
+TEST_F(EqEditorRender, WholeEditorAtItsSmallestDefaultAndLargestSizes) {
   struct Case {
     float width;
     float height;
     std::string_view drawer;
     const char* name;
   };
-  for (const Case& c : {Case{1600, 900, "", "eq-editor-1600x900.png"}, Case{1000, 600, "", "eq-editor-1000x600.png"},
+  const float min_w = static_cast<float>(gui::kMinimumEditorSize.width);
+  const float min_h = static_cast<float>(gui::kMinimumEditorSize.height);
+  for (const Case& c : {Case{1600, 900, "", "eq-editor-1600x900.png"}, Case{min_w, min_h, "", "eq-editor-smallest.png"},
+                        Case{2560, 1440, "", "eq-editor-2560x1440.png"},
+                        Case{min_w, min_h, kHistogramOpenKey, "eq-editor-histogram-smallest.png"},
+                        Case{min_w, min_h, kWaveformsOpenKey, "eq-editor-waveforms-smallest.png"},
+                        Case{2560, 1440, kHistogramOpenKey, "eq-editor-histogram-2560x1440.png"},
                         Case{1600, 900, kHistogramOpenKey, "eq-editor-histogram-1600x900.png"},
                         Case{1600, 900, kWaveformsOpenKey, "eq-editor-waveforms-1600x900.png"}}) {
     SCOPED_TRACE(c.name);

@@ -230,6 +230,7 @@ FrameOutput Context::run_frame(const FrameInput& frame_input, const std::functio
   feed_toolkit(frame_input);
   ImGui::NewFrame();
   resolve_pointer(input_.raw_events());
+  close_innermost_popup_on_escape();
 
   sync_toolkit_style(style());
   ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
@@ -762,6 +763,15 @@ void Context::toggle_popup(Id id) {
   } else {
     open_popup(id);
   }
+}
+
+void Context::close_innermost_popup_on_escape() {
+  // A text field keeps Escape for itself (it reverts and lets go); otherwise each press
+  // closes one level: a submenu before its menu, the menu before nothing else.
+  if (imgui_->OpenPopupStack.Size == 0 || text_input_focused()) return;
+  const int presses = input_.consume_key_presses("Escape");
+  for (int i = 0; i < presses && imgui_->OpenPopupStack.Size > 0; ++i)
+    ImGui::ClosePopupToLevel(imgui_->OpenPopupStack.Size - 1, true);
 }
 
 void Context::close_all_popups() {

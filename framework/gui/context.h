@@ -118,6 +118,9 @@ class Context {
   void toggle_popup(Id id);
   // Closes every open popup (menus close as a whole).
   void close_all_popups();
+  // Escape closes the innermost open popup and nothing else (run at the start of a frame,
+  // before any widget sees the key; the key is consumed only when it closed something).
+  void close_innermost_popup_on_escape();
 
   // ---- tooltips: shown at the pointer this frame, stacked when several are shown. A
   // width > 0 fixes the content width; the style defaults to the context's.
