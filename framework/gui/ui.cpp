@@ -246,10 +246,29 @@ Ui Ui::nested_ui(Rect max_rect, Layout layout, bool disable, std::optional<Id> i
   Ui child(*ctx_, child_id, max_rect, clip_, layout, style_, window_, kind_);
   child.reach_ = reach_;
   child.enabled_ = enabled_ && !disable;
+  if (layout == layout_ && layout_.main_wrap && layout_.is_horizontal()) {
+    // A scope inside a wrapping row continues that row: what it places wraps with the row's
+    // own items instead of running past the row's end.
+    child.max_rect_ = max_rect_;
+    child.cursor_ = cursor_;
+    child.row_bottom_ = row_bottom_;
+    child.row_empty_ = row_empty_;
+    child.min_rect_ = Rect::nothing();
+    child.continues_row_ = true;
+  }
   return child;
 }
 
 Response Ui::finish_nested(Ui& child) {
+  if (child.continues_row_) {
+    cursor_ = child.cursor_;
+    row_bottom_ = child.row_bottom_;
+    row_empty_ = child.row_empty_;
+    if (child.min_rect_.is_finite_non_negative()) min_rect_ = min_rect_.union_with(child.min_rect_);
+    Response r = interact(child.min_rect_, child.id_, Sense::hover());
+    r.enabled = child.enabled_;
+    return r;
+  }
   advance_cursor_after_rect(child.min_rect_);
   Response r = interact(child.min_rect_, child.id_, Sense::hover());
   r.enabled = child.enabled_;

@@ -257,6 +257,7 @@ class Ui {
   Vec2 cursor_;         // next main-axis position (x for rows, y for columns), row top
   float row_bottom_ = 0.0f;  // horizontal: bottom of the current row
   bool row_empty_ = true;
+  bool continues_row_ = false;  // a scope that goes on with its parent's wrapping row
 
   friend class Context;
 };

@@ -43,7 +43,9 @@ void drawer(gui::Ui& ui, std::string_view title, std::string_view key, int place
   gui::Context& ctx = ui.ctx();
   const gui::Id id(key);
   bool open = ctx.memory().get_or<bool>(id, false);
-  if (ui.button(title).clicked()) open = !open;
+  // The caption breaks onto a second line where the drawers' column is narrow, so it is
+  // never cut.
+  if (gui::Button(gui::RichText(title)).wrap(true).show(ui).clicked()) open = !open;
   const float step = 40.0f * static_cast<float>(place);
   gui::Window(std::string(title))
       .id(id)
@@ -124,8 +126,16 @@ void main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamS
   const core::Color second = core::instrument_secondary(ui).value_or(accent);
   // The closures capture one reference each, so handing them on allocates nothing.
   const BandPanelInputs bands{visible, params, setter, info.primary, info.secondary, selection, top, offsets};
-  core::reference_section(ui, layout.bands, "", accent, second,
-                          [&bands](gui::Ui& region) { band_strip(region, bands); });
+  core::reference_section(ui, layout.bands, "", accent, second, [&bands](gui::Ui& region) {
+    // In a narrow window the band header row wraps and pushes the controls row down: the
+    // region scrolls then, so every control stays reachable. The strip itself lays out in
+    // the region's visible height.
+    const float visible_height = region.max_rect().height();
+    gui::ScrollArea::vertical().id_salt("eq-band-strip").auto_shrink(false, false).show(region, [&](gui::Ui& area) {
+      area.allocate_ui_at_rect(gui::Rect::from_min_size(area.cursor(), {area.available_width(), visible_height}),
+                               [&bands](gui::Ui& strip) { band_strip(strip, bands); });
+    });
+  });
   store_selected_bands(ctx, selection);
 
   core::reference_section(ui, layout.drawers, kDrawersTitle, accent, second,
