@@ -165,13 +165,13 @@ class EqEditorRender : public ::testing::Test {
   }
 
   // Renders the editor with band 2 selected and, when asked, one drawer window open.
-  PngImage render(float width, float height, std::string_view drawer, const std::string& name) {
+  PngImage render(float width, float height, std::string_view drawer, const std::string& name, std::size_t band = 1) {
     auto* gui_editor = dynamic_cast<gui::GuiEditor*>(editor_.get());
     EXPECT_NE(gui_editor, nullptr);
     if (gui_editor == nullptr) return {};
     auto runtime = gui_editor->create_runtime(context_, std::make_shared<plugin::KeyboardPolicySlot>());
     gui::Context& ctx = runtime->context();
-    store_selected_bands(ctx, {1});
+    store_selected_bands(ctx, {band});
     if (!drawer.empty()) ctx.memory().insert(gui::Id(drawer), true);
     gui::FrameInput input;
     input.width = width;
@@ -195,6 +195,7 @@ TEST_F(EqEditorRender, WholeEditorAtItsSmallestDefaultAndLargestSizes) {
     float height;
     std::string_view drawer;
     const char* name;
+    std::size_t band = 1;  // the selected slot
   };
   const float min_w = static_cast<float>(gui::kMinimumEditorSize.width);
   const float min_h = static_cast<float>(gui::kMinimumEditorSize.height);
@@ -204,9 +205,12 @@ TEST_F(EqEditorRender, WholeEditorAtItsSmallestDefaultAndLargestSizes) {
                         Case{min_w, min_h, kWaveformsOpenKey, "eq-editor-waveforms-smallest.png"},
                         Case{2560, 1440, kHistogramOpenKey, "eq-editor-histogram-2560x1440.png"},
                         Case{1600, 900, kHistogramOpenKey, "eq-editor-histogram-1600x900.png"},
-                        Case{1600, 900, kWaveformsOpenKey, "eq-editor-waveforms-1600x900.png"}}) {
+                        Case{1600, 900, kWaveformsOpenKey, "eq-editor-waveforms-1600x900.png"},
+                        // The smallest width, tall enough to show the band strip and the drawers
+                        // whole, with the low cut selected (its header row is the longest).
+                        Case{min_w, 1000, "", "eq-editor-smallest-width-low-cut.png", 0}}) {
     SCOPED_TRACE(c.name);
-    const PngImage image = render(c.width, c.height, c.drawer, c.name);
+    const PngImage image = render(c.width, c.height, c.drawer, c.name, c.band);
     ASSERT_EQ(image.width, static_cast<int>(c.width));
     ASSERT_EQ(image.height, static_cast<int>(c.height));
     EXPECT_GT(image.distinct_colours(), 500u);
