@@ -23,11 +23,6 @@ core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& 
 
 float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
 
-// Moves a smoother on by frames samples.
-void advance(plugin::Smoother& s, std::uint32_t frames) noexcept {
-  for (std::uint32_t i = 0; i < frames && s.is_smoothing(); ++i) s.next();
-}
-
 }  // namespace
 
 EqPlugin::EqPlugin()
@@ -93,19 +88,13 @@ plugin::ProcessStatus EqPlugin::process(plugin::AudioBuffer& buffer, const plugi
   const std::uint32_t frames = buffer.samples();
 
   if (buffer.channels() < 2) {
-    // Nothing is filtered, metered or captured, but the smoothers keep time. The samples
-    // pass as they are, except that what is not a normal number (infinite, NaN,
-    // subnormal) leaves as 0, as from the filtered path.
+    // Nothing is filtered, metered or captured (the framework keeps the smoothers in
+    // time). The samples pass as they are, except that what is not a normal number
+    // (infinite, NaN, subnormal) leaves as 0, as from the filtered path.
     for (std::uint32_t c = 0; c < buffer.channels(); ++c) {
       float* x = buffer.channel(c);
       for (std::uint32_t i = 0; i < frames; ++i) x[i] = core::zero_if_not_normal(x[i]);
     }
-    for (auto& band : p.bands) {
-      advance(band.freq.smoothed, frames);
-      advance(band.gain.smoothed, frames);
-      advance(band.q.smoothed, frames);
-    }
-    advance(p.output.smoothed, frames);
     publish();
     return plugin::ProcessStatus::normal();
   }
@@ -138,9 +127,10 @@ std::unique_ptr<plugin::Editor> EqPlugin::editor(plugin::TaskExecutor&) {
   // long as the editor.
   EqEditorState state(EqEditorHandles{params_, capture_, readout_, dynamic_offsets_, telemetry_});
   return gui::create_editor<EqEditorState>(
-      params_->editor_state, std::move(state), [](gui::Context& ctx) { core::install_theme(ctx, "eq"); },
-      [](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot& policy, EqEditorState& s) {
-        editor_frame_hook(ui, setter, policy, s);
+      params_->editor_state, std::move(state),
+      [](gui::Context& ctx) { core::install_theme(ctx, plugin::product_description().id); },
+      [](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot&, EqEditorState& s) {
+        editor_frame_hook(ui, setter, s);
       });
 }
 
@@ -151,6 +141,7 @@ namespace brimholt::plugin {
 const PluginDescription& product_description() {
   static const PluginDescription description = [] {
     PluginDescription d;
+    d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt EQ";
     d.vendor = "Brimholt";
     d.url = "https://brimholt.audio";
