@@ -261,6 +261,18 @@ TEST(EqClapWindow, GuiExtensionOpensTheEditorAsAChildOfTheHostWindow) {
   ASSERT_TRUE(gui->get_size(p, &width, &height));
   EXPECT_EQ(width, 1600u);
   EXPECT_EQ(height, 900u);
+  // Resizable, but never below the editor's minimum: the host's adjust call takes a smaller
+  // size up to it, side by side.
+  EXPECT_TRUE(gui->can_resize(p));
+  for (const auto& [asked, adjusted] :
+       {std::pair{plugin::EditorSize{1000, 600}, gui::kMinimumEditorSize},
+        std::pair{plugin::EditorSize{1000, 1000}, plugin::EditorSize{gui::kMinimumEditorSize.width, 1000}},
+        std::pair{plugin::EditorSize{2560, 1440}, plugin::EditorSize{2560, 1440}}}) {
+    std::uint32_t w = asked.width;
+    std::uint32_t h = asked.height;
+    ASSERT_TRUE(gui->adjust_size(p, &w, &h));
+    EXPECT_EQ((plugin::EditorSize{w, h}), adjusted) << asked.width << " x " << asked.height;
+  }
   {
     const X11HostWindow parent(width, height);
     ASSERT_TRUE(parent.ok()) << "needs an X display: run through framework/testing/with_xvfb.sh";
@@ -292,6 +304,13 @@ TEST(EqVst3Window, EditorViewOpensAsAChildOfTheHostWindow) {
   ASSERT_EQ(view->getSize(&size), abi::kResultOk);
   EXPECT_EQ(size.right - size.left, 1600);
   EXPECT_EQ(size.bottom - size.top, 900);
+  // The view resizes, but its size constraint takes a smaller rect up to the editor's minimum.
+  EXPECT_EQ(view->canResize(), abi::kResultTrue);
+  abi::ViewRect small{10, 20, 1010, 620};
+  ASSERT_EQ(view->checkSizeConstraint(&small), abi::kResultOk);
+  EXPECT_EQ(small.left, 10);
+  EXPECT_EQ(small.right - small.left, static_cast<abi::int32>(gui::kMinimumEditorSize.width));
+  EXPECT_EQ(small.bottom - small.top, static_cast<abi::int32>(gui::kMinimumEditorSize.height));
   vst3::test_host::PlugFrame frame;
   view->setFrame(&frame);
   {
