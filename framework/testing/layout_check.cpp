@@ -123,10 +123,11 @@ std::optional<std::vector<SizedLayoutReport>> check_editor_layout(plugin::Plugin
 }
 
 std::vector<SizedLayoutReport> check_frame_layout(const std::function<void(gui::Ui&)>& frame,
-                                                  const std::vector<plugin::EditorSize>& sizes) {
+                                                  const std::vector<plugin::EditorSize>& sizes,
+                                                  const std::function<void(gui::Context&)>& build) {
   std::vector<SizedLayoutReport> out;
   for (const plugin::EditorSize size : sizes) {
-    GuiHarness harness(frame, {},
+    GuiHarness harness(frame, build,
                        {.width = static_cast<float>(size.width), .height = static_cast<float>(size.height)});
     harness.run_frames(4);
     out.push_back({size, check_layout(harness.context())});

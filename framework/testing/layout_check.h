@@ -51,7 +51,9 @@ std::optional<std::vector<SizedLayoutReport>> check_editor_layout(
     plugin::PluginInstance& instance, const std::vector<plugin::EditorSize>& sizes,
     const std::function<void(gui::Context&)>& prepare = {});
 // The same for an editor's frame closure of its own (fixtures, editors without an instance).
+// `build` runs once per context before its first frame (a theme, fonts).
 std::vector<SizedLayoutReport> check_frame_layout(const std::function<void(gui::Ui&)>& frame,
-                                                  const std::vector<plugin::EditorSize>& sizes);
+                                                  const std::vector<plugin::EditorSize>& sizes,
+                                                  const std::function<void(gui::Context&)>& build = {});
 
 }  // namespace brimholt::testing
