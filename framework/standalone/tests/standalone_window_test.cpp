@@ -105,31 +105,43 @@ TEST(StandaloneWindow, OpensTheEditorScaledAndClosingItEndsTheProgram) {
   EXPECT_EQ(program.output().find("Could not open the editor window"), std::string::npos) << program.output();
 }
 
-// A window manager's kill or another client destroying the window leaves no program running
-// without a window: it stops as a closed window makes it stop, with status 0.
+// Another client destroying the window, or killing the program's X connection (what a
+// window manager's kill and `xdotool windowkill` do), leaves no program running without a
+// window: it stops as a closed window makes it stop, with status 0.
 TEST(StandaloneWindow, DestroyingTheWindowFromOutsideEndsTheProgram) {
   XConnection x;
   ASSERT_TRUE(x.get()) << "no X display: " << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(unset)");
-  ChildProcess program({kProgram, "--backend", "dummy"});
-  ASSERT_TRUE(program.started());
-  auto says = [&](const char* text) { return program.output().find(text) != std::string::npos; };
-  ASSERT_TRUE(eventually([&] { return says("Opening the editor window") || says("has no editor window"); }))
-      << program.output();
-  if (says("has no editor window")) {
-    GTEST_SKIP() << "the test product has no editor in this build";
-  }
-  Window window = 0;
-  ASSERT_TRUE(eventually([&] { return (window = x.find_window("Brimholt Test Gain")) != 0; })) << program.output();
-  // Once it is up (named before it is mapped).
-  ASSERT_TRUE(eventually([&] {
-    XWindowAttributes a{};
-    return XGetWindowAttributes(x.get(), window, &a) != 0 && a.map_state == IsViewable;
-  })) << program.output();
+  struct Way {
+    const char* name;
+    void (*end)(Display*, Window);
+  };
+  const Way ways[] = {
+      {"the window destroyed", [](Display* d, Window w) { XDestroyWindow(d, w); }},
+      {"the program's connection killed", [](Display* d, Window w) { XKillClient(d, w); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    ChildProcess program({kProgram, "--backend", "dummy"});
+    ASSERT_TRUE(program.started());
+    auto says = [&](const char* text) { return program.output().find(text) != std::string::npos; };
+    ASSERT_TRUE(eventually([&] { return says("Opening the editor window") || says("has no editor window"); }))
+        << program.output();
+    if (says("has no editor window")) {
+      GTEST_SKIP() << "the test product has no editor in this build";
+    }
+    Window window = 0;
+    ASSERT_TRUE(eventually([&] { return (window = x.find_window("Brimholt Test Gain")) != 0; })) << program.output();
+    // Once it is up (named before it is mapped).
+    ASSERT_TRUE(eventually([&] {
+      XWindowAttributes a{};
+      return XGetWindowAttributes(x.get(), window, &a) != 0 && a.map_state == IsViewable;
+    })) << program.output();
 
-  XDestroyWindow(x.get(), window);
-  XSync(x.get(), False);
-  EXPECT_EQ(program.wait(20s), 0) << program.output();
-  EXPECT_NE(program.output().find("The editor window was closed; stopping"), std::string::npos) << program.output();
+    way.end(x.get(), window);
+    XSync(x.get(), False);
+    EXPECT_EQ(program.wait(20s), 0) << program.output();
+    EXPECT_NE(program.output().find("The editor window was closed; stopping"), std::string::npos) << program.output();
+  }
 }
 
 }  // namespace
