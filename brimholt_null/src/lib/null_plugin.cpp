@@ -6,6 +6,7 @@
 #include <span>
 
 #include "brimholt_core/src/numeric/saturating_cast.h"
+#include "brimholt_null/src/lib/null_editor.h"
 #include "framework/plugin/log.h"
 
 namespace brimholt::null {
@@ -138,7 +139,11 @@ plugin::ProcessStatus NullPlugin::process(plugin::AudioBuffer& buffer, const plu
   return plugin::ProcessStatus::normal();
 }
 
-std::unique_ptr<plugin::Editor> NullPlugin::editor(plugin::TaskExecutor&) { return nullptr; }
+std::unique_ptr<plugin::Editor> NullPlugin::editor(plugin::TaskExecutor&) {
+  // The editor holds references of its own to the shared records, so closing it never frees
+  // what the audio side uses.
+  return create_null_editor(NullEditorHandles{params_, readout_, lanes_, residual_level_});
+}
 
 }  // namespace brimholt::null
 
