@@ -1,6 +1,5 @@
 // The null utility plug-in through the offline host (the instance code the CLAP, VST3 and
-// standalone wrappers drive): identity and parameters, the shared scenario table, and what
-// only the instance shows: the meter, the residual level cell, the signal lanes, a reference
+// standalone wrappers drive): identity and parameters, and what only the instance shows: the meter, the residual level cell, the signal lanes, a reference
 // shorter than the block, rates and lifecycle.
 #include <gtest/gtest.h>
 
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include "brimholt_null/src/lib/null_plugin.h"
-#include "brimholt_null/tests/plugin_scenarios.h"
 #include "framework/plugin/log.h"
 #include "framework/testing/offline_host.h"
 
@@ -27,39 +25,6 @@ struct Host : OfflineHost {
   Host() : OfflineHost(plugin::product_description()) {}
   NullPlugin& null() { return plugin_as<NullPlugin>(); }
 };
-
-class OfflineDriver final : public scenarios::Driver {
- public:
-  bool load_state(const std::string& json) override { return host_.restore_state(json); }
-  bool activate(double rate, std::uint32_t max_block) override {
-    return host_.activate(static_cast<float>(rate), max_block);
-  }
-  Channels process(const Channels& main, const std::optional<Channels>& aux, std::uint32_t frames,
-                   const std::vector<scenarios::BlockChange>& changes) override {
-    Channels block = main;
-    std::vector<plugin::ParamChange> c;
-    for (const auto& change : changes)
-      c.push_back({change.offset, static_cast<std::uint32_t>(*host_.instance().params().index_of_id(change.id)),
-                   change.plain, true});
-    std::vector<Channels> aux_inputs;
-    if (aux) aux_inputs.push_back(*aux);
-    host_.process(block, frames, c, {}, aux_inputs);
-    return block;
-  }
-  std::uint32_t latency() override { return host_.latency(); }
-
- private:
-  Host host_;
-};
-
-class NullScenarios : public ::testing::TestWithParam<scenarios::Scenario> {};
-
-TEST_P(NullScenarios, Offline) {
-  EXPECT_TRUE(scenarios::run_scenario(GetParam(), [] { return std::make_unique<OfflineDriver>(); }));
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, NullScenarios, ::testing::ValuesIn(scenarios::plugin_scenarios()),
-                         [](const auto& param_info) { return param_info.param.name; });
 
 TEST(NullPlugin, DeclaresItsIdentityAndPorts) {
   const plugin::PluginDescription& d = plugin::product_description();

@@ -1,44 +1,32 @@
 // The null utility's parameter set: bypass, delta, the reference gain, the output gain, the
 // alignment delay, the combine mode and the delayed path, in the order hosts and preset files
-// list them, plus the persisted "editor-state" field.
-// Values: [any thread] (the framework's atomics). Smoothers: [audio thread]. param_map,
-// serialize_fields and deserialize_fields: [main or gui thread], they allocate.
+// list them. The units are part of the display names; the values use the framework's default
+// texts. Persisted fields: "editor-state" only (the framework's).
+// Values: [any thread] (the framework's atomics). Smoothers: [audio thread].
 #pragma once
 
-#include <memory>
-#include <vector>
-
-#include "framework/plugin/editor_state.h"
-#include "framework/plugin/param.h"
-#include "framework/plugin/params.h"
+#include "framework/plugin/param_set.h"
 
 namespace brimholt::null {
 
-class NullParams : public plugin::Params {
+class NullParams : public plugin::ParamSet {
  public:
-  static constexpr std::size_t kParamCount = 7;
-
-  NullParams();
-
-  // bypass, delta, reference_gain, output, delay, mode, delay_target.
-  std::vector<plugin::ParamEntry> param_map() override;
-  // {"editor-state": the editor state's JSON}.
-  plugin::FieldMap serialize_fields() const override;
-  // Applies "editor-state" (a value that does not parse keeps the current size); every
-  // other key is logged once as an unknown field and ignored.
-  void deserialize_fields(const plugin::FieldMap& fields) override;
-
-  // The units are part of the display names: the values carry no unit text of their own.
-  plugin::BoolParam bypass{"Bypass", false};
-  plugin::BoolParam delta{"Delta", false};
-  plugin::FloatParam reference_gain;  // dB [-24, 24], default 0, smoothed 20 ms
-  plugin::FloatParam output;          // dB [-24, 12], default 0, smoothed 20 ms
-  plugin::IntParam delay{"Alignment delay samples", 0, plugin::IntRange{0, 4096}};
-  plugin::IntParam mode{"Mode: 0 Subtract reference / 1 Add reference", 0, plugin::IntRange{0, 1}};  // CombineMode
-  plugin::IntParam delay_target{"Delay path: 0 Reference / 1 Main", 0, plugin::IntRange{0, 1}};       // DelayPath
-
-  // The persisted editor size, shared with the editor.
-  std::shared_ptr<plugin::EditorState> editor_state = plugin::EditorState::create();
+  plugin::BoolParam& bypass = add_bool({.id = "bypass", .name = "Bypass"});
+  plugin::BoolParam& delta = add_bool({.id = "delta", .name = "Delta"});
+  plugin::FloatParam& reference_gain = add_float({.id = "reference_gain", .name = "Reference gain dB",
+                                                  .range = plugin::FloatRange::linear(-24.0f, 24.0f),
+                                                  .smoother = plugin::Smoother::linear(20.0f)});
+  plugin::FloatParam& output = add_float({.id = "output", .name = "Output dB",
+                                          .range = plugin::FloatRange::linear(-24.0f, 12.0f),
+                                          .smoother = plugin::Smoother::linear(20.0f)});
+  // Frames; the engine clamps to the same range.
+  plugin::IntParam& delay = add_int({.id = "delay", .name = "Alignment delay samples", .range = {0, 4096}});
+  // CombineMode: 0 subtracts the reference, 1 adds it.
+  plugin::IntParam& mode = add_int({.id = "mode", .name = "Mode: 0 Subtract reference / 1 Add reference",
+                                    .range = {0, 1}});
+  // DelayPath: 0 delays the Reference, 1 the Main path.
+  plugin::IntParam& delay_target = add_int({.id = "delay_target", .name = "Delay path: 0 Reference / 1 Main",
+                                            .range = {0, 1}});
 };
 
 }  // namespace brimholt::null

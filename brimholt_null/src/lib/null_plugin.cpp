@@ -19,11 +19,6 @@ core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& 
   return std::move(m).value();
 }
 
-// Moves a smoother on by frames samples.
-void advance(plugin::Smoother& s, std::uint32_t frames) noexcept {
-  for (std::uint32_t i = 0; i < frames && s.is_smoothing(); ++i) s.next();
-}
-
 }  // namespace
 
 NullPlugin::NullPlugin()
@@ -72,15 +67,13 @@ plugin::ProcessStatus NullPlugin::process(plugin::AudioBuffer& buffer, const plu
   NullParams& p = *params_;
   const std::uint32_t frames = buffer.samples();
   if (buffer.channels() < 2) {
-    // Unprocessed, unmetered and unshown; the smoothers keep time. The samples pass as they
-    // are, except that what is not a normal number leaves as 0, as from the stereo path: a
+    // Unprocessed, unmetered and unshown (the framework keeps the smoothers in time). The
+    // samples pass as they are, except that what is not a normal number leaves as 0, as from the stereo path: a
     // host must never be handed a NaN or an infinity.
     for (std::uint32_t c = 0; c < buffer.channels(); ++c) {
       float* x = buffer.channel(c);
       for (std::uint32_t i = 0; i < frames; ++i) x[i] = core::zero_if_not_normal(x[i]);
     }
-    advance(p.reference_gain.smoothed, frames);
-    advance(p.output.smoothed, frames);
     return plugin::ProcessStatus::normal();
   }
 
