@@ -68,8 +68,8 @@ plugin::ProcessStatus NullPlugin::process(plugin::AudioBuffer& buffer, const plu
   const std::uint32_t frames = buffer.samples();
   if (buffer.channels() < 2) {
     // Unprocessed, unmetered and unshown (the framework keeps the smoothers in time). The
-    // samples pass as they are, except that what is not a normal number leaves as 0, as from the stereo path: a
-    // host must never be handed a NaN or an infinity.
+    // samples pass as they are, except that what is not a normal number leaves as 0, as
+    // from the stereo path: a host is never handed a NaN or an infinity.
     for (std::uint32_t c = 0; c < buffer.channels(); ++c) {
       float* x = buffer.channel(c);
       for (std::uint32_t i = 0; i < frames; ++i) x[i] = core::zero_if_not_normal(x[i]);
@@ -86,7 +86,8 @@ plugin::ProcessStatus NullPlugin::process(plugin::AudioBuffer& buffer, const plu
   }
   const std::size_t reference_frames = std::min(reference_left.size(), reference_right.size());
 
-  // The integer parameters hold for the block: the framework splits blocks at their changes.
+  // The integer and switch parameters hold for the block: the framework splits blocks at
+  // their changes.
   NullSettings settings;
   settings.delay = p.delay.value();
   settings.mode = p.mode.value();
@@ -98,7 +99,7 @@ plugin::ProcessStatus NullPlugin::process(plugin::AudioBuffer& buffer, const plu
   float* right = buffer.channel(1);
   effects::SignalLanes& lanes = *lanes_;
   const bool mono_meter = meter_.channel_count() == 1;
-  float rms_delivered = residual_level_->load(std::memory_order_relaxed);
+  ResidualLevel& residual_level = *residual_level_;
   for (std::uint32_t i = 0; i < frames; ++i) {
     const core::StereoFrame main{left[i], right[i]};
     settings.reference_gain_db = p.reference_gain.smoothed.next();
@@ -121,14 +122,13 @@ plugin::ProcessStatus NullPlugin::process(plugin::AudioBuffer& buffer, const plu
                                                        std::span<const float>(&right[i], 1)};
     (void)meter_.process(std::span(slices.data(), mono_meter ? 1u : 2u));
 
-    rms_delivered = engine_.rms() * g;
+    residual_level.store(engine_.rms() * g, std::memory_order_relaxed);
     Probes probes = engine_.probes();
     probes[kResidualLeft] *= g;
     probes[kResidualRight] *= g;
     lanes.push_audio({probes[kAlignedMainLeft], probes[kAlignedMainRight]}, {out_left, out_right});
     lanes.push_detectors(probes);
   }
-  residual_level_->store(rms_delivered, std::memory_order_relaxed);
   return plugin::ProcessStatus::normal();
 }
 
