@@ -41,8 +41,9 @@ class Plugin {
   // Allocate here, never in process. Returns false when the plug-in cannot run so.
   virtual bool initialize(const AudioLayout& layout, const BufferConfig& config, InitContext& context) = 0;
 
-  // [audio or main thread, not processing] Clears all signal state.
-  virtual void reset() = 0;
+  // [audio or main thread, not processing] Clears all signal state. Never throws: hosts
+  // call it from their audio thread, where an exception would end the host.
+  virtual void reset() noexcept = 0;
 
   // [audio thread] Processes one block in place. No allocation, no locks, no logging.
   virtual ProcessStatus process(AudioBuffer& buffer, const AuxBuffers& aux, ProcessContext& context) noexcept = 0;
@@ -52,6 +53,10 @@ class Plugin {
 };
 
 struct PluginDescription {
+  // "eq": the product's id, declared once by brimholt_add_product (ID, or the library name
+  // without "brimholt_"), which hands it to the product library as BRIMHOLT_PRODUCT_ID. The
+  // design system's registry entry and theme, the preset folder and scripts/run use it.
+  std::string id;
   std::string name;     // "Brimholt EQ": plug-in name, window title, JACK client name
   std::string vendor;   // "Brimholt"
   std::string url;      // vendor URL

@@ -17,8 +17,9 @@
 // Ordering: the writer stores a frame's words with release ordering after it published the
 // previous write count, then publishes the new count with release ordering; a reader loads
 // the counters (acquire), copies with acquire loads (which keep its second counter loads
-// after the copy), then loads the epoch and write count again. A reader that saw any word of
-// frame j therefore sees a write count of at least j, so the overrun test below is exact.
+// after the copy), then loads the restart counter and the write count again. A reader that
+// saw any word of frame j therefore sees a write count of at least j, so a copy the writer
+// overran is always caught.
 //
 // Real-time safety: the writer is wait-free (stores only, constant time per frame, no
 // allocation); readers allocate nothing and never wait. Storage is inline: a large ring
@@ -106,12 +107,13 @@ class FrameRing {
   // ---- readers [any thread]
 
   // Copies the newest min(out.size(), write count - start) frames into the end of out, oldest
-  // first, and fills the slots in front of them with T{}. A copy longer than Capacity - 1
-  // frames succeeds only while the writer is idle; keep out well below the capacity.
-  // Nothing when `attempts` copies in a row were overrun or straddled a restart.
+  // first, and fills the slots in front of them with T{}. Nothing when `attempts` copies in
+  // a row were overrun or straddled a restart, and for out.size() >= Capacity. The writer
+  // may publish Capacity - out.size() - 1 frames during a copy before it counts as overrun:
+  // keep out well below the capacity (half of it leaves an audio block's worth many times).
   std::optional<FrameRead> read_latest(std::span<T> out, int attempts = kDefaultReadAttempts) const noexcept {
     const std::uint64_t length = out.size();
-    if (length > Capacity) return std::nullopt;
+    if (length >= Capacity) return std::nullopt;
     for (int attempt = 0; attempt < attempts; ++attempt) {
       const std::uint64_t r = run_.load(std::memory_order_acquire);
       if (r & 1u) continue;  // a restart in progress

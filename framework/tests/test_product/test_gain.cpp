@@ -18,7 +18,7 @@ bool TestGainPlugin::initialize(const plugin::AudioLayout&, const plugin::Buffer
   return true;
 }
 
-void TestGainPlugin::reset() { probe_->resets.fetch_add(1, std::memory_order_relaxed); }
+void TestGainPlugin::reset() noexcept { probe_->resets.fetch_add(1, std::memory_order_relaxed); }
 
 plugin::ProcessStatus TestGainPlugin::process(plugin::AudioBuffer& buffer, const plugin::AuxBuffers& aux,
                                               plugin::ProcessContext& context) noexcept {
@@ -64,6 +64,7 @@ namespace brimholt::plugin {
 const PluginDescription& product_description() {
   static const PluginDescription description = [] {
     PluginDescription d;
+    d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt Test Gain";
     d.vendor = "Brimholt";
     d.url = "https://brimholt.audio";
