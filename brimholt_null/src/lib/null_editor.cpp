@@ -20,9 +20,9 @@
 #include "brimholt_core/src/design/toggle_button.h"
 #include "brimholt_effects/src/lib/choice_dropdown.h"
 #include "brimholt_effects/src/lib/signal_detail_window.h"
-#include "brimholt_eq/src/shared/host_keyboard_policy.h"
 #include "framework/gui/containers.h"
 #include "framework/gui/editor.h"
+#include "framework/plugin/plugin.h"
 
 namespace brimholt::null {
 
@@ -129,22 +129,21 @@ void main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamS
   core::output_footer(ui, layout.footer, *handles.readout);
 }
 
-void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot& policy,
-                       const NullEditorHandles& handles) {
-  core::product_frame(ui, kProductId, setter, handles.params->bypass,
+void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, const NullEditorHandles& handles) {
+  core::product_frame(ui, plugin::product_description().id, setter, handles.params->bypass,
                       [&handles](gui::Ui& content, const core::ProductInfo& info, std::string_view,
                                  const plugin::ParamSetter& content_setter, const plugin::BoolParam&) {
                         main_panel(content, info, content_setter, handles);
                       });
-  eq::update_host_keyboard_policy(ui.ctx(), policy);
 }
 
 std::unique_ptr<plugin::Editor> create_null_editor(NullEditorHandles handles) {
   std::shared_ptr<plugin::EditorState> size = handles.params->editor_state;
   return gui::create_editor<NullEditorHandles>(
-      std::move(size), std::move(handles), [](gui::Context& ctx) { core::install_theme(ctx, kProductId); },
-      [](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot& policy, NullEditorHandles& h) {
-        editor_frame_hook(ui, setter, policy, h);
+      std::move(size), std::move(handles),
+      [](gui::Context& ctx) { core::install_theme(ctx, plugin::product_description().id); },
+      [](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot&, NullEditorHandles& h) {
+        editor_frame_hook(ui, setter, h);
       });
 }
 

@@ -71,9 +71,9 @@ CardColors card_colors(const gui::Ui& ui);
 void main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamSetter& setter,
                 const NullEditorHandles& handles);
 
-// Every frame: the product frame with the main panel, then the host keyboard policy.
-void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot& policy,
-                       const NullEditorHandles& handles);
+// Every frame: the product frame with the main panel (the framework's editor hands the host
+// the keyboard policy afterwards).
+void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, const NullEditorHandles& handles);
 
 // The editor the plug-in hands the framework: window size from the persisted editor state.
 std::unique_ptr<plugin::Editor> create_null_editor(NullEditorHandles handles);

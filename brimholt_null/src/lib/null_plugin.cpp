@@ -46,7 +46,7 @@ bool NullPlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConf
   return true;
 }
 
-void NullPlugin::reset() {
+void NullPlugin::reset() noexcept {
   engine_.reset();
   dry_.reset();
   meter_.reset();
@@ -145,6 +145,7 @@ namespace brimholt::plugin {
 const PluginDescription& product_description() {
   static const PluginDescription description = [] {
     PluginDescription d;
+    d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt Null";
     d.vendor = "Brimholt";
     d.url = "https://brimholt.audio";

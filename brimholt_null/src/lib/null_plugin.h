@@ -37,7 +37,7 @@ class NullPlugin final : public plugin::Plugin {
   // and initialize returns false with the previous meter kept.
   bool initialize(const plugin::AudioLayout& layout, const plugin::BufferConfig& config,
                   plugin::InitContext& context) override;
-  void reset() override;
+  void reset() noexcept override;
   // Combines the first two main channels with the reference in place; a buffer with fewer
   // channels passes unprocessed (only samples that are not normal numbers become 0), with
   // nothing metered or shown. The reference is the first
