@@ -159,6 +159,27 @@ TEST_F(NullEditor, DeltaToggleIsOneGestureAndExplainsItself) {
   EXPECT_TRUE(plugin().null_params()->delta.value());
 }
 
+// At the smallest size the lower cards lie below the window; the editor scrolls to them, and
+// their controls work there.
+TEST_F(NullEditor, LowerCardsAreReachableInASmallWindow) {
+  make_harness(1000.0f, 600.0f);
+  const auto before = harness_->text_record(kCombineTitle);
+  ASSERT_TRUE(before);
+  EXPECT_GT(before->rect.bottom(), 600.0f) << "below the window at first";
+  harness_->wheel({500.0f, 300.0f}, -2000.0f);
+  harness_->run_frames(3);
+  const auto after = harness_->text_record(kCombineTitle);
+  ASSERT_TRUE(after);
+  EXPECT_LT(after->rect.bottom(), 600.0f);
+  const auto footer = harness_->find_drawn_text("OUTPUT");
+  ASSERT_TRUE(footer);
+  EXPECT_LT(footer->rect.bottom(), 600.0f) << "the footer too";
+  recorder().clear();
+  choose("Reference", "Main");
+  EXPECT_EQ(recorder().events_for("delay_target").size(), 3u);
+  EXPECT_EQ(plugin().null_params()->delay_target.value(), 1);
+}
+
 // The main panel on its own (in the editor it scrolls, so there it is always 740 high): its
 // height shows in the titles, card 1's 24 px below the panel's top, card 3's 24 px below 0.68
 // of its height.
