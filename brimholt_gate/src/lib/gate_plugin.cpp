@@ -1,0 +1,160 @@
+#include "brimholt_gate/src/lib/gate_plugin.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "brimholt_core/src/numeric/saturating_cast.h"
+#include "framework/plugin/log.h"
+
+namespace brimholt::gate {
+
+namespace {
+
+core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& readout) {
+  auto m = core::OutputMeter::create(static_cast<std::uint32_t>(GatePlugin::kDefaultSampleRate), 2, readout);
+  if (!m) plugin::fatal("valid default meter");
+  return std::move(m).value();
+}
+
+// Input samples that are not finite are read as 0 (the dry path, the detector and the lanes
+// all see the same value).
+float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
+
+float decibels_to_gain(float db) noexcept { return std::pow(10.0f, db / 20.0f); }
+
+}  // namespace
+
+GatePlugin::GatePlugin()
+    : readout_(std::make_shared<core::MeterReadout>()),
+      meter_(make_default_meter(readout_)),
+      dry_(kDefaultSampleRate, 0),
+      params_(std::make_shared<GateParams>()),
+      lanes_(std::make_shared<effects::SignalLanes>()),
+      processor_(kDefaultSampleRate) {}
+
+bool GatePlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConfig& config,
+                            plugin::InitContext& context) {
+  const float rate = config.sample_rate;
+  processor_.initialize(rate);
+  dry_ = core::DelayLine(rate, 0);
+  lanes_->set_sample_rate(rate);
+  context.set_latency_samples(0);
+  // The meter runs at the rate rounded half away from zero, with no floor of its own: a
+  // rate it refuses keeps the old meter.
+  auto m = core::OutputMeter::create(core::saturating_cast<std::uint32_t>(std::round(rate)), 2, readout_);
+  if (!m) {
+    plugin::log_error("Meter initialization failed: {}", core::meter_error_name(m.error()));
+    return false;
+  }
+  meter_ = std::move(m).value();
+  return true;
+}
+
+void GatePlugin::reset() {
+  processor_.reset();
+  dry_.reset();
+  meter_.reset();
+  lanes_->clear();
+}
+
+plugin::ProcessStatus GatePlugin::process(plugin::AudioBuffer& buffer, const plugin::AuxBuffers& aux,
+                                          plugin::ProcessContext&) noexcept {
+  if (buffer.channels() < 2) {
+    // Nothing is gated, metered or pushed into the lanes. The samples pass as they are,
+    // except that what is not a normal number leaves as 0, as from the stereo path: a host
+    // must never receive a NaN, an infinity or a subnormal from us.
+    for (std::uint32_t c = 0; c < buffer.channels(); ++c) {
+      float* x = buffer.channel(c);
+      for (std::uint32_t i = 0; i < buffer.samples(); ++i) x[i] = core::zero_if_not_normal(x[i]);
+    }
+    return plugin::ProcessStatus::normal();
+  }
+
+  // The sidechain reaches as far as both of the first auxiliary input's channels do.
+  const float* side_left = nullptr;
+  const float* side_right = nullptr;
+  std::size_t side_frames = 0;
+  if (!aux.inputs.empty() && aux.inputs[0].channels.size() >= 2) {
+    const auto& channels = aux.inputs[0].channels;
+    side_left = channels[0].data();
+    side_right = channels[1].data();
+    side_frames = std::min(channels[0].size(), channels[1].size());
+  }
+
+  GateParams& p = *params_;
+  float* left = buffer.channel(0);
+  float* right = buffer.channel(1);
+  const std::uint32_t frames = buffer.samples();
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    GateSidechain side;
+    if (i < side_frames) side = {true, finite_or_zero(side_left[i]), finite_or_zero(side_right[i])};
+    const float x_left = finite_or_zero(left[i]);
+    const float x_right = finite_or_zero(right[i]);
+
+    GateSettings s;
+    s.threshold_db = p.threshold.smoothed.next();
+    s.range_db = p.range.smoothed.next();
+    s.ratio = p.ratio.smoothed.next();
+    s.attack_ms = p.attack.smoothed.next();
+    s.hold_ms = p.hold.smoothed.next();
+    s.release_ms = p.release.smoothed.next();
+    s.output_db = p.output.smoothed.next();
+    s.external = p.external.value();
+    const GateOutput wet = processor_.process(x_left, x_right, side, s);
+    if (!(s.output_db == output_db_)) {
+      output_db_ = s.output_db;
+      output_gain_ = decibels_to_gain(s.output_db);
+    }
+
+    // The dry path holds one frame and no delay: it serves the crossfades only.
+    const core::StereoFrame dry = dry_.push({x_left, x_right});
+    const core::CrossfadeMix mix = dry_.advance_mix(p.bypass.value(), p.delta.value());
+    const float y_left = core::delay_output(wet.left * output_gain_, dry.left, mix);
+    const float y_right = core::delay_output(wet.right * output_gain_, dry.right, mix);
+    left[i] = y_left;
+    right[i] = y_right;
+
+    const std::array<std::span<const float>, 2> delivered{std::span<const float>(&y_left, 1),
+                                                          std::span<const float>(&y_right, 1)};
+    (void)meter_.process(delivered);
+    processor_.set_delivered_output(y_left);
+    lanes_->push_audio({x_left, x_right}, {y_left, y_right});
+    lanes_->push_detectors(processor_.lane_values());
+  }
+  return plugin::ProcessStatus::normal();
+}
+
+std::unique_ptr<plugin::Editor> GatePlugin::editor(plugin::TaskExecutor&) { return nullptr; }
+
+}  // namespace brimholt::gate
+
+namespace brimholt::plugin {
+
+const PluginDescription& product_description() {
+  static const PluginDescription description = [] {
+    PluginDescription d;
+    d.name = "Brimholt Gate";
+    d.vendor = "Brimholt";
+    d.url = "https://brimholt.audio";
+    d.email = "support@brimholt.audio";
+    d.version = "0.6.1";
+    d.clap_id = "audio.brimholt.gate";
+    d.clap_description =
+        "Stereo-linked downward expander with internal or externally routed peak detection, hold, and bounded "
+        "attenuation.";
+    d.clap_features = {"audio-effect", "utility"};
+    d.vst3_class_id = "BrimGate00000000";
+    d.vst3_subcategories = "Fx|Tools";
+    AudioLayout layout;
+    layout.aux_input_channels = {2};
+    d.audio_layouts = {layout};
+    d.midi_input = false;
+    d.create = [] { return std::make_unique<gate::GatePlugin>(); };
+    return d;
+  }();
+  return description;
+}
+
+}  // namespace brimholt::plugin
