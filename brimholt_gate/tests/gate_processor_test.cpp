@@ -237,6 +237,41 @@ TEST(GateProcessor, CachedCoefficientMatchesTheUncachedFormulaOnALevelHoveringAt
   }
 }
 
+TEST(GateProcessor, MatchesTheLiteralLawForAnyLevelAndSettings) {
+  // Settings held for stretches (some gliding sample by sample, as under automation), levels
+  // from far below the floor to far above the threshold, some exactly at it: the gain must be
+  // the literal law's, bit for bit, on every sample.
+  std::mt19937 rng(2026);
+  auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  for (const float rate : {22050.0f, 48000.0f, 96000.0f}) {
+    SCOPED_TRACE(rate);
+    GateProcessor p(rate);
+    UncachedGate ref{rate};
+    for (int stretch = 0; stretch < 300; ++stretch) {
+      GateSettings s;
+      s.threshold_db = stretch % 7 == 0 ? -80.0f : real(-80.0f, 0.0f);
+      s.ratio = stretch % 5 == 0 ? 1.0f : real(1.0f, 20.0f);
+      s.range_db = stretch % 11 == 0 ? 0.0f : real(0.0f, 100.0f);
+      s.attack_ms = real(0.1f, 100.0f);
+      s.hold_ms = stretch % 3 == 0 ? 0.0f : real(0.0f, 20.0f);
+      s.release_ms = real(1.0f, 200.0f);
+      const bool glide = stretch % 4 == 0;
+      for (int i = 0; i < 400; ++i) {
+        if (glide) s.threshold_db += 0.01f;
+        float level_db = real(-300.0f, 20.0f);
+        if (i % 50 == 0) level_db = s.threshold_db;
+        float x = std::pow(10.0f, level_db / 20.0f);
+        if (i % 97 == 0) x = 0.0f;
+        const float side = i % 2 ? x : -x * real(0.0f, 1.0f);
+        p.process(side, x, kNoSidechain, s);
+        const float g = ref.step(side, x, s);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(p.gain()), std::bit_cast<std::uint32_t>(g))
+            << "stretch " << stretch << " sample " << i << " level " << level_db << " dB";
+      }
+    }
+  }
+}
+
 struct NanCase {
   float left, right;
   float finite_twin_left, finite_twin_right;  // the frame that must detect the same

@@ -208,7 +208,7 @@ TEST(GatePlugin, TheMeterMeasuresTheDeliveredOutput) {
   auto readout = std::make_shared<core::MeterReadout>();
   auto reference = std::move(core::OutputMeter::create(48000, 2, readout)).value();
   const Channels in = scenarios::bursts(2, 48000 + 4321, 15, {0.4f, 0.01f}, 4800);
-  const auto out = h.render(in, 480);
+  const auto out = h.render(in, 333);  // blocks that straddle the 100 ms publications
   for (std::size_t i = 0; i < in[0].size(); ++i) {
     const std::span<const float> frame[2] = {{&out.output[0][i], 1}, {&out.output[1][i], 1}};
     (void)reference.process(frame);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -70,19 +71,37 @@ class GateProcessor {
     const bool external = settings.external && sidechain.present;
     const float a = external ? sidechain.left : x_left;
     const float b = external ? sidechain.right : x_right;
-    const float level = std::fmax(std::fabs(a), std::fabs(b));
-    const float level_db = 20.0f * std::log10(std::fmax(level, kLevelFloor));
+    const float level = max_ignoring_nan(std::fabs(a), std::fabs(b));
+    const float floored = max_ignoring_nan(level, kLevelFloor);  // NaN counts as the floor
 
     // Gain target: open at or above the threshold (re-arming the hold), open while the hold
-    // runs, else the expansion law bounded by the range.
+    // runs, else the expansion law bounded by the range. Levels clearly above or below the
+    // threshold, or deep enough for the range to bound the law, are told apart without the
+    // logarithm (the bounds lie well beyond its rounding, so the outcome is the same).
     float target = 1.0f;
-    if (level_db >= settings.threshold_db) {
-      hold_remaining_ = hold_samples(settings.hold_ms);
-    } else if (hold_remaining_ > 0) {
-      --hold_remaining_;
+    const bool bounded = bounds_for(settings);
+    const bool above = bounded && floored > bounds_.open;
+    const bool below = bounded && floored < bounds_.closed;
+    if (above || below) {
+      // Written as selects: on a noisy detector these outcomes change from sample to sample.
+      const bool held = below && hold_remaining_ > 0;
+      const std::uint64_t rearmed = hold_samples_cached(settings.hold_ms);
+      hold_remaining_ = above ? rearmed : hold_remaining_ - (held ? 1u : 0u);
+      const bool expanding = below && !held;
+      if (expanding && !(floored < bounds_.deep)) {
+        target = expansion_target(20.0f * std::log10(floored), settings);
+      } else {
+        target = expanding ? bounds_.deep_target : 1.0f;
+      }
     } else {
-      const float x = (level_db - settings.threshold_db) * (settings.ratio - 1.0f);
-      target = std::pow(10.0f, std::fmax(x, -settings.range_db) / 20.0f);
+      const float level_db = 20.0f * std::log10(floored);
+      if (level_db >= settings.threshold_db) {
+        hold_remaining_ = hold_samples_cached(settings.hold_ms);
+      } else if (hold_remaining_ > 0) {
+        --hold_remaining_;
+      } else {
+        target = expansion_target(level_db, settings);
+      }
     }
 
     // Opening uses the attack time, closing (and a tie) the release time. The exponential
@@ -111,6 +130,13 @@ class GateProcessor {
     return core::saturating_cast<std::uint64_t>(std::round(hold_ms * sample_rate_ * 0.001f));
   }
 
+  // The expansion law below the threshold: (level - threshold) x (ratio - 1) dB, no deeper
+  // than the range (a NaN product gives the range), as a linear gain.
+  static float expansion_target(float level_db, const GateSettings& s) noexcept {
+    const float x = (level_db - s.threshold_db) * (s.ratio - 1.0f);
+    return std::pow(10.0f, max_ignoring_nan(x, -s.range_db) / 20.0f);
+  }
+
   // The delivered output sample replaces the processor's own in the output lane.
   void set_delivered_output(float y_left) noexcept { lanes_[kLaneOutputLeft] = y_left; }
 
@@ -122,6 +148,53 @@ class GateProcessor {
   float cached_coefficient() const noexcept { return cached_coefficient_; }
 
  private:
+  // std::fmax, inline: the larger of two values, ignoring one that is NaN.
+  static float max_ignoring_nan(float a, float b) noexcept { return b > a || std::isnan(a) ? b : a; }
+
+  // Linear detector levels that decide the gain target without the logarithm for one set of
+  // threshold, ratio and range: above `open` the level is at or above the threshold, below
+  // `closed` under it, and below `deep` the law reaches the range, whose gain is
+  // `deep_target`. Each bound lies 1 % (0.086 dB) beyond the exact one. NaN bounds (a NaN
+  // or infinite setting, or a ratio of 1 for `deep`) never decide.
+  struct LevelBounds {
+    std::uint32_t threshold_bits = 0xffffffffu, ratio_bits = 0xffffffffu, range_bits = 0xffffffffu;
+    bool ready = false;
+    float open = 0.0f, closed = 0.0f, deep = 0.0f, deep_target = 1.0f;
+  };
+
+  // Whether the bounds serve these settings. New settings take the exact path on their first
+  // sample (while a parameter glides they change every sample); the bounds are made on the
+  // second sample with the same settings.
+  bool bounds_for(const GateSettings& s) noexcept {
+    const auto t = std::bit_cast<std::uint32_t>(s.threshold_db);
+    const auto q = std::bit_cast<std::uint32_t>(s.ratio);
+    const auto r = std::bit_cast<std::uint32_t>(s.range_db);
+    if (t != bounds_.threshold_bits || q != bounds_.ratio_bits || r != bounds_.range_bits) {
+      bounds_.threshold_bits = t;
+      bounds_.ratio_bits = q;
+      bounds_.range_bits = r;
+      bounds_.ready = false;
+      return false;
+    }
+    if (!bounds_.ready) make_bounds(s);
+    return true;
+  }
+  void make_bounds(const GateSettings& s) noexcept;
+
+  std::uint64_t hold_samples_cached(float hold_ms) noexcept {
+    const auto bits = std::bit_cast<std::uint32_t>(hold_ms);
+    if (bits != cached_hold_bits_ || !hold_cached_) {
+      cached_hold_bits_ = bits;
+      cached_hold_samples_ = hold_samples(hold_ms);
+      hold_cached_ = true;
+    }
+    return cached_hold_samples_;
+  }
+
+  LevelBounds bounds_;
+  std::uint32_t cached_hold_bits_ = 0;
+  bool hold_cached_ = false;
+  std::uint64_t cached_hold_samples_ = 0;
   std::uint64_t hold_remaining_ = 0;
   LaneValues lanes_{};
   float sample_rate_ = kDefaultSampleRate;

@@ -24,6 +24,19 @@ float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
 
 float decibels_to_gain(float db) noexcept { return std::pow(10.0f, db / 20.0f); }
 
+// The smoothers' present values, in the settings' order.
+GateSettings current_settings(const GateParams& p) noexcept {
+  GateSettings s;
+  s.threshold_db = p.threshold.smoothed.current();
+  s.range_db = p.range.smoothed.current();
+  s.ratio = p.ratio.smoothed.current();
+  s.attack_ms = p.attack.smoothed.current();
+  s.hold_ms = p.hold.smoothed.current();
+  s.release_ms = p.release.smoothed.current();
+  s.output_db = p.output.smoothed.current();
+  return s;
+}
+
 }  // namespace
 
 GatePlugin::GatePlugin()
@@ -87,20 +100,28 @@ plugin::ProcessStatus GatePlugin::process(plugin::AudioBuffer& buffer, const plu
   float* left = buffer.channel(0);
   float* right = buffer.channel(1);
   const std::uint32_t frames = buffer.samples();
+  // While no smoother moves, every sample of the block takes the same values (what next()
+  // would return); otherwise each sample takes the next smoothed value of each parameter.
+  GateSettings s = current_settings(p);
+  const bool gliding = p.threshold.smoothed.is_smoothing() || p.range.smoothed.is_smoothing() ||
+                       p.ratio.smoothed.is_smoothing() || p.attack.smoothed.is_smoothing() ||
+                       p.hold.smoothed.is_smoothing() || p.release.smoothed.is_smoothing() ||
+                       p.output.smoothed.is_smoothing();
   for (std::uint32_t i = 0; i < frames; ++i) {
     GateSidechain side;
     if (i < side_frames) side = {true, finite_or_zero(side_left[i]), finite_or_zero(side_right[i])};
     const float x_left = finite_or_zero(left[i]);
     const float x_right = finite_or_zero(right[i]);
 
-    GateSettings s;
-    s.threshold_db = p.threshold.smoothed.next();
-    s.range_db = p.range.smoothed.next();
-    s.ratio = p.ratio.smoothed.next();
-    s.attack_ms = p.attack.smoothed.next();
-    s.hold_ms = p.hold.smoothed.next();
-    s.release_ms = p.release.smoothed.next();
-    s.output_db = p.output.smoothed.next();
+    if (gliding) {
+      s.threshold_db = p.threshold.smoothed.next();
+      s.range_db = p.range.smoothed.next();
+      s.ratio = p.ratio.smoothed.next();
+      s.attack_ms = p.attack.smoothed.next();
+      s.hold_ms = p.hold.smoothed.next();
+      s.release_ms = p.release.smoothed.next();
+      s.output_db = p.output.smoothed.next();
+    }
     s.external = p.external.value();
     const GateOutput wet = processor_.process(x_left, x_right, side, s);
     if (!(s.output_db == output_db_)) {
@@ -116,13 +137,12 @@ plugin::ProcessStatus GatePlugin::process(plugin::AudioBuffer& buffer, const plu
     left[i] = y_left;
     right[i] = y_right;
 
-    const std::array<std::span<const float>, 2> delivered{std::span<const float>(&y_left, 1),
-                                                          std::span<const float>(&y_right, 1)};
-    (void)meter_.process(delivered);
     processor_.set_delivered_output(y_left);
     lanes_->push_audio({x_left, x_right}, {y_left, y_right});
     lanes_->push_detectors(processor_.lane_values());
   }
+  // The delivered block, metered as if frame by frame.
+  meter_.process_stereo(left, right, frames);
   return plugin::ProcessStatus::normal();
 }
 
