@@ -1,11 +1,12 @@
-// The gate's plug-in scenarios, shared by the tests that run them through the offline host,
-// the built .clap and the built VST3 bundle: each scenario is a stored state (loaded before
-// activation, so nothing ramps), a main input, an optional auxiliary input, an optional bypass
-// switch at a sample, and a property of the output. Every host must also deliver exactly what
-// the literal per-sample model below computes, whatever its block size.
+// The gate's signal scenarios, run through the offline host, the built .clap and the built
+// VST3 bundle by the format table: each is a stored state (loaded before activation, so
+// nothing ramps), a main input, an optional auxiliary input, an optional bypass switch at a
+// sample, and a property of the output. Every format must also deliver exactly what the
+// literal per-sample model below computes, whatever its block size.
 #pragma once
 
 #include <bit>
+#include <limits>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -17,8 +18,11 @@
 #include <gtest/gtest.h>
 
 #include "brimholt_gate/src/dsp/gate_processor.h"
+#include "framework/testing/kit/product_kit.h"
 
 namespace brimholt::gate::scenarios {
+
+using testing::kit::same_bits;
 
 using Channels = std::vector<std::vector<float>>;
 
@@ -26,7 +30,7 @@ using Channels = std::vector<std::vector<float>>;
 inline constexpr std::uint32_t kBlockSizes[] = {1, 7, 64, 513, 4096};
 
 struct Scenario {
-  std::string name;
+  std::string name;  // a test name: letters and digits
   float rate = 48000.0f;
   GateSettings settings;  // output_db included
   bool delta = false;
@@ -69,7 +73,7 @@ inline std::string state_json(const Scenario& s) {
   f("hold", s.settings.hold_ms);
   f("release", s.settings.release_ms);
   f("output", s.settings.output_db);
-  o << R"("delta": {"bool": )" << (s.delta ? "true" : "false") << R"(}, "external": {"bool": )"
+  o << R"("bypass": {"bool": false}, "delta": {"bool": )" << (s.delta ? "true" : "false") << R"(}, "external": {"bool": )"
     << (s.settings.external ? "true" : "false") << "}}}";
   return o.str();
 }
@@ -119,29 +123,6 @@ inline Channels model_output(const Scenario& s) {
   return out;
 }
 
-inline bool same_bits(const Channels& a, const Channels& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t c = 0; c < a.size(); ++c) {
-    if (a[c].size() != b[c].size()) return false;
-    for (std::size_t i = 0; i < a[c].size(); ++i)
-      if (std::bit_cast<std::uint32_t>(a[c][i]) != std::bit_cast<std::uint32_t>(b[c][i])) return false;
-  }
-  return true;
-}
-
-// The first sample where two signals differ in bits, for messages.
-inline std::string first_difference(const Channels& a, const Channels& b) {
-  for (std::size_t c = 0; c < std::min(a.size(), b.size()); ++c)
-    for (std::size_t i = 0; i < std::min(a[c].size(), b[c].size()); ++i)
-      if (std::bit_cast<std::uint32_t>(a[c][i]) != std::bit_cast<std::uint32_t>(b[c][i])) {
-        std::ostringstream o;
-        o.precision(9);
-        o << "channel " << c << " sample " << i << ": " << a[c][i] << " vs " << b[c][i];
-        return o.str();
-      }
-  return a.size() != b.size() ? "channel counts differ" : "lengths differ";
-}
-
 // Settings that open and close quickly, with the gate's default range and ratio.
 inline GateSettings quick_settings() {
   GateSettings s;
@@ -161,7 +142,7 @@ inline std::vector<Scenario> all() {
 
   {
     Scenario s;
-    s.name = "the defaults over loud and quiet stretches";
+    s.name = "DefaultsOverLoudAndQuietStretches";
     s.main = bursts(2, 12000, 6, {0.5f, 0.002f, 0.05f, 0.0005f}, 3000);
     s.check = [](const Channels& in, const Channels& out) {
       auto sum = [](const std::vector<float>& x, std::size_t from, std::size_t to) {
@@ -180,7 +161,7 @@ inline std::vector<Scenario> all() {
   }
   {
     Scenario s;
-    s.name = "range 0 passes bit for bit";
+    s.name = "RangeZeroPassesBitForBit";
     s.settings = quick_settings();
     s.settings.range_db = 0.0f;
     s.main = gated_music;
@@ -189,7 +170,7 @@ inline std::vector<Scenario> all() {
   }
   {
     Scenario s;
-    s.name = "delta with the gate fully open at 0 dB is silence";
+    s.name = "DeltaWithTheGateFullyOpenIsSilence";
     s.settings = quick_settings();
     s.settings.ratio = 1.0f;
     s.delta = true;
@@ -202,7 +183,7 @@ inline std::vector<Scenario> all() {
   }
   {
     Scenario s;
-    s.name = "bypass reaches the dry input in 240 samples at 48 kHz";
+    s.name = "BypassReachesTheDryInputIn240SamplesAt48k";
     s.settings = quick_settings();
     s.main = quiet;
     s.bypass_from = 2000;
@@ -216,7 +197,7 @@ inline std::vector<Scenario> all() {
   }
   {
     Scenario s;
-    s.name = "+12 dB output scales only the gated share of a partial bypass";
+    s.name = "OutputGainScalesOnlyTheGatedShareOfAPartialBypass";
     s.settings = quick_settings();
     s.settings.range_db = 0.0f;
     s.settings.output_db = 12.0f;
@@ -234,7 +215,7 @@ inline std::vector<Scenario> all() {
   }
   {
     Scenario s;
-    s.name = "subnormal results are written as 0";
+    s.name = "SubnormalResultsAreWrittenAsZero";
     s.settings = quick_settings();
     s.settings.range_db = 0.0f;
     s.main = bursts(2, n, 4, {1e-39f});
@@ -247,7 +228,7 @@ inline std::vector<Scenario> all() {
   }
   {
     Scenario s;
-    s.name = "non-finite input samples read as 0";
+    s.name = "NonFiniteInputSamplesReadAsZero";
     s.settings = quick_settings();
     s.main = loud;
     for (std::size_t i = 100; i < n; i += 97) {
@@ -269,7 +250,7 @@ inline std::vector<Scenario> all() {
   const Channels silent_aux(2, std::vector<float>(n, 0.0f));
   {
     Scenario s;
-    s.name = "external: a silent sidechain cuts a loud main input by the range";
+    s.name = "ExternalSilentSidechainCutsALoudMainInputByTheRange";
     s.settings = quick_settings();
     s.settings.external = true;
     s.main = loud;
@@ -281,7 +262,7 @@ inline std::vector<Scenario> all() {
   }
   {
     Scenario s;
-    s.name = "external: a loud sidechain passes a quiet main input at full gain";
+    s.name = "ExternalLoudSidechainPassesAQuietMainInputAtFullGain";
     s.settings = quick_settings();
     s.settings.external = true;
     s.main = quiet;
@@ -292,7 +273,7 @@ inline std::vector<Scenario> all() {
   const auto main_detects = [](const Channels& in, const Channels& out) { EXPECT_TRUE(same_bits(in, out)); };
   {
     Scenario s;
-    s.name = "external without an aux input detects from the main input";
+    s.name = "ExternalWithoutAuxDetectsFromTheMainInput";
     s.settings = quick_settings();
     s.settings.external = true;
     s.main = loud;
@@ -301,7 +282,7 @@ inline std::vector<Scenario> all() {
   }
   {
     Scenario s;
-    s.name = "external with a mono aux input detects from the main input";
+    s.name = "ExternalWithAMonoAuxDetectsFromTheMainInput";
     s.settings = quick_settings();
     s.settings.external = true;
     s.main = loud;
@@ -311,7 +292,7 @@ inline std::vector<Scenario> all() {
   }
   {
     Scenario s;
-    s.name = "external with a short aux input detects from the main input past its end";
+    s.name = "ExternalWithAShortAuxDetectsFromTheMainInputPastItsEnd";
     s.settings = quick_settings();
     s.settings.external = true;
     s.main = loud;
@@ -327,7 +308,7 @@ inline std::vector<Scenario> all() {
   }
   {
     Scenario s;
-    s.name = "a one-channel main buffer passes ungated";
+    s.name = "AOneChannelMainBufferPassesUngated";
     s.settings = quick_settings();
     s.settings.output_db = -12.0f;
     s.main = Channels{quiet[0]};
@@ -347,7 +328,7 @@ inline std::vector<Scenario> all() {
   }
   {
     Scenario s;
-    s.name = "44.1 kHz: the fade takes 221 samples";
+    s.name = "At44k1TheFadeTakes221Samples";
     s.rate = 44100.0f;
     s.settings = quick_settings();
     s.settings.range_db = 0.0f;

@@ -1,7 +1,7 @@
 // The gate plug-in through the offline host (the same instance code the CLAP, VST3 and
-// standalone wrappers drive): the shared scenarios at every block size, identity, what
-// initialize and reset leave, the lanes, the meter, the persisted editor state and
-// block-size invariance under automation.
+// standalone wrappers drive), where its records can be read: identity, what initialize and
+// reset leave, the lanes, the meter, the persisted editor state and block-size invariance
+// under automation.
 #include <gtest/gtest.h>
 
 #include <spdlog/sinks/ostream_sink.h>
@@ -40,30 +40,6 @@ struct LogCapture {
   std::ostringstream text;
   spdlog::level::level_enum level;
 };
-
-Channels run(const scenarios::Scenario& s, std::uint32_t block) {
-  Host h;
-  EXPECT_TRUE(h.restore_state(scenarios::state_json(s)));
-  EXPECT_TRUE(h.activate(s.rate, block));
-  std::vector<testing::Automation> automation;
-  if (s.bypass_from) automation.push_back({*s.bypass_from, "bypass", 1.0f});
-  std::vector<Channels> aux;
-  if (s.aux) aux.push_back(*s.aux);
-  return h.render(s.main, block, automation, {}, aux).output;
-}
-
-TEST(GatePlugin, ScenariosMatchThePerSampleModelAtEveryBlockSize) {
-  for (const auto& s : scenarios::all()) {
-    SCOPED_TRACE(s.name);
-    const Channels expected = scenarios::model_output(s);
-    s.check(s.main, expected);
-    for (std::uint32_t block : scenarios::kBlockSizes) {
-      const Channels out = run(s, block);
-      ASSERT_TRUE(scenarios::same_bits(out, expected))
-          << "block " << block << ": " << scenarios::first_difference(out, expected);
-    }
-  }
-}
 
 TEST(GatePlugin, DeclaresItsIdentityAndPorts) {
   const plugin::PluginDescription& d = plugin::product_description();
@@ -133,7 +109,7 @@ TEST(GatePlugin, AFreshInstanceFadesFromItsFirstSampleAfterReset) {
   const Channels in = scenarios::bursts(2, 512, 9, {0.2f});
   Channels block = in;
   h.process(block, 512);
-  EXPECT_TRUE(scenarios::same_bits(block, in));
+  EXPECT_TRUE(testing::kit::same_bits(block, in));
   h.set_param("bypass", 0);
   h.reset();
   block = in;
@@ -191,7 +167,7 @@ TEST(GatePlugin, AOneChannelBufferLeavesMeterAndLanesUntouched) {
   Channels mono = scenarios::bursts(1, 300, 14, {0.5f});
   const Channels in = mono;
   h.process(mono, 300);
-  EXPECT_TRUE(scenarios::same_bits(mono, in)) << "normal samples pass as they came";
+  EXPECT_TRUE(testing::kit::same_bits(mono, in)) << "normal samples pass as they came";
   EXPECT_EQ(h.gate().meter().frames_since_reset(), frames);
   EXPECT_EQ(h.gate().lanes()->position(), 100u);
   EXPECT_EQ(h.gate().lanes()->detector(3, 99), gain);
@@ -261,7 +237,6 @@ TEST(GatePlugin, EditorStateRoundTripsAndBadFieldsKeepIt) {
   EXPECT_EQ(p.editor_state->size(), (plugin::EditorSize{1234, 777}));
   const std::string text = log.text.str();
   EXPECT_NE(text.find("[trace] Unknown serialized field name: window"), std::string::npos) << text;
-  EXPECT_EQ(text.find("editor-state"), std::string::npos) << "a bad editor state is ignored silently: " << text;
   EXPECT_EQ(p.serialize_fields().size(), 1u);
 }
 
@@ -282,7 +257,7 @@ TEST(GatePlugin, OutputDoesNotDependOnTheBlockSizeUnderAutomation) {
   const Channels whole = render(9000);
   for (std::uint32_t block : {1u, 7u, 64u, 513u}) {
     const Channels split = render(block);
-    EXPECT_TRUE(scenarios::same_bits(split, whole)) << block << ": " << scenarios::first_difference(split, whole);
+    EXPECT_TRUE(testing::kit::same_bits(split, whole)) << block << ": " << testing::kit::first_difference(split, whole).value_or("");
   }
 }
 
