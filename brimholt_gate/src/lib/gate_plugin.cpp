@@ -5,7 +5,10 @@
 #include <cmath>
 #include <span>
 
+#include "brimholt_core/src/design/theme.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
+#include "brimholt_gate/src/ui/gate_editor.h"
+#include "framework/gui/editor.h"
 #include "framework/plugin/log.h"
 
 namespace brimholt::gate {
@@ -146,7 +149,15 @@ plugin::ProcessStatus GatePlugin::process(plugin::AudioBuffer& buffer, const plu
   return plugin::ProcessStatus::normal();
 }
 
-std::unique_ptr<plugin::Editor> GatePlugin::editor(plugin::TaskExecutor&) { return nullptr; }
+std::unique_ptr<plugin::Editor> GatePlugin::editor(plugin::TaskExecutor&) {
+  // The editor holds references of its own to params, readout and lanes, in that order.
+  return gui::create_editor<GateEditorHandles>(
+      params_->editor_state, GateEditorHandles{params_, readout_, lanes_},
+      [](gui::Context& ctx) { core::install_theme(ctx, kProductId); },
+      [](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot& policy, GateEditorHandles& h) {
+        editor_frame_hook(ui, setter, policy, h);
+      });
+}
 
 }  // namespace brimholt::gate
 
