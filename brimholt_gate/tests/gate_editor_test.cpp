@@ -109,12 +109,16 @@ TEST_F(GateEditor, DrawsItsFourSectionsAndTheFooter) {
   EXPECT_LT(heading->rect.top(), top + 30.0f);
 }
 
-TEST_F(GateEditor, TheAreaIsAtMost740High) {
+// The panel runs in the reference editor's vertical scroll area, whose content may grow
+// without bound: the area takes its full 740 px in a tall window and in a short one alike (the
+// short window scrolls to the rest), never more.
+TEST_F(GateEditor, TheAreaIs740HighInTallAndShortWindows) {
   struct Case {
     float width, height;
     float expected;
   };
-  for (const Case& c : {Case{1600.0f, 1400.0f, 740.0f}, Case{1600.0f, 900.0f, 740.0f}, Case{1000.0f, 600.0f, 740.0f}}) {
+  for (const Case& c : {Case{1600.0f, 1400.0f, 740.0f}, Case{1600.0f, 900.0f, 740.0f}, Case{1000.0f, 600.0f, 740.0f},
+                        Case{1600.0f, 120.0f, 740.0f}}) {
     SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
     open(c.width, c.height);
     EXPECT_NEAR(area_height(), c.expected, 0.5f);
