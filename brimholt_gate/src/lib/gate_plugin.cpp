@@ -153,9 +153,9 @@ std::unique_ptr<plugin::Editor> GatePlugin::editor(plugin::TaskExecutor&) {
   // The editor holds references of its own to params, readout and lanes, in that order.
   return gui::create_editor<GateEditorHandles>(
       params_->editor_state, GateEditorHandles{params_, readout_, lanes_},
-      [](gui::Context& ctx) { core::install_theme(ctx, kProductId); },
-      [](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot& policy, GateEditorHandles& h) {
-        editor_frame_hook(ui, setter, policy, h);
+      [](gui::Context& ctx) { core::install_theme(ctx, plugin::product_description().id); },
+      [](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot&, GateEditorHandles& h) {
+        editor_frame_hook(ui, setter, h);
       });
 }
 
@@ -166,6 +166,7 @@ namespace brimholt::plugin {
 const PluginDescription& product_description() {
   static const PluginDescription description = [] {
     PluginDescription d;
+    d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt Gate";
     d.vendor = "Brimholt";
     d.url = "https://brimholt.audio";

@@ -14,7 +14,7 @@
 #include "brimholt_core/src/design/rotary_knob.h"
 #include "brimholt_core/src/design/toggle_button.h"
 #include "brimholt_effects/src/lib/signal_detail_window.h"
-#include "brimholt_eq/src/shared/host_keyboard_policy.h"
+#include "framework/plugin/plugin.h"
 
 namespace brimholt::gate {
 
@@ -70,7 +70,7 @@ float fitted_knob_diameter(float nominal, int count, float width, float spacing)
 void gate_main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamSetter& setter,
                      const GateEditorHandles& handles) {
   GateParams& p = *handles.params;
-  core::editor_header(ui, info, kProductId, setter, p.bypass);
+  core::editor_header(ui, info, plugin::product_description().id, setter, p.bypass);
   core::header_measurement(ui, *handles.readout);
   const GatePanelLayout layout = gate_panel_layout(core::allocate_plot_rect(ui, kMainSectionHeight));
 
@@ -99,14 +99,12 @@ void gate_main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::P
   core::output_footer(ui, layout.footer, *handles.readout);
 }
 
-void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot& policy,
-                       const GateEditorHandles& handles) {
-  core::product_frame(ui, kProductId, setter, handles.params->bypass,
+void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, const GateEditorHandles& handles) {
+  core::product_frame(ui, plugin::product_description().id, setter, handles.params->bypass,
                       [&handles](gui::Ui& content, const core::ProductInfo& info, std::string_view,
                                  const plugin::ParamSetter& content_setter, const plugin::BoolParam&) {
                         gate_main_panel(content, info, content_setter, handles);
                       });
-  eq::update_host_keyboard_policy(ui.ctx(), policy);
 }
 
 }  // namespace brimholt::gate

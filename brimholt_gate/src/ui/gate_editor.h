@@ -1,4 +1,4 @@
-// The gate's editor: one panel inside the design system's product frame for "gate": the
+// The gate's editor: one panel inside the design system's product frame: the
 // branded header and loudness readout, four section cards (gate shape knobs, the signal-detail
 // lanes with the draggable threshold, timing knobs, detector and monitoring switches) and the
 // output footer. Every frame is drawn from the shared records; parameters change only through
@@ -21,7 +21,6 @@
 
 namespace brimholt::gate {
 
-inline constexpr std::string_view kProductId = "gate";
 inline constexpr float kMainSectionHeight = 740.0f;  // the tallest the panel's area grows
 
 inline constexpr std::string_view kShapeTitle = "GATE SHAPE";
@@ -73,8 +72,8 @@ gui::Id signal_detail_open_id();
 void gate_main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamSetter& setter,
                      const GateEditorHandles& handles);
 
-// Once per frame: the product frame with the panel, then the host keyboard policy.
-void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot& policy,
-                       const GateEditorHandles& handles);
+// Once per frame: the product frame with the panel (the framework's editor then hands the
+// host the keyboard policy).
+void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, const GateEditorHandles& handles);
 
 }  // namespace brimholt::gate
