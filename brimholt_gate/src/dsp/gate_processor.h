@@ -118,10 +118,13 @@ class GateProcessor {
     return out;
   }
 
+  // std::fmax, inline: the larger of two values, ignoring one that is NaN.
+  static float max_ignoring_nan(float a, float b) noexcept { return b > a || std::isnan(a) ? b : a; }
+
   // The one-pole decay factor per sample of a time constant in ms at a rate; times below
   // 0.1 ms (and NaN) act as 0.1 ms.
   static float coefficient(float time_ms, float sample_rate_hz) noexcept {
-    return std::exp(-1.0f / (std::fmax(time_ms, kShortestTimeMs) * 0.001f * sample_rate_hz));
+    return std::exp(-1.0f / (max_ignoring_nan(time_ms, kShortestTimeMs) * 0.001f * sample_rate_hz));
   }
 
   // Samples of hold for a time at the current rate: rounded half away from zero; negative
@@ -148,8 +151,6 @@ class GateProcessor {
   float cached_coefficient() const noexcept { return cached_coefficient_; }
 
  private:
-  // std::fmax, inline: the larger of two values, ignoring one that is NaN.
-  static float max_ignoring_nan(float a, float b) noexcept { return b > a || std::isnan(a) ? b : a; }
 
   // Linear detector levels that decide the gain target without the logarithm for one set of
   // threshold, ratio and range: above `open` the level is at or above the threshold, below

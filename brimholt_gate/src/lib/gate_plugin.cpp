@@ -110,6 +110,13 @@ plugin::ProcessStatus GatePlugin::process(plugin::AudioBuffer& buffer, const plu
                        p.ratio.smoothed.is_smoothing() || p.attack.smoothed.is_smoothing() ||
                        p.hold.smoothed.is_smoothing() || p.release.smoothed.is_smoothing() ||
                        p.output.smoothed.is_smoothing();
+  // The per-sample state in locals for the block (stores to the audio buffers and the lanes
+  // could otherwise alias it, so it would be reloaded on every sample); written back after.
+  GateProcessor processor = processor_;
+  core::DelayLine& dry_path = dry_;
+  effects::SignalLanes& lanes = *lanes_;
+  float output_db = output_db_;
+  float output_gain = output_gain_;
   for (std::uint32_t i = 0; i < frames; ++i) {
     GateSidechain side;
     if (i < side_frames) side = {true, finite_or_zero(side_left[i]), finite_or_zero(side_right[i])};
@@ -126,24 +133,27 @@ plugin::ProcessStatus GatePlugin::process(plugin::AudioBuffer& buffer, const plu
       s.output_db = p.output.smoothed.next();
     }
     s.external = p.external.value();
-    const GateOutput wet = processor_.process(x_left, x_right, side, s);
-    if (!(s.output_db == output_db_)) {
-      output_db_ = s.output_db;
-      output_gain_ = decibels_to_gain(s.output_db);
+    const GateOutput wet = processor.process(x_left, x_right, side, s);
+    if (!(s.output_db == output_db)) {
+      output_db = s.output_db;
+      output_gain = decibels_to_gain(s.output_db);
     }
 
     // The dry path holds one frame and no delay: it serves the crossfades only.
-    const core::StereoFrame dry = dry_.push({x_left, x_right});
-    const core::CrossfadeMix mix = dry_.advance_mix(p.bypass.value(), p.delta.value());
-    const float y_left = core::delay_output(wet.left * output_gain_, dry.left, mix);
-    const float y_right = core::delay_output(wet.right * output_gain_, dry.right, mix);
+    const core::StereoFrame dry = dry_path.push({x_left, x_right});
+    const core::CrossfadeMix mix = dry_path.advance_mix(p.bypass.value(), p.delta.value());
+    const float y_left = core::delay_output(wet.left * output_gain, dry.left, mix);
+    const float y_right = core::delay_output(wet.right * output_gain, dry.right, mix);
     left[i] = y_left;
     right[i] = y_right;
 
-    processor_.set_delivered_output(y_left);
-    lanes_->push_audio({x_left, x_right}, {y_left, y_right});
-    lanes_->push_detectors(processor_.lane_values());
+    processor.set_delivered_output(y_left);
+    lanes.push_audio({x_left, x_right}, {y_left, y_right});
+    lanes.push_detectors(processor.lane_values());
   }
+  processor_ = processor;
+  output_db_ = output_db;
+  output_gain_ = output_gain;
   // The delivered block, metered as if frame by frame.
   meter_.process_stereo(left, right, frames);
   return plugin::ProcessStatus::normal();
