@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "brimholt_core/src/design/palette.h"
 #include "brimholt_gate/src/lib/gate_plugin.h"
 #include "brimholt_gate/src/ui/gate_editor.h"
 #include "framework/testing/gui_harness.h"
@@ -179,7 +180,7 @@ TEST_F(GateEditor, TheKnobAndTheAmberGuidesEditTheSameThreshold) {
   const float level = std::pow(10.0f, after_knob / 20.0f);
   std::optional<gui::Rect> well;
   for (const gui::PaintRecord& r : harness_->paint_log())
-    if (r.kind == gui::PaintRecord::Kind::Rect && r.fill == gui::Color32::from_rgb(12, 14, 17)) {
+    if (r.kind == gui::PaintRecord::Kind::Rect && r.fill == core::palette::kWellFill) {
       well = r.rect;
       break;
     }

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "brimholt_core/src/design/theme.h"
+#include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_gate/src/ui/gate_editor.h"
 #include "framework/gui/editor.h"
@@ -20,10 +21,6 @@ core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& 
   if (!m) plugin::fatal("valid default meter");
   return std::move(m).value();
 }
-
-// Input samples that are not finite are read as 0 (the dry path, the detector and the lanes
-// all see the same value).
-float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
 
 float decibels_to_gain(float db) noexcept { return std::pow(10.0f, db / 20.0f); }
 
@@ -68,7 +65,7 @@ bool GatePlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConf
   return true;
 }
 
-void GatePlugin::reset() {
+void GatePlugin::reset() noexcept {
   processor_.reset();
   dry_.reset();
   meter_.reset();
@@ -119,9 +116,11 @@ plugin::ProcessStatus GatePlugin::process(plugin::AudioBuffer& buffer, const plu
   float output_gain = output_gain_;
   for (std::uint32_t i = 0; i < frames; ++i) {
     GateSidechain side;
-    if (i < side_frames) side = {true, finite_or_zero(side_left[i]), finite_or_zero(side_right[i])};
-    const float x_left = finite_or_zero(left[i]);
-    const float x_right = finite_or_zero(right[i]);
+    // Samples that are not finite are read as 0: the dry path, the detector and the lanes
+    // all see the same value.
+    if (i < side_frames) side = {true, core::finite_or_zero(side_left[i]), core::finite_or_zero(side_right[i])};
+    const float x_left = core::finite_or_zero(left[i]);
+    const float x_right = core::finite_or_zero(right[i]);
 
     if (gliding) {
       s.threshold_db = p.threshold.smoothed.next();

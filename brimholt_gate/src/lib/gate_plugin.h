@@ -35,7 +35,7 @@ class GatePlugin final : public plugin::Plugin {
                   plugin::InitContext& context) override;
   // Opens the gate, clears the dry path (its crossfades jump to their targets on the next
   // sample), the meter and the lanes. The processor's rate and coefficient cache stay.
-  void reset() override;
+  void reset() noexcept override;
   // Gates the first two channels in place; a buffer with fewer channels passes ungated and
   // unmetered (only samples that are not normal numbers become 0). The external detector reads the first auxiliary input where it has two
   // channels that reach the sample; elsewhere the main input detects.
