@@ -1,6 +1,5 @@
 // The gate's editor on a real display (a private Xvfb server): rendered offscreen at its
-// default size, at the small size it is checked at (and as narrow but tall enough to show
-// every section without scrolling), with the signal-detail window open,
+// default size, at the smallest size it allows and with the signal-detail window open,
 // the standalone program opening its window, and the plug-in window embedded in a host's
 // window through the built .clap's gui extension and the built VST3 bundle's editor view.
 // Each image is kept in the build folder for review.
@@ -101,8 +100,8 @@ TEST_F(GateEditorRender, WholeEditorAtItsDefaultAndASmallSizeAndWithTheDetailWin
     bool detail;
     const char* name;
   };
-  for (const Case& c : {Case{1600, 900, false, "gate-editor-1600x900.png"}, Case{1000, 600, false, "gate-editor-1000x600.png"},
-                        Case{1000, 1000, false, "gate-editor-1000x1000.png"},  // the narrow width, every section in view
+  // 1200 x 700 is the smallest the editor allows.
+  for (const Case& c : {Case{1600, 900, false, "gate-editor-1600x900.png"}, Case{1200, 700, false, "gate-editor-1200x700.png"},
                         Case{1600, 900, true, "gate-editor-signal-detail-1600x900.png"}}) {
     SCOPED_TRACE(c.name);
     const PngImage image = render(c.width, c.height, c.detail, c.name);

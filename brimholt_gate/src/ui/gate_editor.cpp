@@ -33,12 +33,15 @@ float legible_knob_diameter(const gui::Ui& ui, std::initializer_list<const plugi
   return std::clamp(widest + 6.0f, nominal, core::kKnobLargeDiameter - 1.0f);
 }
 
-// A row of knobs of one colour, as large as `nominal` where the row fits.
+// A row of knobs of one colour, as large as `nominal` where the row fits, and no taller than
+// the space left below it (a knob is its diameter plus its two label lines high).
 void knob_row(gui::Ui& ui, const plugin::ParamSetter& setter, std::initializer_list<const plugin::Param*> params,
               core::Color color, float nominal) {
+  const float height_room = ui.available_height() - core::kKnobLabelsHeight;
   ui.horizontal([&](gui::Ui& row) {
-    const float d = fitted_knob_diameter(legible_knob_diameter(row, params, nominal), static_cast<int>(params.size()),
-                                         row.available_width(), row.style().spacing.item_spacing.x);
+    const float wanted = std::fmin(legible_knob_diameter(row, params, nominal), std::fmax(height_room, 0.0f));
+    const float d = fitted_knob_diameter(wanted, static_cast<int>(params.size()), row.available_width(),
+                                         row.style().spacing.item_spacing.x);
     for (const plugin::Param* p : params) core::rotary_knob(row, setter, *p, color, d);
   });
 }
@@ -64,7 +67,7 @@ gui::Id signal_detail_open_id() { return core::reference_section_id("").with("si
 float fitted_knob_diameter(float nominal, int count, float width, float spacing) {
   if (count <= 0) return nominal;
   const float fit = (width - spacing * static_cast<float>(count - 1)) / static_cast<float>(count);
-  return std::clamp(fit, kSmallestKnob, nominal);
+  return std::fmax(std::fmin(fit, nominal), kSmallestKnob);
 }
 
 void gate_main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamSetter& setter,

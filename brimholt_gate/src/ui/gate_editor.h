@@ -35,8 +35,8 @@ inline constexpr std::string_view kDetectorHoverText =
 inline constexpr std::array<std::string_view, 4> kDetectorLaneLabels = {
     "Main input L", "Delivered output L", "Linked detector peak \u00b7 linear", "Gate gain \u00b7 linear"};
 
-// Knob diameters of the sections: small knobs grow until their names show whole, and every
-// knob shrinks where its section is too narrow for the row.
+// Knob diameters of the sections: small knobs grow until their names show whole where their
+// section is tall enough, and every knob shrinks where its section is too narrow or too low.
 inline constexpr float kShapeKnobDiameter = 160.0f;
 inline constexpr float kShapeSecondRowDiameter = 120.0f;
 inline constexpr float kTimingKnobDiameter = 64.0f;
