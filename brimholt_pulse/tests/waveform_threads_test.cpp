@@ -13,12 +13,26 @@
 namespace brimholt::pulse {
 namespace {
 
+// Runs a writer until the scope ends, also when an assertion leaves the test early.
+class Writer {
+ public:
+  template <class F>
+  explicit Writer(F body) : thread_([this, body] { body(stop_); }) {}
+  ~Writer() {
+    stop_.store(true);
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 TEST(WaveformBufferThreads, AcceptedSnapshotsAreContiguousRunsOfPushedFrames) {
   auto buffer = std::make_unique<WaveformBuffer>();
-  std::atomic<bool> stop{false};
   // Frame k holds k + 1 (modulo 2^24, exact in a float) in all four words, so a torn frame,
   // an overwritten slot or a gap shows.
-  std::thread writer([&] {
+  Writer writer([&buffer](const std::atomic<bool>& stop) {
     std::uint32_t k = 0;
     while (!stop.load(std::memory_order_relaxed)) {
       const float v = static_cast<float>((k & 0xFFFFFF) + 1);
@@ -47,12 +61,10 @@ TEST(WaveformBufferThreads, AcceptedSnapshotsAreContiguousRunsOfPushedFrames) {
         ASSERT_EQ(static_cast<std::uint32_t>(f.input_left), prev == 0x1000000u ? 1u : prev + 1) << "not contiguous at " << i;
       }
     }
-    if (first > 0) {
+    if (first > 0 && first < snap->size()) {
       ASSERT_EQ((*snap)[first].input_left, 1.0f) << "zeros only before the first frame";
     }
   }
-  stop.store(true);
-  writer.join();
   EXPECT_GT(accepted, 0u);
   RecordProperty("rejected", static_cast<int>(rejected));
 }
