@@ -4,7 +4,11 @@
 #include <cmath>
 #include <span>
 
+#include "brimholt_core/src/design/theme.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
+#include "brimholt_pulse/src/ui/editor_frame_hook.h"
+#include "brimholt_pulse/src/ui/pulse_panel.h"
+#include "framework/gui/editor.h"
 #include "framework/plugin/log.h"
 
 namespace brimholt::pulse {
@@ -117,7 +121,16 @@ plugin::ProcessStatus PulsePlugin::process(plugin::AudioBuffer& buffer, const pl
   return plugin::ProcessStatus::normal();
 }
 
-std::unique_ptr<plugin::Editor> PulsePlugin::editor(plugin::TaskExecutor&) { return nullptr; }
+std::unique_ptr<plugin::Editor> PulsePlugin::editor(plugin::TaskExecutor&) {
+  // The editor holds references of its own to the shared records, so closing it never frees
+  // what the audio side uses.
+  PulseEditorState state{params_, readout_, waveform_};
+  return gui::create_editor<PulseEditorState>(
+      params_->editor_state, std::move(state), [](gui::Context& ctx) { core::install_theme(ctx, kProductId); },
+      [](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot& policy, PulseEditorState& s) {
+        editor_frame_hook(ui, setter, policy, s);
+      });
+}
 
 }  // namespace brimholt::pulse
 
