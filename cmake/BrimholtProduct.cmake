@@ -1,4 +1,4 @@
-# brimholt_add_product(<lib> [TEST_ONLY] [BROKEN] [HEAVY_STATE <state.json>])
+# brimholt_add_product(<lib> [TEST_ONLY] [BROKEN] [HEAVY_STATE <state.json>] [CLAP_ENTRY <file>])
 #
 # Turns one product library (a static library whose sources define the product's
 # plug-in description) into its three deliverables:
@@ -18,12 +18,22 @@
 # CMakeLists.txt) that makes the product work hardest; the torture suite runs its
 # state-dependent checks from it too and the benchmarks time it beside the default state.
 # Its path is recorded in BRIMHOLT_HEAVY_STATE_<lib>.
+#
+# CLAP_ENTRY (broken fixtures only) replaces the framework's clap_entry.cpp in the .clap
+# with a source of the fixture's own, for faults that sit between the host and the wrapper.
 
 set(BRIMHOLT_FRAMEWORK_DIR ${CMAKE_CURRENT_LIST_DIR}/../framework)
 get_filename_component(BRIMHOLT_FRAMEWORK_DIR ${BRIMHOLT_FRAMEWORK_DIR} ABSOLUTE)
 
 function(brimholt_add_product lib)
-  cmake_parse_arguments(ARG "TEST_ONLY;BROKEN" "HEAVY_STATE" "" ${ARGN})
+  cmake_parse_arguments(ARG "TEST_ONLY;BROKEN" "HEAVY_STATE;CLAP_ENTRY" "" ${ARGN})
+  set(clap_entry ${BRIMHOLT_FRAMEWORK_DIR}/clap/clap_entry.cpp)
+  if(ARG_CLAP_ENTRY)
+    if(NOT ARG_BROKEN)
+      message(FATAL_ERROR "brimholt_add_product(${lib}): CLAP_ENTRY is for broken fixtures only")
+    endif()
+    get_filename_component(clap_entry ${ARG_CLAP_ENTRY} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
   if(ARG_BROKEN)
     set(root ${CMAKE_BINARY_DIR}/test_products)
     set_property(GLOBAL APPEND PROPERTY BRIMHOLT_BROKEN_PRODUCTS ${lib})
@@ -45,7 +55,7 @@ function(brimholt_add_product lib)
   # CLAP: a module named <lib>.clap exporting clap_entry only.
   if(TARGET brimholt_framework_clap)
     set(clap ${lib}_clap)
-    add_library(${clap} MODULE ${BRIMHOLT_FRAMEWORK_DIR}/clap/clap_entry.cpp)
+    add_library(${clap} MODULE ${clap_entry})
     target_link_libraries(${clap} PRIVATE ${lib} brimholt_framework_clap brimholt_warnings)
     set_target_properties(${clap} PROPERTIES
       PREFIX "" SUFFIX ".clap" OUTPUT_NAME ${lib}
@@ -94,4 +104,46 @@ function(brimholt_registered_products var)
     endif()
   endforeach()
   set(${var} ${result} PARENT_SCOPE)
+endfunction()
+
+# brimholt_add_product_tests(<lib> [NAME <name>] SOURCES <file>... [LINK <target>...]
+#                            [LABEL <label> | LABEL NONE])
+#
+# One test program of a product: <lib>_tests (<lib>_<name>_tests with NAME) built from the
+# product's own test sources and linked with the product library, the product test kit
+# (framework/testing/kit/product_kit.h), the LINK targets and GoogleTest's main. The paths of
+# the product's built .clap and .vst3 bundle are defined for the kit's drivers
+# (BRIMHOLT_CLAP_PLUGIN_PATH, BRIMHOLT_VST3_BUNDLE_PATH) and both are built first. The tests
+# are registered with gtest_discover_tests, labelled sanitize unless LABEL says otherwise
+# (NONE: no label, for programs the sanitizer passes must leave out).
+# Call it after brimholt_add_product(<lib>).
+function(brimholt_add_product_tests lib)
+  cmake_parse_arguments(ARG "" "NAME;LABEL" "SOURCES;LINK" ${ARGN})
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "brimholt_add_product_tests(${lib}): no SOURCES")
+  endif()
+  if(ARG_NAME)
+    set(exe ${lib}_${ARG_NAME}_tests)
+  else()
+    set(exe ${lib}_tests)
+  endif()
+  add_executable(${exe} ${ARG_SOURCES})
+  # The kit first: it calls the product's description, which the product library defines.
+  target_link_libraries(${exe} PRIVATE brimholt_product_kit ${lib} ${ARG_LINK} GTest::gtest_main brimholt_warnings)
+  get_property(clap GLOBAL PROPERTY BRIMHOLT_CLAP_PATH_${lib})
+  if(clap AND COMMAND brimholt_use_clap_plugin)
+    brimholt_use_clap_plugin(${exe} ${lib})
+  endif()
+  get_property(bundle GLOBAL PROPERTY BRIMHOLT_VST3_PATH_${lib})
+  if(bundle AND COMMAND brimholt_use_vst3_bundle)
+    brimholt_use_vst3_bundle(${exe} ${lib})
+  endif()
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL sanitize)
+  endif()
+  if(ARG_LABEL STREQUAL "NONE")
+    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60)
+  else()
+    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${ARG_LABEL})
+  endif()
 endfunction()

@@ -81,7 +81,7 @@ struct ViewFixture {
 
 TEST(LanePoints, OldestAtTheLeftNewestAtTheRightPinnedAndNonFiniteAtTheCentre) {
   const gui::Rect plot = gui::Rect::from_min_size({100.0f, 50.0f}, {2047.0f * 0.5f, 200.0f});  // centre y 150
-  auto ring = std::make_unique<SignalLanes::Ring>();
+  std::vector<float> samples(SignalLanes::kLength);
   struct Case {
     float sample;
     float y;
@@ -91,12 +91,11 @@ TEST(LanePoints, OldestAtTheLeftNewestAtTheRightPinnedAndNonFiniteAtTheCentre) {
       {3.0f, 51.0f},      {-3.0f, 249.0f},    // pinned at 1.1 full scales, 0.495 of the height
       {kNaN, 150.0f},     {kInf, 150.0f},     {-kInf, 150.0f},  // never a NaN vertex
   };
-  const std::uint64_t position = 2040;  // the oldest slot; the ring wraps inside the plot
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sample);
-    (*ring)[(position + 2047) & SignalLanes::kMask].store(c.sample);  // the newest sample
-    (*ring)[position].store(-c.sample);                             // the oldest
-    const auto points = lane_points(*ring, position, plot, 0, SignalLanes::kLength);
+    samples.back() = c.sample;    // the newest sample
+    samples.front() = -c.sample;  // the oldest
+    const auto points = lane_points(samples, plot, 0, SignalLanes::kLength);
     ASSERT_EQ(points.size(), SignalLanes::kLength);
     EXPECT_FLOAT_EQ(points.back().x, plot.right());
     EXPECT_FLOAT_EQ(points.back().y, c.y);
@@ -104,9 +103,9 @@ TEST(LanePoints, OldestAtTheLeftNewestAtTheRightPinnedAndNonFiniteAtTheCentre) {
     EXPECT_FLOAT_EQ(points.front().y, 300.0f - c.y);
     EXPECT_FLOAT_EQ(points[2].x, plot.left() + 1.0f) << "k / 2047 of the width";
   }
-  EXPECT_EQ(lane_points(*ring, 0, plot, 10, 12).size(), 2u);
-  EXPECT_TRUE(lane_points(*ring, 0, plot, 12, 12).empty());
-  EXPECT_TRUE(lane_points(*ring, 0, plot, 20, 10).empty());
+  EXPECT_EQ(lane_points(samples, plot, 10, 12).size(), 2u);
+  EXPECT_TRUE(lane_points(samples, plot, 12, 12).empty());
+  EXPECT_TRUE(lane_points(samples, plot, 20, 10).empty());
 }
 
 TEST(SignalDetailWindow, ChannelPlotHeightsFollowTheSectionHeightWithAFloor) {

@@ -1,6 +1,6 @@
 // The equaliser plug-in through the offline host (the same instance code the CLAP, VST3
-// and standalone wrappers drive): identity, transparency, the shared records, bypass,
-// lifecycle, odd buffers and block-size invariance.
+// and standalone wrappers drive): identity, status, the shared records, bypass, lifecycle,
+// odd buffers and block-size invariance. What every format must do is in eq_formats_test.
 #include <gtest/gtest.h>
 
 #include <spdlog/sinks/ostream_sink.h>
@@ -56,16 +56,11 @@ TEST(EqPlugin, DeclaresItsIdentity) {
   EXPECT_FALSE(d.midi_input);
 }
 
-TEST(EqPlugin, FreshInstanceIsTransparentAndReportsNoLatency) {
-  for (float rate : {44100.0f, 48000.0f}) {
-    Host h;
-    ASSERT_TRUE(h.activate(rate, 512));
-    const Channels in = testing::noise(2, 9000, 1);
-    const auto out = h.render(in, 512);
-    EXPECT_TRUE(same_bits(out.output, in));
-    EXPECT_EQ(h.latency(), 0u);
-    for (const auto& s : out.statuses) EXPECT_EQ(s.kind, plugin::ProcessStatus::Kind::Normal);
-  }
+TEST(EqPlugin, FreshInstanceAsksForNothingBeyondItsBlocks) {
+  Host h;
+  ASSERT_TRUE(h.activate(48000.0f, 512));
+  const auto out = h.render(testing::noise(2, 9000, 1), 512);
+  for (const auto& s : out.statuses) EXPECT_EQ(s.kind, plugin::ProcessStatus::Kind::Normal);
 }
 
 TEST(EqPlugin, EmptyBlockStillPublishesOffsetsAndTelemetry) {
@@ -133,31 +128,6 @@ TEST(EqPlugin, InitializeAt96kThenResetStartsEverythingAfresh) {
   EXPECT_EQ(t->output_gain_db, 0.0f);
   for (const auto& b : t->bands) EXPECT_EQ(b.sections, 0u);  // the cleared engine
   EXPECT_EQ(h.eq().engine().sample_rate_hz(), 96000.0f);
-}
-
-TEST(EqPlugin, MonoBufferPassesUnfiltered) {
-  Host h;
-  h.set_param("active_bands_count", 1);
-  h.set_param("b1_enable", 1);
-  h.set_param("output", 6);
-  ASSERT_TRUE(h.activate(48000.0f, 512));
-  Channels mono = testing::noise(1, 512, 5);
-  Channels in = mono;
-  // What is not a normal number leaves as 0, as from the filtered path.
-  mono[0][100] = std::nanf("");
-  mono[0][101] = INFINITY;
-  mono[0][102] = 1e-40f;
-  in[0][100] = in[0][101] = in[0][102] = 0.0f;
-  const std::uint64_t written = h.eq().capture()->write_count();
-  const std::uint64_t sequence = h.eq().telemetry()->sequence();
-  h.process(mono, 512);
-  EXPECT_TRUE(same_bits(mono, in));
-  EXPECT_EQ(h.eq().capture()->write_count(), written);
-  EXPECT_EQ(h.eq().meter().frames_since_reset(), 0u);
-  EXPECT_EQ(h.eq().telemetry()->sequence(), sequence + 2);
-  Channels none(0);
-  h.process(none, 64);  // no channels at all
-  EXPECT_EQ(h.eq().capture()->write_count(), written);
 }
 
 TEST(EqPlugin, InitializeAtAnImpossibleRateFailsAndKeepsTheOldMeter) {

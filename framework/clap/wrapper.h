@@ -20,7 +20,7 @@
 #include "framework/clap/abi/clap.h"
 #include "framework/clap/gui_extension.h"
 #include "framework/clap/note_input.h"
-#include "framework/clap/spsc_ring.h"
+#include "framework/realtime/spsc_ring.h"
 #include "framework/plugin/instance.h"
 
 namespace brimholt::clap {
@@ -122,7 +122,7 @@ class ClapPlugin {
   const bool takes_notes_;
   std::shared_ptr<EditorContext> gui_context_;
   std::unique_ptr<GuiExtension> gui_;
-  SpscRing<GuiEdit> gui_edits_{kGuiEditCapacity};
+  realtime::SpscRing<GuiEdit> gui_edits_{kGuiEditCapacity};
   std::atomic<bool> gui_overflow_logged_{false};
 
   std::atomic<bool> active_{false};

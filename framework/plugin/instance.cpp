@@ -161,7 +161,10 @@ ProcessStatus PluginInstance::run(AudioBuffer& buffer, const AuxBuffers& aux, co
 
   const Transport sub_transport = transport.advanced(start);
   ProcessContext context(sub_transport, sub_notes, length, this, start);
-  return plugin_->process(sub, sub_aux, context);
+  params_->begin_block();
+  const ProcessStatus status = plugin_->process(sub, sub_aux, context);
+  params_->advance_smoothers(length);
+  return status;
 }
 
 PluginState PluginInstance::get_state() const { return capture_state(*params_, description_.version); }

@@ -35,7 +35,12 @@ ParamMap::ParamMap(Params& params) : params_(params), entries_(params.param_map(
     host_ids_.push_back(h);
     by_param_.emplace(e.param, i);
     e.param->attach(&generation_);
+    if (e.param->kind() == ParamKind::Float) {
+      Smoother& s = static_cast<FloatParam*>(e.param)->smoothed;
+      if (s.style() != Smoother::Style::None) smoothers_.push_back(&s);
+    }
   }
+  steps_at_begin_.assign(smoothers_.size(), 0);
 }
 
 std::optional<std::size_t> ParamMap::index_of_id(std::string_view id) const {
@@ -56,16 +61,39 @@ std::optional<std::size_t> ParamMap::index_of(const Param* param) const {
   return it->second;
 }
 
-void ParamMap::sync_smoothers(float sample_rate) {
+void ParamMap::sync_smoothers(float sample_rate) noexcept {
   const std::uint32_t g = generation_.load(std::memory_order_acquire);
   if (g == seen_generation_) return;
   seen_generation_ = g;
   for (auto& e : entries_) e.param->update_smoother(sample_rate);
 }
 
-void ParamMap::snap_smoothers() {
+void ParamMap::snap_smoothers() noexcept {
   seen_generation_ = generation_.load(std::memory_order_acquire);
   for (auto& e : entries_) e.param->snap_smoother();
+}
+
+void ParamMap::begin_block() noexcept {
+  bool ramping = false;
+  for (std::size_t i = 0; i < smoothers_.size(); ++i) {
+    const std::uint32_t left = smoothers_[i]->steps_left();
+    steps_at_begin_[i] = left;
+    ramping |= left > 0;
+  }
+  ramping_ = ramping;
+}
+
+void ParamMap::advance_smoothers(std::uint32_t frames) noexcept {
+  if (!ramping_) return;
+  ramping_ = false;
+  for (std::size_t i = 0; i < smoothers_.size(); ++i) {
+    Smoother& s = *smoothers_[i];
+    const std::uint32_t left = s.steps_left();
+    if (left == 0) continue;
+    // A ramp restarted inside the block counts as untouched.
+    const std::uint32_t taken = steps_at_begin_[i] >= left ? steps_at_begin_[i] - left : 0;
+    if (taken < frames) s.advance(frames - taken);
+  }
 }
 
 }  // namespace brimholt::plugin

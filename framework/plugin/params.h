@@ -2,8 +2,10 @@
 //
 // A product's parameter set lists its parameters in declaration order with their stable
 // string ids (the keys of persisted states) and groups, and serialises the persisted fields
-// that are not parameters (every product has "editor-state"). The framework builds a
-// ParamMap once per instance: lookup by index, string id, host id and object address.
+// that are not parameters (every product has "editor-state"). Products declare theirs as
+// rows (framework/plugin/param_set.h), which implements this interface. The framework
+// builds a ParamMap once per instance: lookup by index, string id, host id and object
+// address, and the smoothers' timekeeping.
 #pragma once
 
 #include <atomic>
@@ -71,9 +73,18 @@ class ParamMap {
 
   // [audio thread] Brings every smoother's target up to its parameter's value when a
   // write happened since the last call. Cheap when nothing changed.
-  void sync_smoothers(float sample_rate);
-  // [audio thread] Snaps every smoother to its parameter's value.
-  void snap_smoothers();
+  void sync_smoothers(float sample_rate) noexcept;
+  // [audio thread, or main thread under the instance lock while not processing] Snaps
+  // every smoother to its parameter's value.
+  void snap_smoothers() noexcept;
+
+  // [audio thread] Around each block a product processes: begin_block notes where every
+  // smoother stands, advance_smoothers(frames) then moves each ramp on by the steps of
+  // the block that the product did not take itself (it read the value fewer times, or not
+  // at all). So every ramp keeps time whatever the product read, and a product only reads
+  // values. Nothing to do when no ramp ran at the block's start.
+  void begin_block() noexcept;
+  void advance_smoothers(std::uint32_t frames) noexcept;
 
  private:
   Params& params_;
@@ -84,6 +95,11 @@ class ParamMap {
   std::unordered_map<const Param*, std::size_t> by_param_;
   std::atomic<std::uint32_t> generation_{0};
   std::uint32_t seen_generation_ = 0;  // audio thread
+  // The smoothers of the float parameters that have one, and the steps each had left at
+  // the block's start. [audio thread]
+  std::vector<Smoother*> smoothers_;
+  std::vector<std::uint32_t> steps_at_begin_;
+  bool ramping_ = false;
 };
 
 }  // namespace brimholt::plugin

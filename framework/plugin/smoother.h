@@ -55,6 +55,11 @@ class Smoother {
     return current_;
   }
 
+  // Advances n samples (the same steps as n calls of next()).
+  void advance(std::uint32_t n) {
+    for (; n > 0 && steps_left_ > 0; --n) next();
+  }
+
   // Advances n samples and writes the values to out.
   void next_block(float* out, std::uint32_t n) {
     for (std::uint32_t i = 0; i < n; ++i) out[i] = next();

@@ -37,6 +37,13 @@ float trace_value(const std::array<float, 4>& frame, HistoryTrace trace, int cha
 HistorySnapshot history_snapshot(const HistoryMonitor& monitor) {
   HistorySnapshot s;
   s.frames.resize(HistoryMonitor::kFrames);
+  std::vector<HistoryFrame> copy(HistoryMonitor::kFrames);
+  if (monitor.read_latest(copy)) {
+    for (std::size_t k = 0; k < copy.size(); ++k)
+      s.frames[k] = {copy[k].dry_left, copy[k].dry_right, copy[k].output_left, copy[k].output_right};
+    return s;
+  }
+  // The writer kept overtaking the copy (the GUI thread stalled): the slots as found.
   const std::uint64_t w = monitor.index();
   for (std::size_t k = 0; k < HistoryMonitor::kFrames; ++k) {
     const auto slot = static_cast<std::size_t>((w + k) & HistoryMonitor::kIndexMask);

@@ -1,8 +1,8 @@
 // The stereo history plot: the last 2048 frames of a `HistoryMonitor` in two lanes (left,
 // right), each with the aligned dry input, the audible output and their signed difference on
-// one common amplitude scale, with a legend above and a caption below. [gui thread] Reads the
-// monitor word by word without locks while the audio thread keeps pushing; a frame written
-// during the copy may mix old and new samples (a display artefact only).
+// one common amplitude scale, with a legend above and a caption below. [gui thread] Copies the
+// newest frames of the monitor without locks while the audio thread keeps pushing; only when
+// the writer overtakes the copy three times in a row are the slots taken as found.
 #pragma once
 
 #include <array>
@@ -15,8 +15,8 @@
 
 namespace brimholt::core {
 
-// The monitor's four rings copied oldest first: frame k holds {dry L, dry R, output L,
-// output R} of ring slot (index + k) mod 2048.
+// The monitor's newest 2048 frames copied oldest first: frame k holds {dry L, dry R,
+// output L, output R} of slot (index + k) mod 2048.
 struct HistorySnapshot {
   std::vector<std::array<float, 4>> frames;
 };

@@ -67,18 +67,27 @@ void display_threshold(gui::Ui& ui, gui::Rect plot, const plugin::FloatParam& th
          kThreshold);
 }
 
+// The six lanes of one group (audio or detectors) of the copied frames, each oldest first.
+std::vector<std::vector<float>> lane_samples(std::span<const SignalLanes::Frame> frames,
+                                             std::array<float, SignalLanes::kLaneCount> SignalLanes::Frame::*group) {
+  std::vector<std::vector<float>> lanes(SignalLanes::kLaneCount, std::vector<float>(frames.size()));
+  for (std::size_t k = 0; k < frames.size(); ++k)
+    for (std::size_t i = 0; i < SignalLanes::kLaneCount; ++i) lanes[i][k] = (frames[k].*group)[i];
+  return lanes;
+}
+
 }  // namespace
 
-std::vector<gui::Vec2> lane_points(const SignalLanes::Ring& ring, std::uint64_t position, gui::Rect plot,
-                                   std::size_t first, std::size_t end) {
+std::vector<gui::Vec2> lane_points(std::span<const float> samples, gui::Rect plot, std::size_t first,
+                                   std::size_t end) {
   std::vector<gui::Vec2> points;
-  end = std::min(end, SignalLanes::kLength);
+  end = std::min({end, SignalLanes::kLength, samples.size()});
   if (end <= first) return points;
   points.reserve(end - first);
   const float centre = (plot.top() + plot.bottom()) / 2.0f;
   const float scale = kFullScaleFraction * plot.height();
   for (std::size_t k = first; k < end; ++k) {
-    const float s = ring[static_cast<std::size_t>((k + position) & SignalLanes::kMask)].load(std::memory_order_relaxed);
+    const float s = samples[k];
     const float pinned = std::isfinite(s) ? std::clamp(s, -kSamplePin, kSamplePin) : 0.0f;
     const float x = plot.left() + plot.width() * static_cast<float>(k) / static_cast<float>(kLastIndex);
     points.push_back({x, centre - pinned * scale});
@@ -93,7 +102,7 @@ std::string lane_span_text(std::uint32_t rate_hz) {
 
 float channel_plot_height(float height_pt) { return std::fmax((height_pt - 112.0f) * 0.5f, 60.0f); }
 
-void lane_group(const SignalLanes& lanes, gui::Ui& ui, std::span<const SignalLanes::Ring> rings,
+void lane_group(gui::Ui& ui, std::span<const std::vector<float>> lanes,
                 std::span<const std::string_view> labels, std::span<const gui::Color32> colors,
                 const plugin::FloatParam* threshold, const plugin::ParamSetter& setter, float plot_height_pt) {
   ui.horizontal_wrapped([&](gui::Ui& legend) {
@@ -106,10 +115,9 @@ void lane_group(const SignalLanes& lanes, gui::Ui& ui, std::span<const SignalLan
   gui::Painter painter = ui.painter_at(plot);
   core::plot_grid(painter, plot);
 
-  const std::uint64_t position = lanes.position();
-  const std::size_t drawn = std::min({labels.size(), rings.size(), colors.size()});
+  const std::size_t drawn = std::min({labels.size(), lanes.size(), colors.size()});
   for (std::size_t i = 0; i < drawn; ++i) {
-    const auto points = lane_points(rings[i], position, plot, 0, SignalLanes::kLength);
+    const auto points = lane_points(lanes[i], plot, 0, SignalLanes::kLength);
     painter.line(points, gui::Stroke(kLaneWidth, colors[i]));
   }
 
@@ -136,12 +144,19 @@ void signal_detail_window(const SignalLanes& lanes, gui::Ui& ui, std::span<const
     });
   });
 
+  // One copy of the newest samples per frame; when the writer overtook it, the plots stay
+  // empty for this frame.
+  std::vector<SignalLanes::Frame> frames(SignalLanes::kLength);
+  const bool copied = lanes.read_latest(frames).has_value();
+  const auto audio = copied ? lane_samples(frames, &SignalLanes::Frame::audio) : std::vector<std::vector<float>>();
+
   const std::array<gui::Color32, 3> channel_colors{kAlignedInput, accent, kDifference};
   const float channel_height = channel_plot_height(height_pt);
   for (std::uint64_t c = 0; c < 2; ++c) {
     ui.push_id(c, [&](gui::Ui& block) {
-      lane_group(lanes, block, std::span(lanes.audio_lanes()).subspan(3 * c, 3), kChannelLabels[c], channel_colors,
-                 threshold, setter, channel_height);
+      const std::span<const std::vector<float>> channel =
+          audio.empty() ? std::span<const std::vector<float>>() : std::span(audio).subspan(3 * c, 3);
+      lane_group(block, channel, kChannelLabels[c], channel_colors, threshold, setter, channel_height);
     });
   }
 
@@ -153,8 +168,9 @@ void signal_detail_window(const SignalLanes& lanes, gui::Ui& ui, std::span<const
         .open(&open)
         .default_size(kWindowSize)
         .show(ui, [&](gui::Ui& body) {
-          lane_group(lanes, body, lanes.detector_lanes(), detector_labels, detector_colors, threshold, setter,
-                     kDetectorPlotHeight);
+          const auto detectors =
+              copied ? lane_samples(frames, &SignalLanes::Frame::detectors) : std::vector<std::vector<float>>();
+          lane_group(body, detectors, detector_labels, detector_colors, threshold, setter, kDetectorPlotHeight);
           body.label("Diagnostic lanes use the units in their labels; detectors and envelopes are not audio "
                      "differences.");
         });

@@ -32,13 +32,13 @@ inline constexpr float kFullScaleFraction = 0.45f;
 // Samples are pinned at ±this many full scales (0.495 of the height).
 inline constexpr float kSamplePin = 1.1f;
 
-// The screen points of ring slots [first, end) in age order: point k is the sample at slot
-// (k + position) & 2047, so k = 0 is the oldest sample and k = 2047 the newest;
+// The screen points of samples [first, end) of one lane's newest 2048, oldest first: point k
+// is samples[k], so k = 0 is the oldest sample and k = 2047 the newest;
 // x = left + width * k / 2047, y = centre - clamp(s, -1.1, 1.1) * 0.45 * height. A
 // non-finite sample (NaN, ±inf) is drawn at the centre: it must not reach the renderer as a
-// NaN vertex. Empty when end <= first; `end` is at most 2048.
-std::vector<gui::Vec2> lane_points(const SignalLanes::Ring& ring, std::uint64_t position, gui::Rect plot,
-                                   std::size_t first, std::size_t end);
+// NaN vertex. Empty when end <= first; `end` is at most 2048 and the number of samples.
+std::vector<gui::Vec2> lane_points(std::span<const float> samples, gui::Rect plot, std::size_t first,
+                                   std::size_t end);
 
 // The tooltip's first line for lanes at `rate_hz`: "Full-rate audio · <2048000 / rate> ms ·
 // ±1 = 0 dBFS" with one decimal (a rate of 0 counts as 1 Hz).
@@ -50,12 +50,13 @@ float channel_plot_height(float height_pt);
 
 // One group of lanes: a wrapping legend (label i in colour i), a plot well of the full
 // available width (at least 1) and `plot_height_pt` that senses hovering only, one 1.5 px
-// polyline per lane (lane i drawn while i is below the label, ring and colour counts, later
-// lanes over earlier ones) and, with a threshold parameter (dBFS), the display threshold:
+// polyline per lane (`lanes[i]`: its newest 2048 samples oldest first, drawn while i is
+// below the label, lane and colour counts, later lanes over earlier ones; no lanes when the
+// copy from the audio thread failed) and, with a threshold parameter (dBFS), the display threshold:
 // a dragged pair of lines at centre -+ 10^(level / 20) * 0.45 * height with the caption
 // "Drag threshold · <level> dBFS". The threshold's drag id is `ui`'s id combined with
 // "display-threshold"; edits go through `setter` as begin, set normalised, end.
-void lane_group(const SignalLanes& lanes, gui::Ui& ui, std::span<const SignalLanes::Ring> rings,
+void lane_group(gui::Ui& ui, std::span<const std::vector<float>> lanes,
                 std::span<const std::string_view> labels, std::span<const gui::Color32> colors,
                 const plugin::FloatParam* threshold, const plugin::ParamSetter& setter, float plot_height_pt);
 

@@ -5,21 +5,9 @@
 
 namespace brimholt::effects {
 
-namespace {
-
-void zero(std::array<SignalLanes::Ring, SignalLanes::kLaneCount>& rings) noexcept {
-  for (auto& ring : rings)
-    for (auto& slot : ring) slot.store(0.0f, std::memory_order_relaxed);
-}
-
-}  // namespace
-
-SignalLanes::SignalLanes() noexcept { clear(); }
-
 void SignalLanes::clear() noexcept {
-  zero(detectors_);
-  zero(audio_);
-  position_.store(0, std::memory_order_relaxed);
+  audio_staged_.store(false, std::memory_order_relaxed);
+  ring_.restart();
 }
 
 void SignalLanes::set_sample_rate(float host_rate_hz) noexcept {

@@ -2,19 +2,25 @@
 // six audio lanes (aligned input, delivered output and their difference, per channel) and six
 // detector lanes of the product's own meaning, 2048 samples each, sharing one write position.
 // The plug-in creates the record in its constructor and shares it by reference count with its
-// editor; it is freed with its last holder.
+// editor; it is freed with its last holder. A frame ring (framework/realtime/frame_ring.h) of
+// twelve-lane frames, twice as long as the view so a reader copying the newest 2048 leaves
+// the writer room to go on.
 //
 // [audio thread] push_audio, push_detectors, clear, set_sample_rate (one writer: initialize,
 // reset and process); real-time safe: constant time, no allocation, no lock.
-// [any thread] the readers. Every slot, the position and the rate are atomic words accessed
-// with relaxed ordering and nothing orders them against each other: a reader may see a frame
-// that mixes samples written before and after it started (a display artefact only).
+// [any thread] the readers. read_latest copies the newest frames whole and tells when the
+// writer overtook the copy; position and the per-slot accessors read slots as they are found
+// (a frame written meanwhile may mix samples of two pushes: a display artefact only).
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
+
+#include "framework/realtime/frame_ring.h"
 
 namespace brimholt::effects {
 
@@ -41,37 +47,39 @@ class SignalLanes {
     kDifferenceRight = 5,
   };
 
-  using Ring = std::array<std::atomic<float>, kLength>;
+  // One sample of all twelve lanes, as read_latest copies it.
+  struct Frame {
+    std::array<float, kLaneCount> audio{};      // AudioLane order
+    std::array<float, kLaneCount> detectors{};  // the product's order
+  };
 
   // Every slot 0.0, position 0, sample rate 48000.
-  SignalLanes() noexcept;
+  SignalLanes() noexcept = default;
   SignalLanes(const SignalLanes&) = delete;
   SignalLanes& operator=(const SignalLanes&) = delete;
 
   // Stores the six audio lanes of the sample at the current position: input, output and
   // output minus input (in single precision) per channel. Does not move the position.
   void push_audio(StereoSample input, StereoSample output) noexcept {
-    constexpr auto r = std::memory_order_relaxed;
-    const std::size_t p = static_cast<std::size_t>(position_.load(r) & kMask);
-    audio_[kInputLeft][p].store(input.left, r);
-    audio_[kOutputLeft][p].store(output.left, r);
-    audio_[kDifferenceLeft][p].store(output.left - input.left, r);
-    audio_[kInputRight][p].store(input.right, r);
-    audio_[kOutputRight][p].store(output.right, r);
-    audio_[kDifferenceRight][p].store(output.right - input.right, r);
+    const std::array<float, kLaneCount> audio{input.left,  output.left,  output.left - input.left,
+                                              input.right, output.right, output.right - input.right};
+    ring_.stage_part(offsetof(Frame, audio), audio);
+    audio_staged_.store(true, std::memory_order_relaxed);
   }
 
   // Stores detector lane k = values[k] at the current position (unchanged, whatever the
   // value), then advances the position by one, wrapping after 2047.
   void push_detectors(const std::array<float, kLaneCount>& values) noexcept {
-    constexpr auto r = std::memory_order_relaxed;
-    const std::uint64_t p = position_.load(r) & kMask;
-    for (std::size_t k = 0; k < kLaneCount; ++k) detectors_[k][static_cast<std::size_t>(p)].store(values[k], r);
-    position_.store((p + 1) & kMask, r);
+    // A sample whose audio was not pushed keeps the audio of the slot's previous sample.
+    if (!audio_staged_.load(std::memory_order_relaxed))
+      ring_.stage_part(offsetof(Frame, audio), ring_.peek_window<kLength>(position()).audio);
+    ring_.stage_part(offsetof(Frame, detectors), values);
+    ring_.publish();
+    audio_staged_.store(false, std::memory_order_relaxed);
   }
 
-  // Zeroes the six detector lanes, then the six audio lanes, then the position (the
-  // product's reset). The sample rate keeps its value.
+  // Empties the twelve lanes (every slot reads 0.0) and the position (the product's reset).
+  // The sample rate keeps its value.
   void clear() noexcept;
 
   // Stores the host rate (the product's initialize), truncated towards zero with saturation:
@@ -79,28 +87,32 @@ class SignalLanes {
   void set_sample_rate(float host_rate_hz) noexcept;
 
   // ---- readers
-  // The slot the next sample goes to (0..2047): also the oldest slot of every ring.
-  std::uint64_t position() const noexcept { return position_.load(std::memory_order_relaxed); }
+  // The newest min(out.size(), samples since the last clear) frames at the end of out, oldest
+  // first, zero frames in front; nothing when the writer overtook the copy three times in a
+  // row (out longer than kLength makes that likelier).
+  std::optional<realtime::FrameRead> read_latest(std::span<Frame> out) const noexcept { return ring_.read_latest(out); }
+  // The slot the next sample goes to (0..2047): also the oldest slot of every lane.
+  std::uint64_t position() const noexcept { return ring_.window_position<kLength>(); }
   // Rate of the lanes in Hz; 0 is possible (readers guard their divisions).
   std::uint32_t sample_rate() const noexcept { return sample_rate_.load(std::memory_order_relaxed); }
-  // Rings 0..5; `audio_lanes` in AudioLane order.
-  const std::array<Ring, kLaneCount>& detector_lanes() const noexcept { return detectors_; }
-  const std::array<Ring, kLaneCount>& audio_lanes() const noexcept { return audio_; }
+  // One slot of one lane, as found; the slot at position holds the audio of a sample being
+  // pushed once push_audio stored it.
   float detector(std::size_t lane, std::size_t slot) const noexcept {
-    return detectors_[lane][slot].load(std::memory_order_relaxed);
+    return ring_.peek_window<kLength>(slot).detectors[lane];
   }
   float audio(std::size_t lane, std::size_t slot) const noexcept {
-    return audio_[lane][slot].load(std::memory_order_relaxed);
+    if (audio_staged_.load(std::memory_order_relaxed) && slot == position())
+      return ring_.peek(ring_.write_count()).audio[lane];
+    return ring_.peek_window<kLength>(slot).audio[lane];
   }
 
  private:
-  std::array<Ring, kLaneCount> detectors_;
-  std::array<Ring, kLaneCount> audio_;
-  std::atomic<std::uint64_t> position_{0};
+  realtime::FrameRing<Frame, 2 * kLength> ring_;
+  std::atomic<bool> audio_staged_{false};  // push_audio stored the sample at the position
   std::atomic<std::uint32_t> sample_rate_{kDefaultSampleRate};
 };
 
-static_assert(std::atomic<float>::is_always_lock_free && std::atomic<std::uint64_t>::is_always_lock_free,
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the lanes are shared with the audio thread without locks");
 
 }  // namespace brimholt::effects

@@ -1,8 +1,7 @@
-// The equaliser's parameter set: bypass, delta, the active band count, twelve identical
-// band groups (b1_ .. b12_) and the output gain, in the order hosts and preset files list
-// them, plus the persisted "editor-state" field.
-// Values: [any thread] (the framework's atomics). Smoothers: [audio thread]. param_map,
-// serialize_fields and deserialize_fields: [main or gui thread], they allocate.
+// The equaliser's parameter set as rows: bypass, delta, the active band count, twelve
+// identical band groups (b1_ .. b12_) and the output gain, in the order hosts and preset
+// files list them.
+// Values: [any thread] (the framework's atomics). Smoothers: [audio thread].
 #pragma once
 
 #include <array>
@@ -13,9 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/plugin/editor_state.h"
-#include "framework/plugin/param.h"
-#include "framework/plugin/params.h"
+#include "framework/plugin/param_set.h"
 
 namespace brimholt::eq {
 
@@ -39,62 +36,67 @@ std::string format_cut_slope(std::int32_t value);
 // else is rejected.
 std::optional<std::int32_t> parse_cut_slope(std::string_view text);
 
-// The eleven parameters of one band. Not copyable or movable (the map holds addresses).
-class BandParams {
+// The factory layout of the twelve bands: their type, frequency and Q before any edit.
+struct BandDefaults {
+  BandType type;
+  float frequency_hz;
+  float q;
+};
+inline constexpr std::array<BandDefaults, 12> kBandDefaults{{
+    {BandType::LowCut, 40.0f, 0.707f},    {BandType::LowShelf, 120.0f, 0.707f}, {BandType::Bell, 1000.0f, 1.0f},
+    {BandType::HighShelf, 8000.0f, 0.707f}, {BandType::Bell, 250.0f, 1.0f},     {BandType::Bell, 500.0f, 1.0f},
+    {BandType::Bell, 2500.0f, 1.0f},      {BandType::HighCut, 18000.0f, 0.707f}, {BandType::Bell, 400.0f, 1.0f},
+    {BandType::Bell, 1500.0f, 1.0f},      {BandType::Bell, 4500.0f, 1.0f},      {BandType::Bell, 12000.0f, 1.0f},
+}};
+
+// The eleven parameters of one band (index() 0..11; ids b{n}_, names "Band {n} ...").
+class BandParams : public plugin::ParamGroup {
  public:
-  // index 0..11; names use index + 1.
-  BandParams(std::int32_t index, BandType type, float frequency_hz, float gain_db, float q, bool enable);
-  BandParams(const BandParams&) = delete;
-  BandParams& operator=(const BandParams&) = delete;
+  using ParamGroup::ParamGroup;
 
-  std::int32_t index() const { return index_; }
-  // (inner id, parameter, "") in map order: enable, type, freq, gain, q, solo, present,
-  // dynamic, threshold, range, slope.
-  std::vector<plugin::ParamEntry> param_map();
-
-  plugin::BoolParam enable;
-  plugin::IntParam type;           // 0..5, BandType
-  plugin::FloatParam freq;         // Hz [10, 22000], skew 0.25, smoothed 20 ms
-  plugin::FloatParam gain;         // dB [-30, 30], smoothed 20 ms
-  plugin::FloatParam q;            // [0.05, 18], skew 0.3, smoothed 20 ms
-  plugin::BoolParam solo;
-  plugin::BoolParam present;       // the slot holds a band
-  plugin::BoolParam dynamic;
-  plugin::FloatParam threshold;    // dB [-72, 0], default -24
-  plugin::FloatParam range;        // dB [-24, 24], default -6
-  plugin::IntParam slope;          // 0..2: 12, 24, 48 dB/oct (cut types only)
+  plugin::BoolParam& enable = add_bool({.id = "enable", .name = "Enable"});
+  plugin::IntParam& type = add_int({.id = "type", .name = "Type", .range = {0, 5},
+                                    .default_value = static_cast<std::int32_t>(defaults().type)});
+  plugin::FloatParam& freq = add_float({.id = "freq", .name = "Freq",
+                                        .range = plugin::FloatRange::skewed(10.0f, 22000.0f, 0.25f),
+                                        .default_value = defaults().frequency_hz,
+                                        .smoother = plugin::Smoother::linear(20.0f)});
+  plugin::FloatParam& gain = add_float({.id = "gain", .name = "Gain",
+                                        .range = plugin::FloatRange::linear(-30.0f, 30.0f),
+                                        .smoother = plugin::Smoother::linear(20.0f)});
+  plugin::FloatParam& q = add_float({.id = "q", .name = "Q", .range = plugin::FloatRange::skewed(0.05f, 18.0f, 0.3f),
+                                     .default_value = defaults().q, .smoother = plugin::Smoother::linear(20.0f)});
+  plugin::BoolParam& solo = add_bool({.id = "solo", .name = "Solo"});
+  plugin::BoolParam& present = add_bool({.id = "present", .name = "Present", .default_value = true});  // the slot holds a band
+  plugin::BoolParam& dynamic = add_bool({.id = "dynamic", .name = "Dynamic"});
+  plugin::FloatParam& threshold = add_float({.id = "threshold", .name = "Threshold",
+                                             .range = plugin::FloatRange::linear(-72.0f, 0.0f),
+                                             .default_value = -24.0f, .unit = " dB"});
+  plugin::FloatParam& range = add_float({.id = "range", .name = "Dynamic Range",
+                                         .range = plugin::FloatRange::linear(-24.0f, 24.0f),
+                                         .default_value = -6.0f, .unit = " dB"});
+  // 0..2: 12, 24, 48 dB/oct (cut types only).
+  plugin::IntParam& slope = add_int({.id = "slope", .name = "Cut Slope", .range = {0, 2},
+                                     .format = format_cut_slope, .parse = parse_cut_slope});
 
  private:
-  std::int32_t index_;
+  const BandDefaults& defaults() const { return kBandDefaults[static_cast<std::size_t>(index())]; }
 };
 
-// Entries with ids prefixed by b{n}_ and group "Band {n}" ("Band {n}/inner" for an entry
-// that had a group of its own).
-std::vector<plugin::ParamEntry> prefix_band_entries(std::int32_t band_number, std::vector<plugin::ParamEntry> entries);
-
-class EqParams : public plugin::Params {
+// Persisted fields: "editor-state" only (the framework's).
+class EqParams : public plugin::ParamSet {
  public:
   static constexpr std::size_t kBands = 12;
-  static constexpr std::size_t kParamCount = 3 + kBands * 11 + 1;  // 136
 
-  EqParams();
-
-  // 136 entries: bypass, delta, active_bands_count, b1_enable .. b12_slope, output.
-  std::vector<plugin::ParamEntry> param_map() override;
-  // {"editor-state": the editor state's JSON}.
-  plugin::FieldMap serialize_fields() const override;
-  // Applies "editor-state" (a value that does not parse keeps the current size); every
-  // other key is logged once as an unknown field and ignored.
-  void deserialize_fields(const plugin::FieldMap& fields) override;
-
-  plugin::BoolParam bypass{"Bypass", false};
-  plugin::BoolParam delta{"Delta Listen", false};
-  plugin::IntParam active_bands_count{"Active Bands Count", 0, plugin::IntRange{0, 12}};
-  std::array<BandParams, kBands> bands;
-  plugin::FloatParam output;  // dB [-24, 24], smoothed 20 ms
-
-  // The persisted editor size, shared with the editor.
-  std::shared_ptr<plugin::EditorState> editor_state = plugin::EditorState::create();
+  plugin::BoolParam& bypass = add_bool({.id = "bypass", .name = "Bypass"});
+  plugin::BoolParam& delta = add_bool({.id = "delta", .name = "Delta Listen"});
+  plugin::IntParam& active_bands_count = add_int({.id = "active_bands_count", .name = "Active Bands Count",
+                                                  .range = {0, 12}});
+  std::array<BandParams, kBands> bands = plugin::make_groups<BandParams, kBands>(
+      *this, [](std::int32_t i) { return plugin::numbered_group("b", "Band ", i + 1); });
+  plugin::FloatParam& output = add_float({.id = "output", .name = "Output Gain",
+                                          .range = plugin::FloatRange::linear(-24.0f, 24.0f),
+                                          .smoother = plugin::Smoother::linear(20.0f)});
 };
 
 }  // namespace brimholt::eq

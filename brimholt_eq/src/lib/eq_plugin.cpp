@@ -23,11 +23,6 @@ core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& 
 
 float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
 
-// Moves a smoother on by frames samples.
-void advance(plugin::Smoother& s, std::uint32_t frames) noexcept {
-  for (std::uint32_t i = 0; i < frames && s.is_smoothing(); ++i) s.next();
-}
-
 }  // namespace
 
 EqPlugin::EqPlugin()
@@ -93,19 +88,13 @@ plugin::ProcessStatus EqPlugin::process(plugin::AudioBuffer& buffer, const plugi
   const std::uint32_t frames = buffer.samples();
 
   if (buffer.channels() < 2) {
-    // Nothing is filtered, metered or captured, but the smoothers keep time. The samples
-    // pass as they are, except that what is not a normal number (infinite, NaN,
-    // subnormal) leaves as 0, as from the filtered path.
+    // Nothing is filtered, metered or captured (the framework keeps the smoothers in
+    // time). The samples pass as they are, except that what is not a normal number
+    // (infinite, NaN, subnormal) leaves as 0, as from the filtered path.
     for (std::uint32_t c = 0; c < buffer.channels(); ++c) {
       float* x = buffer.channel(c);
       for (std::uint32_t i = 0; i < frames; ++i) x[i] = core::zero_if_not_normal(x[i]);
     }
-    for (auto& band : p.bands) {
-      advance(band.freq.smoothed, frames);
-      advance(band.gain.smoothed, frames);
-      advance(band.q.smoothed, frames);
-    }
-    advance(p.output.smoothed, frames);
     publish();
     return plugin::ProcessStatus::normal();
   }

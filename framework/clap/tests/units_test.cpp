@@ -1,5 +1,5 @@
 // The wrapper's small parts on their own: note translation with wildcards, transport
-// mapping, state streams, text fields and the editor-edit ring.
+// mapping, state streams and text fields.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +10,6 @@
 
 #include "framework/clap/note_input.h"
 #include "framework/clap/param_info.h"
-#include "framework/clap/spsc_ring.h"
 #include "framework/clap/state_stream.h"
 #include "framework/clap/tests/clap_test_host.h"
 #include "framework/clap/transport.h"
@@ -251,27 +250,6 @@ TEST(PlainValueText, ReadsBackExactlyOnSkewedRanges) {
   EXPECT_GT(moved_by_normalised_trip, 0) << "the skew no longer shows why plain texts are needed";
   EXPECT_FALSE(tone.string_to_plain_value("loud"));
   EXPECT_EQ(tone.string_to_plain_value("99999"), 20000.0f);
-}
-
-TEST(SpscRing, KeepsOrderAcrossWrapAndRefusesWhenFull) {
-  SpscRing<int> ring(3);  // rounds up to 4
-  EXPECT_EQ(ring.capacity(), 4u);
-  int next_in = 0;
-  int next_out = 0;
-  for (int round = 0; round < 10; ++round) {
-    while (ring.push(next_in)) ++next_in;
-    EXPECT_EQ(next_in - next_out, 4);
-    for (int i = 0; i < 3; ++i) {
-      ASSERT_TRUE(ring.front());
-      EXPECT_EQ(*ring.front(), next_out++);
-      ring.pop();
-    }
-  }
-  while (ring.front()) {
-    EXPECT_EQ(*ring.front(), next_out++);
-    ring.pop();
-  }
-  EXPECT_EQ(next_out, next_in);
 }
 
 }  // namespace

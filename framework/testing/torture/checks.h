@@ -27,6 +27,10 @@ void check_param_fuzz_sample_accurate(Context& ctx);
 void check_param_fuzz_modulation(Context& ctx);
 void check_transport_fuzz_sample_accurate(Context& ctx);
 
+// outputs compared across block splits
+void check_param_events_split(Context& ctx);
+void check_block_split_invariance(Context& ctx);
+
 // state
 void check_state_restore_mid_stream(Context& ctx);
 void check_state_invalid_chunks(Context& ctx);

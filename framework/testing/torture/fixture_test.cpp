@@ -67,6 +67,10 @@ const Case kCases[] = {
      false},
     {"echoes without reporting a tail", BRIMHOLT_BROKEN_UNTOLD_TAIL, "process_sleep_process_status",
      "process_audio_basic", false},
+    {"applies every event at frame 0", BRIMHOLT_BROKEN_EVENTS_AT_FRAME_ZERO, "param_events_split",
+     "process_audio_basic", false},
+    {"ramps its gain over each block", BRIMHOLT_BROKEN_RAMP_PER_BLOCK, "block_split_invariance",
+     "param_events_split", false},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << "a product that " << c.fault; }

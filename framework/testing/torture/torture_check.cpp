@@ -128,6 +128,11 @@ const std::vector<Check>& all_checks() {
       // Transport
       {"transport_fuzz_sample_accurate", "transport-fuzz-sample-accurate", false, false,
        check_transport_fuzz_sample_accurate},
+      // Outputs across block splits
+      {"param_events_split", "ours: parameter events inside a block sound as the block cut at each event", true,
+       false, check_param_events_split},
+      {"block_split_invariance", "ours: blocks of 1, 7, 64, 513 and random frames sound as one whole block", true,
+       false, check_block_split_invariance},
       // Real time
       {"no_alloc_in_process", "ours: no heap allocation in process after the first block", true, false,
        check_no_alloc_in_process},

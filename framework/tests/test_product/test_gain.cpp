@@ -3,36 +3,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "framework/plugin/log.h"
 #include "framework/tests/test_product/test_gain_editor.h"
 
 namespace brimholt::test_product {
-
-TestGainParams::TestGainParams() {
-  gain.with_smoother(plugin::Smoother::linear(20.0f)).with_unit(" dB");
-  tone.with_smoother(plugin::Smoother::linear(20.0f)).with_unit(" Hz");
-}
-
-std::vector<plugin::ParamEntry> TestGainParams::param_map() {
-  return {
-      {"gain", &gain, ""},        {"tone", &tone, ""},       {"polarity", &polarity, ""},
-      {"flavour", &flavour, ""}, {"latency", &latency, ""}, {"bypass", &bypass, ""},
-  };
-}
-
-plugin::FieldMap TestGainParams::serialize_fields() const {
-  return {{std::string(plugin::EditorState::kFieldKey), editor_state->to_json()}};
-}
-
-void TestGainParams::deserialize_fields(const plugin::FieldMap& fields) {
-  for (const auto& [key, text] : fields) {
-    if (key == plugin::EditorState::kFieldKey) {
-      if (!editor_state->apply_json(text)) plugin::log_warn("Ignoring an editor state that does not parse");
-    } else {
-      plugin::log_debug("Unknown serialized field name: {}", key);
-    }
-  }
-}
 
 TestGainPlugin::TestGainPlugin() = default;
 
@@ -55,7 +28,6 @@ plugin::ProcessStatus TestGainPlugin::process(plugin::AudioBuffer& buffer, const
   const std::uint32_t n = buffer.samples();
   for (std::uint32_t i = 0; i < n; ++i) {
     const float g = std::pow(10.0f, p.gain.smoothed.next() / 20.0f) * sign;
-    p.tone.smoothed.next();
     for (std::uint32_t c = 0; c < buffer.channels(); ++c) {
       float& s = buffer.channel(c)[i];
       // Non-finite and subnormal input reads as 0 (bypass passes it on untouched). The test

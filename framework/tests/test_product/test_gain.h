@@ -7,27 +7,25 @@
 #include <atomic>
 #include <memory>
 
-#include "framework/plugin/editor_state.h"
+#include "framework/plugin/param_set.h"
 #include "framework/plugin/plugin.h"
 
 namespace brimholt::test_product {
 
-class TestGainParams : public plugin::Params {
+class TestGainParams : public plugin::ParamSet {
  public:
-  TestGainParams();
-
-  plugin::FloatParam gain{"Gain", 0.0f, plugin::FloatRange::linear(-24.0f, 24.0f)};
-  plugin::FloatParam tone{"Tone", 1000.0f, plugin::FloatRange::skewed(20.0f, 20000.0f, 0.25f)};
-  plugin::EnumParam polarity{"Polarity", 0, {{"Normal", "normal"}, {"Inverted", "inverted"}}};
-  plugin::EnumParam flavour{"Flavour", 0, {{"Plain", ""}, {"Salty", ""}, {"Sweet", ""}}};
-  plugin::IntParam latency{"Latency", 0, plugin::IntRange{0, 4096}};
-  plugin::BoolParam bypass{"Bypass", false};
-
-  std::shared_ptr<plugin::EditorState> editor_state = plugin::EditorState::create();
-
-  std::vector<plugin::ParamEntry> param_map() override;
-  plugin::FieldMap serialize_fields() const override;
-  void deserialize_fields(const plugin::FieldMap& fields) override;
+  plugin::FloatParam& gain = add_float({.id = "gain", .name = "Gain", .range = plugin::FloatRange::linear(-24.0f, 24.0f),
+                                        .unit = " dB", .smoother = plugin::Smoother::linear(20.0f)});
+  plugin::FloatParam& tone = add_float({.id = "tone", .name = "Tone",
+                                        .range = plugin::FloatRange::skewed(20.0f, 20000.0f, 0.25f),
+                                        .default_value = 1000.0f, .unit = " Hz",
+                                        .smoother = plugin::Smoother::linear(20.0f)});
+  plugin::EnumParam& polarity = add_enum({.id = "polarity", .name = "Polarity",
+                                          .variants = {{"Normal", "normal"}, {"Inverted", "inverted"}}});
+  plugin::EnumParam& flavour = add_enum({.id = "flavour", .name = "Flavour",
+                                         .variants = {{"Plain", ""}, {"Salty", ""}, {"Sweet", ""}}});
+  plugin::IntParam& latency = add_int({.id = "latency", .name = "Latency", .range = {0, 4096}});
+  plugin::BoolParam& bypass = add_bool({.id = "bypass", .name = "Bypass"});
 };
 
 // What the audio thread saw, for the tests to check.

@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <new>
-
-#include <kiss_fft.h>
 
 #include "brimholt_core/src/numeric/saturating_cast.h"
 
 namespace brimholt::eq {
-
-static_assert(sizeof(kiss_fft_cpx) == 2 * sizeof(float));
 
 namespace {
 
@@ -33,17 +28,15 @@ SpectrumAnalyzer::SpectrumAnalyzer(float sample_rate_hz)
       input_spectrum_db_(n_ / 2 + 1, kFloorDb),
       output_spectrum_db_(n_ / 2 + 1, kFloorDb),
       window_(n_),
-      fft_buffer_(n_),
-      scratch_(n_),
+      windowed_(n_),
+      bins_(n_ / 2 + 1),
+      fft_(n_),
       sample_rate_hz_(sample_rate_hz) {
   const float n = static_cast<float>(n_);
   for (std::size_t i = 0; i < n_; ++i) {
     window_[i] = 0.5f * (1.0f - std::cos(6.2831855f * static_cast<float>(i) / n));
     window_sum_ += window_[i];
   }
-  kiss_fft_state* plan = kiss_fft_alloc(static_cast<int>(n_), 0, nullptr, nullptr);
-  if (plan == nullptr) throw std::bad_alloc();
-  fft_ = std::shared_ptr<kiss_fft_state>(plan, [](kiss_fft_state* p) { kiss_fft_free(p); });
 }
 
 void SpectrumAnalyzer::update(const CaptureBuffer& capture) {
@@ -87,13 +80,12 @@ void SpectrumAnalyzer::analyse_pair(float CaptureFrame::*first, float CaptureFra
   const std::size_t half = n_ / 2;
   std::fill(out.begin(), out.end(), 0.0f);  // power until the conversion below
   for (float CaptureFrame::*channel : {first, second}) {
-    for (std::size_t i = 0; i < n_; ++i) fft_buffer_[i] = {frames_[i].*channel * window_[i], 0.0f};
-    kiss_fft(fft_.get(), reinterpret_cast<const kiss_fft_cpx*>(fft_buffer_.data()),
-             reinterpret_cast<kiss_fft_cpx*>(scratch_.data()));
+    for (std::size_t i = 0; i < n_; ++i) windowed_[i] = frames_[i].*channel * window_[i];
+    fft_.forward(windowed_, bins_);
     for (std::size_t k = 0; k <= half; ++k) {
       const float c = (k == 0 || k == half) ? 1.0f : 2.0f;
-      const Complex x = scratch_[k];
-      const float a = c * std::sqrt(x.r * x.r + x.i * x.i) / window_sum_;
+      const dsp::Complex x = bins_[k];
+      const float a = c * std::sqrt(x.real() * x.real() + x.imag() * x.imag()) / window_sum_;
       out[k] += 0.5f * a * a;
     }
   }

@@ -1,7 +1,7 @@
 // The editor's spectrum analyser: once per GUI frame it copies the newest window of the
 // capture ring, and when enough new frames arrived, replaces its input and output power
 // spectra (stereo energy sqrt((L^2 + R^2) / 2) per bin, dBFS, floor -120 dB) by those of a
-// periodic-Hann-windowed FFT of the window. It never shows a partial or stale analysis:
+// periodic-Hann-windowed real FFT (framework/dsp/fft.h) of the window. It never shows a partial or stale analysis:
 // until a full window of the current run exists, or when the copy failed, the spectra are
 // marked invalid.
 //
@@ -11,13 +11,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
 #include "brimholt_eq/src/dsp/waveform_buffer/capture_buffer.h"
-
-struct kiss_fft_state;
+#include "framework/dsp/fft.h"
 
 namespace brimholt::eq {
 
@@ -49,11 +47,6 @@ class SpectrumAnalyzer {
   bool capture_ok() const noexcept { return capture_ok_; }  // the last read succeeded
 
  private:
-  struct Complex {
-    float r;
-    float i;
-  };
-
   void analyse();
   void analyse_pair(float CaptureFrame::*first, float CaptureFrame::*second, std::vector<float>& out_db);
 
@@ -63,9 +56,9 @@ class SpectrumAnalyzer {
   std::vector<float> output_spectrum_db_;
   std::vector<float> window_;
   float window_sum_ = 0.0f;
-  std::vector<Complex> fft_buffer_;
-  std::vector<Complex> scratch_;  // the transform's output; the plan works out of place
-  std::shared_ptr<kiss_fft_state> fft_;
+  std::vector<float> windowed_;      // one channel of the window, windowed
+  std::vector<dsp::Complex> bins_;   // its transform, N/2 + 1 bins
+  dsp::RealFft fft_;
   std::uint64_t captured_ = 0;
   std::uint64_t analysed_at_ = 0;
   std::uint64_t epoch_ = UINT64_MAX;

@@ -1,14 +1,15 @@
 // What the audio thread shows the editor of the filters it really runs: the coefficients
-// and section counts of the twelve bands plus the output gain, behind a sequence counter
-// (ResponseTelemetry), and the twelve dynamic gain offsets in use (AppliedDynamicOffsets).
+// and section counts of the twelve bands plus the output gain, as a published record
+// (ResponseTelemetry over framework/realtime/published_record.h), and the twelve dynamic
+// gain offsets in use (AppliedDynamicOffsets).
 //
 // ResponseTelemetry: one writer ([audio thread] publish, once per block and at the end of
 // initialize and reset) and one reader ([gui thread] read, once per editor frame). Neither
 // side waits: the writer bumps the counter to odd, stores, bumps it to even; the reader
 // copies and keeps the copy only when the counter was even and unchanged, and gives up
-// after three attempts. Fields are atomics (release stores, acquire loads), so a torn copy
-// is a discarded copy, never undefined behaviour. AppliedDynamicOffsets: [audio thread] stores, [any thread]
-// loads; each cell on its own, no counter across the twelve. Both are real-time safe.
+// after three attempts. A torn copy is a discarded copy, never undefined behaviour.
+// AppliedDynamicOffsets: [audio thread] stores, [any thread] loads; each cell on its own,
+// no counter across the twelve. Both are real-time safe.
 #pragma once
 
 #include <array>
@@ -18,6 +19,7 @@
 
 #include "brimholt_eq/src/dsp/biquad/band_settings.h"
 #include "brimholt_eq/src/dsp/biquad/eq_section.h"
+#include "framework/realtime/published_record.h"
 
 namespace brimholt::eq {
 
@@ -44,6 +46,9 @@ class ResponseTelemetry {
  public:
   static constexpr int kReadAttempts = 3;
 
+  // Every field zero (b0 included) until the first publication.
+  ResponseTelemetry() noexcept;
+
   // [audio thread] Publishes the bank's band designs (sections = the band's count when it
   // is processed, else 0) and the output gain.
   void publish(const FilterBank& bank, float output_gain_db) noexcept;
@@ -52,19 +57,13 @@ class ResponseTelemetry {
 
   // [gui thread] A consistent snapshot, or nothing when three attempts in a row met a
   // publication in progress.
-  std::optional<TelemetrySnapshot> read() const noexcept;
+  std::optional<TelemetrySnapshot> read() const noexcept { return record_.read(kReadAttempts); }
 
   // [any thread] The counter: even while stable, odd during a publication.
-  std::uint64_t sequence() const noexcept { return sequence_.load(std::memory_order_acquire); }
+  std::uint64_t sequence() const noexcept { return record_.sequence(); }
 
  private:
-  struct Band {
-    std::atomic<double> a1{0.0}, a2{0.0}, b0{0.0}, b1{0.0}, b2{0.0};
-    std::atomic<std::uint64_t> sections{0};
-  };
-  std::array<Band, kBandCount> bands_{};
-  std::atomic<std::uint64_t> sequence_{0};
-  std::atomic<float> output_gain_db_{0.0f};
+  realtime::PublishedRecord<TelemetrySnapshot> record_;
 };
 
 class AppliedDynamicOffsets {
@@ -89,8 +88,6 @@ class AppliedDynamicOffsets {
   std::array<std::atomic<float>, kBandCount> cells_{};
 };
 
-static_assert(std::atomic<double>::is_always_lock_free);
 static_assert(std::atomic<float>::is_always_lock_free);
-static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
 }  // namespace brimholt::eq

@@ -1,8 +1,20 @@
-// A fixed-capacity single-producer single-consumer ring of trivially copyable records.
-// One thread pushes, one thread (at a time) peeks and pops; the consumer side may move
-// between threads when the host orders the calls (process on the audio thread, flush on
-// the main thread while inactive). Storage is allocated once in the constructor;
-// push, front and pop are lock-free and real-time safe. [any thread] as described.
+// A fixed-capacity single-producer single-consumer queue of trivially copyable records: the
+// way one thread hands a stream of events to another (the editor's parameter edits to the
+// audio thread, say) where none may be lost silently.
+//
+// Thread rules: one producer ([any thread] push) and one consumer at a time ([any thread]
+// front, pop); either side may move between threads only when the host orders the calls
+// (process on the audio thread, flush on the main thread while inactive).
+//
+// How: the producer writes a slot, then publishes the head with release ordering; the
+// consumer reads the head with acquire ordering, reads the slot, then publishes the tail
+// with release ordering, which the producer reads with acquire ordering before it reuses
+// the slot. Each record is read only after it was published and written only after it was
+// consumed, so the slots themselves are plain memory.
+//
+// Real-time safety: storage is allocated once in the constructor; push, front and pop are
+// wait-free (constant time, no allocation, no lock). push refuses a record when the queue
+// is full instead of waiting.
 #pragma once
 
 #include <atomic>
@@ -11,7 +23,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace brimholt::clap {
+namespace brimholt::realtime {
 
 template <class T>
 class SpscRing {
@@ -57,4 +69,4 @@ class SpscRing {
   alignas(64) std::atomic<std::uint64_t> tail_{0};  // next slot the consumer reads
 };
 
-}  // namespace brimholt::clap
+}  // namespace brimholt::realtime

@@ -1,0 +1,238 @@
+// The transforms: kissfft plans where the size factors into 2, 3 and 5, Bluestein's chirp
+// method over a power-of-two kissfft plan otherwise (kissfft's generic butterfly for other
+// primes allocates on every call).
+#include "framework/dsp/fft.h"
+
+#include <kiss_fft.h>
+#include <kiss_fftr.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "framework/plugin/log.h"
+
+namespace brimholt::dsp {
+
+static_assert(sizeof(kiss_fft_cpx) == sizeof(Complex) && alignof(kiss_fft_cpx) <= alignof(Complex),
+              "std::complex<float> and kiss_fft_cpx are both two floats, real first");
+
+namespace {
+
+kiss_fft_cpx* cpx(Complex* p) noexcept { return reinterpret_cast<kiss_fft_cpx*>(p); }
+const kiss_fft_cpx* cpx(const Complex* p) noexcept { return reinterpret_cast<const kiss_fft_cpx*>(p); }
+
+// Products written out: std::complex's operator* checks for NaN results and calls a slow
+// library routine for them.
+Complex mul(Complex a, Complex b) noexcept {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+void check_length(std::size_t got, std::size_t want) noexcept {
+  if (got != want) plugin::fatal("assertion failed: the transform's buffers match its size");
+}
+
+// Whether kissfft runs `n` with its own butterflies (radix 2, 3, 4 and 5) only. A single
+// point is no transform at all (kissfft would take its generic butterfly for it).
+bool smooth(std::size_t n) noexcept {
+  if (n < 2) return false;
+  for (const std::size_t p : {2u, 3u, 5u})
+    while (n % p == 0) n /= p;
+  return n == 1;
+}
+
+struct KissFree {
+  void operator()(kiss_fft_state* p) const noexcept { kiss_fft_free(p); }
+  void operator()(kiss_fftr_state* p) const noexcept { kiss_fftr_free(p); }
+};
+using KissPlan = std::unique_ptr<kiss_fft_state, KissFree>;
+using KissRealPlan = std::unique_ptr<kiss_fftr_state, KissFree>;
+
+KissPlan kiss_plan(std::size_t n, bool inverse) {
+  kiss_fft_state* p = kiss_fft_alloc(static_cast<int>(n), inverse ? 1 : 0, nullptr, nullptr);
+  if (p == nullptr) throw std::bad_alloc();
+  return KissPlan(p);
+}
+
+KissRealPlan kiss_real_plan(std::size_t n, bool inverse) {
+  kiss_fftr_state* p = kiss_fftr_alloc(static_cast<int>(n), inverse ? 1 : 0, nullptr, nullptr);
+  if (p == nullptr) throw std::bad_alloc();
+  return KissRealPlan(p);
+}
+
+void check_size(std::size_t n) {
+  if (n == 0) throw std::invalid_argument("a transform needs at least one point");
+  if (n > (std::size_t{1} << 28)) throw std::invalid_argument("transform size out of range");
+}
+
+// A complex DFT of one size in both directions.
+class Dft {
+ public:
+  explicit Dft(std::size_t n) : n_(n) {
+    check_size(n);
+    if (n == 1) return;  // X[0] = x[0] both ways
+    if (smooth(n)) {
+      forward_ = kiss_plan(n, false);
+      inverse_ = kiss_plan(n, true);
+      copy_.resize(n);
+      return;
+    }
+    // X[k] = c[k] sum_j (x[j] c[j]) conj(c[k - j]) with c[j] = e^(-i pi j^2 / N): a circular
+    // convolution of length m >= 2N - 1 done with two power-of-two transforms.
+    m_ = std::bit_ceil(2 * n - 1);
+    forward_ = kiss_plan(m_, false);
+    inverse_ = kiss_plan(m_, true);
+    chirp_.resize(n);
+    for (std::size_t j = 0; j < n; ++j) {
+      // j^2 mod 2N keeps the angle exact for large j.
+      const auto q = static_cast<double>((static_cast<std::uint64_t>(j) * j) % (2 * static_cast<std::uint64_t>(n)));
+      const double angle = -3.14159265358979323846 * q / static_cast<double>(n);
+      chirp_[j] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+    }
+    std::vector<Complex> taps(m_);
+    taps[0] = std::conj(chirp_[0]);
+    for (std::size_t j = 1; j < n; ++j) taps[j] = taps[m_ - j] = std::conj(chirp_[j]);
+    filter_.resize(m_);
+    kiss_fft(forward_.get(), cpx(taps.data()), cpx(filter_.data()));
+    const float scale = 1.0f / static_cast<float>(m_);  // the inverse below is not scaled
+    for (Complex& f : filter_) f *= scale;
+    a_.resize(m_);
+    b_.resize(m_);
+  }
+
+  std::size_t size() const noexcept { return n_; }
+
+  // out = the transform of in; both hold size() values and may be the same.
+  void run(const Complex* in, Complex* out, bool inverse) noexcept {
+    if (n_ == 1) {
+      out[0] = in[0];
+      return;
+    }
+    if (m_ == 0) {
+      if (in == out) {
+        std::copy_n(in, n_, copy_.data());
+        in = copy_.data();
+      }
+      kiss_fft((inverse ? inverse_ : forward_).get(), cpx(in), cpx(out));
+      return;
+    }
+    // The inverse is the conjugate of the forward transform of the conjugate.
+    for (std::size_t j = 0; j < n_; ++j) a_[j] = mul(inverse ? std::conj(in[j]) : in[j], chirp_[j]);
+    std::fill(a_.begin() + static_cast<std::ptrdiff_t>(n_), a_.end(), Complex{});
+    kiss_fft(forward_.get(), cpx(a_.data()), cpx(b_.data()));
+    for (std::size_t j = 0; j < m_; ++j) b_[j] = mul(b_[j], filter_[j]);
+    kiss_fft(inverse_.get(), cpx(b_.data()), cpx(a_.data()));
+    for (std::size_t k = 0; k < n_; ++k) {
+      const Complex y = mul(a_[k], chirp_[k]);
+      out[k] = inverse ? std::conj(y) : y;
+    }
+  }
+
+ private:
+  std::size_t n_;
+  std::size_t m_ = 0;  // the power-of-two length of the chirp method; 0 for kissfft's own and N = 1
+  KissPlan forward_;
+  KissPlan inverse_;
+  std::vector<Complex> copy_;    // in-place calls: kissfft would allocate a copy itself
+  std::vector<Complex> chirp_;   // c[j], j < N
+  std::vector<Complex> filter_;  // the transform of the conjugate chirp, over m
+  std::vector<Complex> a_;
+  std::vector<Complex> b_;
+};
+
+}  // namespace
+
+// ---- ComplexFft
+
+struct ComplexFft::Plan {
+  explicit Plan(std::size_t n) : dft(n) {}
+  Dft dft;
+};
+
+ComplexFft::ComplexFft(std::size_t size) : plan_(std::make_unique<Plan>(size)) {}
+ComplexFft::~ComplexFft() = default;
+ComplexFft::ComplexFft(ComplexFft&&) noexcept = default;
+ComplexFft& ComplexFft::operator=(ComplexFft&&) noexcept = default;
+
+std::size_t ComplexFft::size() const noexcept { return plan_->dft.size(); }
+
+void ComplexFft::forward(std::span<const Complex> in, std::span<Complex> out) noexcept {
+  check_length(in.size(), size());
+  check_length(out.size(), size());
+  plan_->dft.run(in.data(), out.data(), false);
+}
+
+void ComplexFft::inverse(std::span<const Complex> in, std::span<Complex> out) noexcept {
+  check_length(in.size(), size());
+  check_length(out.size(), size());
+  plan_->dft.run(in.data(), out.data(), true);
+}
+
+// ---- RealFft
+
+struct RealFft::Plan {
+  explicit Plan(std::size_t size) : n(size) {
+    check_size(size);
+    if (size % 2 == 0 && smooth(size / 2)) {
+      forward = kiss_real_plan(size, false);
+      inverse = kiss_real_plan(size, true);
+    } else {
+      // Odd sizes, and halves kissfft would run with its allocating butterfly: the complex
+      // transform of the samples.
+      dft = std::make_unique<Dft>(size);
+      scratch.resize(size);
+    }
+  }
+  std::size_t n;
+  KissRealPlan forward;
+  KissRealPlan inverse;
+  std::unique_ptr<Dft> dft;
+  std::vector<Complex> scratch;
+};
+
+RealFft::RealFft(std::size_t size) : plan_(std::make_unique<Plan>(size)) {}
+RealFft::~RealFft() = default;
+RealFft::RealFft(RealFft&&) noexcept = default;
+RealFft& RealFft::operator=(RealFft&&) noexcept = default;
+
+std::size_t RealFft::size() const noexcept { return plan_->n; }
+std::size_t RealFft::bin_count() const noexcept { return plan_->n / 2 + 1; }
+
+void RealFft::forward(std::span<const float> in, std::span<Complex> bins) noexcept {
+  check_length(in.size(), size());
+  check_length(bins.size(), bin_count());
+  Plan& p = *plan_;
+  if (p.forward) {
+    kiss_fftr(p.forward.get(), in.data(), cpx(bins.data()));
+    return;
+  }
+  for (std::size_t j = 0; j < p.n; ++j) p.scratch[j] = {in[j], 0.0f};
+  p.dft->run(p.scratch.data(), p.scratch.data(), false);
+  std::copy_n(p.scratch.begin(), bins.size(), bins.begin());
+}
+
+void RealFft::inverse(std::span<const Complex> bins, std::span<float> out) noexcept {
+  check_length(bins.size(), bin_count());
+  check_length(out.size(), size());
+  Plan& p = *plan_;
+  if (p.inverse) {
+    kiss_fftri(p.inverse.get(), cpx(bins.data()), out.data());
+    return;
+  }
+  // The whole Hermitian spectrum: X[N - k] = conj(X[k]).
+  const std::size_t n = p.n;
+  p.scratch[0] = {bins[0].real(), 0.0f};
+  for (std::size_t k = 1; k < bins.size(); ++k) {
+    p.scratch[k] = bins[k];
+    p.scratch[n - k] = std::conj(bins[k]);
+  }
+  if (n % 2 == 0) p.scratch[n / 2] = {bins[n / 2].real(), 0.0f};
+  p.dft->run(p.scratch.data(), p.scratch.data(), true);
+  for (std::size_t j = 0; j < n; ++j) out[j] = p.scratch[j].real();
+}
+
+}  // namespace brimholt::dsp
