@@ -110,6 +110,12 @@ class FrameRing {
   // frames succeeds only while the writer is idle; keep out well below the capacity.
   // Nothing when `attempts` copies in a row were overrun or straddled a restart.
   std::optional<FrameRead> read_latest(std::span<T> out, int attempts = kDefaultReadAttempts) const noexcept {
+    return read_latest(out, attempts, [] {});
+  }
+  // The same with `after_copy` run after each attempt's copy, before its counters are read
+  // again: the seam through which a test plays a writer that overtakes the copy.
+  template <class AfterCopy>
+  std::optional<FrameRead> read_latest(std::span<T> out, int attempts, AfterCopy&& after_copy) const noexcept {
     const std::uint64_t length = out.size();
     if (length > Capacity) return std::nullopt;
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -125,6 +131,7 @@ class FrameRing {
       std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(pad), T{});
       for (std::uint64_t i = 0; i < available; ++i)
         out[pad + i] = slots_[(w - available + i) & kMask].load(std::memory_order_acquire);
+      after_copy();
       // The acquire loads keep these after the copy. Frame w - available + Capacity is the
       // first to overwrite a copied slot; a writer that reached it has published at least
       // that index.
