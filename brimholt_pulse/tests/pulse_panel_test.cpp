@@ -220,6 +220,10 @@ TEST_F(PulseEditor, KeyboardPolicy) {
   harness_->run_frame();
   EXPECT_EQ(harness_->policy().get(), (plugin::HostKeyboardPolicy{Mode::ConsumeListed, seven}));
   EXPECT_EQ(harness_->policy().changes(), 3u);
+  // Typing a value into a knob keeps every key from the host.
+  click_text("4.00 Hz");
+  harness_->run_frame();
+  EXPECT_EQ(harness_->policy().get(), (plugin::HostKeyboardPolicy{Mode::ConsumeAll, {}}));
 }
 
 }  // namespace
