@@ -3,11 +3,15 @@
 // inputs get the same noise), after one second of warm-up, from the default state and from
 // the product's heavy state; the same through the product's own PluginInstance (the
 // difference is the CLAP wrapper's share); and one headless editor frame at 1600 x 900
-// where the product has an editor. Prints ns per stereo frame and times realtime (seconds
-// of audio per second of CPU) for the fastest repetition of each.
+// where the product has an editor. Then, in the same run, the product's open peers from its
+// table bench/peers/<lib>.txt, each through the lv2peer tool on the same kind of input.
+// Prints ns per stereo frame and times realtime (seconds of audio per second of CPU) for the
+// fastest repetition of each, ours and the peers side by side.
 //
 // The build compiles this file once per product with BRIMHOLT_CLAP_PLUGIN_PATH (its .clap),
-// BRIMHOLT_BENCH_HEAVY_STATE (its heavy state file, or "") and, when the headless GUI
+// BRIMHOLT_BENCH_HEAVY_STATE (its heavy state file, or ""), BRIMHOLT_BENCH_LIB (its library
+// name), BRIMHOLT_BENCH_PEER_TABLE (its peer table, or ""), BRIMHOLT_LV2PEER (the built
+// lv2peer, or "" with the reason in BRIMHOLT_LV2PEER_MISSING) and, when the headless GUI
 // harness exists, BRIMHOLT_BENCH_EDITOR; the product library is linked in.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "bench/bench_signals.h"
+#include "bench/lv2_peers.h"
 #include "framework/clap/tests/clap_test_host.h"
 #include "framework/plugin/instance.h"
 
@@ -216,6 +221,44 @@ class Recorder : public benchmark::ConsoleReporter {
   std::map<std::string, std::string> errors;
 };
 
+// The peers of the product's table, timed now, printed beside `ours` (the figure of ours that
+// does the same job: the heavy state where there is one).
+void print_peers(std::optional<std::pair<std::string, double>> ours) {
+  const std::string table = BRIMHOLT_BENCH_PEER_TABLE;
+  const std::string lv2peer = BRIMHOLT_LV2PEER;
+  if (table.empty()) {
+    std::printf("  peers: none listed (add bench/peers/%s.txt, see bench/README.md)\n", BRIMHOLT_BENCH_LIB);
+    return;
+  }
+  if (lv2peer.empty()) {
+    std::printf("  peers: not timed: %s\n", BRIMHOLT_LV2PEER_MISSING);
+    return;
+  }
+  std::string error;
+  const auto peers = brimholt::bench::read_peer_table(table, &error);
+  if (!peers) {
+    std::printf("  peers: %s\n", error.c_str());
+    return;
+  }
+  constexpr int kRuns = 5;
+  std::printf("  peers through lv2peer, same input, fastest of %d runs:\n", kRuns);
+  std::optional<std::pair<std::string, double>> fastest;
+  for (const auto& peer : *peers) {
+    const auto t = brimholt::bench::time_peer(lv2peer, peer, kBlock, kRate, static_cast<long>(kFrames), kRuns);
+    if (!t.ns_per_frame) {
+      std::printf("  %-16s not timed: %s (%s)\n", peer.label.c_str(), t.error.c_str(), peer.uri.c_str());
+      continue;
+    }
+    std::printf("  %-16s %9.1f ns/frame  %9.1fx realtime\n", peer.label.c_str(), *t.ns_per_frame,
+                1e9 / (*t.ns_per_frame * kRate));
+    if (!fastest || *t.ns_per_frame < fastest->second) fastest = {{peer.label, *t.ns_per_frame}};
+  }
+  if (ours && fastest) {
+    std::printf("  %s / fastest peer (%s): %.2f\n", ours->first.c_str(), fastest->first.c_str(),
+                ours->second / fastest->second);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,12 +286,15 @@ int main(int argc, char** argv) {
   const std::string product = plugin::product_description().name;
   std::printf("\n%s at 48 kHz, stereo, 512-frame blocks, 20 s of noise (fastest repetition, CPU time):\n",
               product.c_str());
+  std::optional<std::pair<std::string, double>> same_job;  // the figure set beside the peers
   for (const auto& [name, seconds] : recorder.best_seconds) {
     if (name.rfind("editor_frame", 0) == 0) continue;
     const double ns = seconds * 1e9 / static_cast<double>(kFrames);
     std::printf("  %-16s %9.1f ns/frame  %9.1fx realtime\n", name.c_str(), ns, static_cast<double>(kFrames) / kRate / seconds);
+    if (name == (heavy ? "clap/heavy" : "clap/default")) same_job = {{name, ns}};
   }
   if (!heavy) std::printf("  (no heavy state: the product gives none to brimholt_add_product)\n");
+  print_peers(same_job);
 #if defined(BRIMHOLT_BENCH_EDITOR)
   if (!editor) {
     std::printf("  editor frame: no editor\n");

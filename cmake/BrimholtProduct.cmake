@@ -1,4 +1,5 @@
-# brimholt_add_product(<lib> [TEST_ONLY] [BROKEN] [HEAVY_STATE <state.json>] [CLAP_ENTRY <file>])
+# brimholt_add_product(<lib> [TEST_ONLY] [BROKEN] [HEAVY_STATE <state.json>] [ID <id>]
+#                      [CLAP_ENTRY <file>])
 #
 # Turns one product library (a static library whose sources define the product's
 # plug-in description) into its three deliverables:
@@ -19,6 +20,11 @@
 # state-dependent checks from it too and the benchmarks time it beside the default state.
 # Its path is recorded in BRIMHOLT_HEAVY_STATE_<lib>.
 #
+# ID is the product's short id ("eq"; default: <lib> without "brimholt_"). The product
+# library gets it as BRIMHOLT_PRODUCT_ID for its description; every product but the broken
+# fixtures is listed as "<id> <lib> <standalone program>" in the build's products.txt,
+# which scripts/run reads.
+#
 # CLAP_ENTRY (broken fixtures only) replaces the framework's clap_entry.cpp in the .clap
 # with a source of the fixture's own, for faults that sit between the host and the wrapper.
 
@@ -26,7 +32,13 @@ set(BRIMHOLT_FRAMEWORK_DIR ${CMAKE_CURRENT_LIST_DIR}/../framework)
 get_filename_component(BRIMHOLT_FRAMEWORK_DIR ${BRIMHOLT_FRAMEWORK_DIR} ABSOLUTE)
 
 function(brimholt_add_product lib)
-  cmake_parse_arguments(ARG "TEST_ONLY;BROKEN" "HEAVY_STATE;CLAP_ENTRY" "" ${ARGN})
+  cmake_parse_arguments(ARG "TEST_ONLY;BROKEN" "HEAVY_STATE;ID;CLAP_ENTRY" "" ${ARGN})
+  if(ARG_ID)
+    set(id ${ARG_ID})
+  else()
+    string(REGEX REPLACE "^brimholt_" "" id ${lib})
+  endif()
+  target_compile_definitions(${lib} PRIVATE BRIMHOLT_PRODUCT_ID="${id}")
   set(clap_entry ${BRIMHOLT_FRAMEWORK_DIR}/clap/clap_entry.cpp)
   if(ARG_CLAP_ENTRY)
     if(NOT ARG_BROKEN)
@@ -86,7 +98,17 @@ function(brimholt_add_product lib)
   target_link_libraries(${standalone} PRIVATE ${lib} brimholt_framework_standalone brimholt_warnings)
   set_target_properties(${standalone} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${root}/bin)
   set_property(GLOBAL PROPERTY BRIMHOLT_STANDALONE_PATH_${lib} ${root}/bin/${lib}_standalone)
+  if(NOT ARG_BROKEN)
+    set_property(GLOBAL APPEND_STRING PROPERTY BRIMHOLT_PRODUCTS_LIST "${id} ${lib} ${root}/bin/${lib}_standalone\n")
+  endif()
 endfunction()
+
+# The build's products.txt, written once every product has been added.
+function(brimholt_write_products_list)
+  get_property(list GLOBAL PROPERTY BRIMHOLT_PRODUCTS_LIST)
+  file(WRITE ${CMAKE_BINARY_DIR}/products.txt "${list}")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL brimholt_write_products_list)
 
 # brimholt_registered_products(<var>)
 #

@@ -1,7 +1,8 @@
-// History monitor: wrap-around and clearing.
+// History monitor: wrap-around, clearing, and the copy of the newest frames.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "brimholt_core/src/monitor/history_monitor.h"
 
@@ -36,6 +37,27 @@ TEST(HistoryMonitor, ClearZeroesRingsAndIndex) {
     ASSERT_EQ(m->output_left(s), 0.0f) << s;
     ASSERT_EQ(m->output_right(s), 0.0f) << s;
   }
+}
+
+TEST(HistoryMonitor, ReadLatestCopiesTheNewestFramesOldestFirstAndNothingFromBeforeAClear) {
+  auto m = std::make_unique<HistoryMonitor>();
+  for (int i = 0; i < 3000; ++i) m->push(static_cast<float>(i), 0.0f, 0.0f, -static_cast<float>(i));
+  std::vector<HistoryFrame> view(HistoryMonitor::kFrames);
+  auto r = m->read_latest(view);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->available, HistoryMonitor::kFrames);
+  EXPECT_EQ(view.front().dry_left, 3000.0f - 2048.0f);
+  EXPECT_EQ(view.back().output_right, -2999.0f);
+
+  m->clear();
+  for (int i = 0; i < 3; ++i) m->push(5.0f, 6.0f, 7.0f, 8.0f);
+  std::vector<HistoryFrame> four(4, HistoryFrame{1.0f, 1.0f, 1.0f, 1.0f});
+  r = m->read_latest(four);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->available, 3u);
+  EXPECT_EQ(four[0].dry_left, 0.0f) << "a zero frame in front of the three since the clear";
+  EXPECT_EQ(four[0].output_right, 0.0f);
+  for (std::size_t k = 1; k < 4; ++k) EXPECT_EQ(four[k].output_right, 8.0f) << k;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,32 @@ TEST(SignalLanes, SampleRateTruncatesAndSaturates) {
     lanes.set_sample_rate(c.host_rate);
     EXPECT_EQ(lanes.sample_rate(), c.stored) << c.host_rate;
   }
+}
+
+TEST(SignalLanes, ReadLatestCopiesWholeSamplesOnlyOnceTheirDetectorsArePushed) {
+  Lanes lanes;
+  push_sample(lanes, 1.0f);
+  lanes.push_audio({0.5f, 0.5f}, {0.5f, 0.5f});  // a sample under way
+  std::vector<Lanes::Frame> view(2);
+  auto r = lanes.read_latest(view);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->available, 1u);
+  EXPECT_EQ(view[0].audio[Lanes::kInputLeft], 0.0f) << "a zero frame in front";
+  EXPECT_EQ(view[1].audio[Lanes::kOutputRight], -2.0f);
+  EXPECT_EQ(view[1].detectors[5], 6.0f);
+
+  lanes.push_detectors({9, 9, 9, 9, 9, 9});
+  r = lanes.read_latest(view);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->available, 2u);
+  EXPECT_EQ(view[1].audio[Lanes::kInputLeft], 0.5f);
+  EXPECT_EQ(view[1].audio[Lanes::kDifferenceLeft], 0.0f);
+  EXPECT_EQ(view[1].detectors[0], 9.0f);
+
+  lanes.clear();
+  r = lanes.read_latest(view);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->available, 0u) << "nothing from before the clear";
 }
 
 }  // namespace

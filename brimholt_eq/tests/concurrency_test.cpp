@@ -91,6 +91,10 @@ TEST(ResponseTelemetryThreads, NeverReturnsAMixedRecord) {
       }
       s.output_gain_db = static_cast<float>(k & 0xFFFF);
       t.publish(s);
+      // Back to back, a record this size is being written nearly all the time, and a reader
+      // that the scheduler interrupts mid-copy always loses; a short pause now and then
+      // leaves it whole windows, as the audio thread's once-per-block publications do.
+      if (k % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
   });
   std::uint64_t accepted = 0, busy = 0;

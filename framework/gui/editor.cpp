@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/gui/host_keyboard_policy.h"
+
 #include "framework/plugin/log.h"
 #if BRIMHOLT_HAVE_WINDOW_SHELL
 #include "framework/window/window.h"
@@ -66,7 +68,11 @@ std::unique_ptr<GuiRuntime> GuiEditor::create_runtime(std::shared_ptr<plugin::Gu
   auto frame = frame_;
   return std::make_unique<GuiRuntime>(
       build_, [frame, context, policy, setter = plugin::ParamSetter(*context)](Ui& ui) {
+        const std::uint64_t before = policy->changes();
         if (frame) frame(ui, setter, *policy);
+        // Every editor keeps keys from the host by the same rule, unless its frame set a
+        // policy of its own.
+        if (policy->changes() == before) update_host_keyboard_policy(ui.ctx(), *policy);
       });
 }
 

@@ -4,7 +4,9 @@
 // - The build closure runs once per GUI context (each time a window opens), before the
 //   first frame: the design system's theme is installed there.
 // - The frame closure runs every frame with the root UI, the parameter setter (edits reach
-//   the host as automation), the host keyboard-policy slot and the user state.
+//   the host as automation), the host keyboard-policy slot and the user state. After it the
+//   editor hands the slot the policy of every product's editor (host_keyboard_policy.h)
+//   when the keyboard state changed; a frame that sets a policy itself keeps its own.
 // - The user state is created with the editor and outlives its windows; the framework keeps
 //   it behind a mutex that is held while a frame runs.
 // - Opening a window goes through the window shell; resizing it writes the editor state's

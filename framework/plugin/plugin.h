@@ -52,6 +52,10 @@ class Plugin {
 };
 
 struct PluginDescription {
+  // "eq": the product's id, declared once by brimholt_add_product (ID, or the library name
+  // without "brimholt_"), which hands it to the product library as BRIMHOLT_PRODUCT_ID. The
+  // design system's registry entry and theme, the preset folder and scripts/run use it.
+  std::string id;
   std::string name;     // "Brimholt EQ": plug-in name, window title, JACK client name
   std::string vendor;   // "Brimholt"
   std::string url;      // vendor URL

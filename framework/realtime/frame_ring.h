@@ -106,9 +106,10 @@ class FrameRing {
   // ---- readers [any thread]
 
   // Copies the newest min(out.size(), write count - start) frames into the end of out, oldest
-  // first, and fills the slots in front of them with T{}. A copy longer than Capacity - 1
-  // frames succeeds only while the writer is idle; keep out well below the capacity.
-  // Nothing when `attempts` copies in a row were overrun or straddled a restart.
+  // first, and fills the slots in front of them with T{}. Nothing when `attempts` copies in
+  // a row were overrun or straddled a restart, and for out.size() >= Capacity. The writer
+  // may publish Capacity - out.size() - 1 frames during a copy before it counts as overrun:
+  // keep out well below the capacity (half of it leaves an audio block's worth many times).
   std::optional<FrameRead> read_latest(std::span<T> out, int attempts = kDefaultReadAttempts) const noexcept {
     return read_latest(out, attempts, [] {});
   }
@@ -117,7 +118,7 @@ class FrameRing {
   template <class AfterCopy>
   std::optional<FrameRead> read_latest(std::span<T> out, int attempts, AfterCopy&& after_copy) const noexcept {
     const std::uint64_t length = out.size();
-    if (length > Capacity) return std::nullopt;
+    if (length >= Capacity) return std::nullopt;
     for (int attempt = 0; attempt < attempts; ++attempt) {
       const std::uint64_t r = run_.load(std::memory_order_acquire);
       if (r & 1u) continue;  // a restart in progress

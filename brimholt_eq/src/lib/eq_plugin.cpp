@@ -127,9 +127,10 @@ std::unique_ptr<plugin::Editor> EqPlugin::editor(plugin::TaskExecutor&) {
   // long as the editor.
   EqEditorState state(EqEditorHandles{params_, capture_, readout_, dynamic_offsets_, telemetry_});
   return gui::create_editor<EqEditorState>(
-      params_->editor_state, std::move(state), [](gui::Context& ctx) { core::install_theme(ctx, "eq"); },
-      [](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot& policy, EqEditorState& s) {
-        editor_frame_hook(ui, setter, policy, s);
+      params_->editor_state, std::move(state),
+      [](gui::Context& ctx) { core::install_theme(ctx, plugin::product_description().id); },
+      [](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot&, EqEditorState& s) {
+        editor_frame_hook(ui, setter, s);
       });
 }
 
@@ -140,6 +141,7 @@ namespace brimholt::plugin {
 const PluginDescription& product_description() {
   static const PluginDescription description = [] {
     PluginDescription d;
+    d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt EQ";
     d.vendor = "Brimholt";
     d.url = "https://brimholt.audio";

@@ -1,7 +1,7 @@
 // The equaliser editor's frame: once per GUI frame the framework calls the hook, which lets
-// the analyser take the newest captured audio, draws the editor inside the design system's
-// product frame for "eq" (the main panel is its content), and then hands the framework the
-// host keyboard policy when the editor's keyboard state changed.
+// the analyser take the newest captured audio and draws the editor inside the design
+// system's product frame (the main panel is its content). The framework's editor hands the
+// host the keyboard policy afterwards.
 // [gui thread]
 #pragma once
 
@@ -11,7 +11,6 @@
 
 namespace brimholt::eq {
 
-void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot& policy,
-                       EqEditorState& state);
+void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, EqEditorState& state);
 
 }  // namespace brimholt::eq

@@ -16,12 +16,11 @@
 #include "brimholt_eq/src/ui/waveform/waveform_drawer.h"
 #include "framework/gui/containers.h"
 #include "framework/gui/widgets.h"
+#include "framework/plugin/plugin.h"
 
 namespace brimholt::eq {
 
 namespace {
-
-constexpr std::string_view kProductId = "eq";
 
 constexpr std::string_view kGesturesLabel = "Band gestures / routing";
 constexpr std::string_view kGesturesHoverText =
@@ -91,7 +90,7 @@ void analysis_drawers(gui::Ui& ui, EqEditorState& state) {
 void main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamSetter& setter, EqEditorState& state) {
   EqParams& params = *state.handles.params;
   gui::Context& ctx = ui.ctx();
-  core::editor_header(ui, info, kProductId, setter, params.bypass);
+  core::editor_header(ui, info, plugin::product_description().id, setter, params.bypass);
 
   const std::size_t visible = visible_band_count(params);
   BandSelection selection = prune_selection(read_selected_bands(ctx), visible, params);

@@ -85,10 +85,11 @@ TEST(FrameRing, AStagedFrameShowsOnlyToPeekUntilPublished) {
   EXPECT_EQ(out, (std::vector<Frame>{frame(1, 0), Frame{2, ~2u, 5}}));
 }
 
-TEST(FrameRing, ACopyLongerThanTheRingIsRefused) {
+TEST(FrameRing, ACopyAsLongAsTheRingIsRefused) {
   SmallRing ring;
-  std::vector<Frame> out(17);
-  EXPECT_FALSE(ring.read_latest(out));
+  std::vector<Frame> out(16);
+  EXPECT_FALSE(ring.read_latest(out)) << "no room left for the writer";
+  EXPECT_TRUE(ring.read_latest(std::span(out).first(15)));
   EXPECT_FALSE(ring.read_latest(std::span(out).first(4), 0)) << "no attempt allowed, no copy";
 }
 

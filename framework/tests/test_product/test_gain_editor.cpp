@@ -64,7 +64,7 @@ gui::Response parameter_slider(gui::Ui& ui, const plugin::ParamSetter& setter, c
 std::unique_ptr<plugin::Editor> create_test_gain_editor(std::shared_ptr<TestGainParams> params) {
   return gui::create_editor(
       params->editor_state, [](gui::Context&) {},
-      [params](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot& policy) {
+      [params](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot&) {
         const gui::Frame frame = gui::Frame::none().with_inner_margin(gui::Margin::same(24.0f)).with_fill(ui.visuals().panel_fill);
         gui::central_panel(ui, frame, [&](gui::Ui& panel) {
           panel.heading("Brimholt Test Gain");
@@ -80,14 +80,6 @@ std::unique_ptr<plugin::Editor> create_test_gain_editor(std::shared_ptr<TestGain
             setter.end_set_parameter(params->bypass);
           }
         });
-        // The editor keeps the navigation keys; a text field would keep everything.
-        plugin::HostKeyboardPolicy keys;
-        if (ui.ctx().text_input_focused()) {
-          keys.mode = plugin::HostKeyboardPolicy::Mode::ConsumeAll;
-        } else {
-          keys.keys = {"ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Tab", "Enter", "Escape"};
-        }
-        policy.set(std::move(keys));
         ui.ctx().request_repaint();
       });
 }

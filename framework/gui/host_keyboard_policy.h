@@ -1,6 +1,6 @@
-// The host keyboard policy of a product editor's frame: after drawing, the frame hook works
-// out which keys the editor keeps from the host this frame and hands the framework's policy
-// slot a new policy only when that changed. The same rule in every product's editor:
+// The host keyboard policy of an editor's frame: after each frame the framework's editor
+// works out which keys the editor keeps from the host and hands the policy slot a new
+// policy only when that changed. The same rule in every product's editor:
 //
 //   keyboard state 2: a text field holds keyboard focus        -> policy ConsumeAll (0)
 //   keyboard state 0: else Ctrl, Command or Alt is held         -> policy PassAll (1)
@@ -9,8 +9,7 @@
 //
 // The last state sent is kept in the editor window's GUI memory under the id of the text
 // "host-keyboard-policy" alone (not salted by the product: each editor window has a GUI
-// memory of its own), so the first frame of every window sends a policy. Part of the
-// equaliser's library that other products link. [gui thread]
+// memory of its own), so the first frame of every window sends a policy. [gui thread]
 #pragma once
 
 #include <cstdint>
@@ -20,7 +19,7 @@
 #include "framework/gui/id.h"
 #include "framework/plugin/gui_context.h"
 
-namespace brimholt::eq {
+namespace brimholt::gui {
 
 inline constexpr std::string_view kHostKeyboardPolicyKey = "host-keyboard-policy";
 
@@ -30,16 +29,16 @@ enum class KeyboardState : std::uint8_t {
   TextEntry = 2,     // a text field holds keyboard focus
 };
 
-gui::Id host_keyboard_policy_id();
+Id host_keyboard_policy_id();
 
 // This frame's state: the text-field test first, the modifiers only when no field has focus.
-KeyboardState keyboard_state(const gui::Context& ctx);
+KeyboardState keyboard_state(const Context& ctx);
 
 // The policy a state hands the framework (Navigation carries the navigation keys).
 plugin::HostKeyboardPolicy host_keyboard_policy(KeyboardState state);
 
 // Sends the policy of this frame's state to `slot` when no state is stored or the stored one
 // differs, and stores the state; returns whether it sent. Allocates only when it sends.
-bool update_host_keyboard_policy(gui::Context& ctx, plugin::KeyboardPolicySlot& slot);
+bool update_host_keyboard_policy(Context& ctx, plugin::KeyboardPolicySlot& slot);
 
-}  // namespace brimholt::eq
+}  // namespace brimholt::gui

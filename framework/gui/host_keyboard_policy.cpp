@@ -1,15 +1,15 @@
-// The host keyboard policy of a product editor's frame.
-#include "brimholt_eq/src/shared/host_keyboard_policy.h"
+// The host keyboard policy of an editor's frame.
+#include "framework/gui/host_keyboard_policy.h"
 
-#include "brimholt_eq/src/shared/navigation_keys.h"
+#include "framework/gui/navigation_keys.h"
 
-namespace brimholt::eq {
+namespace brimholt::gui {
 
-gui::Id host_keyboard_policy_id() { return gui::Id(kHostKeyboardPolicyKey); }
+Id host_keyboard_policy_id() { return Id(kHostKeyboardPolicyKey); }
 
-KeyboardState keyboard_state(const gui::Context& ctx) {
+KeyboardState keyboard_state(const Context& ctx) {
   if (ctx.text_input_focused()) return KeyboardState::TextEntry;
-  const gui::Modifiers mods = ctx.input().modifiers();
+  const Modifiers mods = ctx.input().modifiers();
   if (mods.ctrl || mods.command() || mods.alt) return KeyboardState::ModifierHeld;
   return KeyboardState::Navigation;
 }
@@ -32,9 +32,9 @@ plugin::HostKeyboardPolicy host_keyboard_policy(KeyboardState state) {
   return policy;
 }
 
-bool update_host_keyboard_policy(gui::Context& ctx, plugin::KeyboardPolicySlot& slot) {
+bool update_host_keyboard_policy(Context& ctx, plugin::KeyboardPolicySlot& slot) {
   const KeyboardState state = keyboard_state(ctx);
-  const gui::Id id = host_keyboard_policy_id();
+  const Id id = host_keyboard_policy_id();
   const auto stored = ctx.memory().get<std::uint8_t>(id);
   if (stored && *stored == static_cast<std::uint8_t>(state)) return false;
   slot.set(host_keyboard_policy(state));
@@ -42,4 +42,4 @@ bool update_host_keyboard_policy(gui::Context& ctx, plugin::KeyboardPolicySlot& 
   return true;
 }
 
-}  // namespace brimholt::eq
+}  // namespace brimholt::gui

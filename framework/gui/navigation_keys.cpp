@@ -1,12 +1,12 @@
 // Navigation keys and the W3C UI Events named key values.
-#include "brimholt_eq/src/shared/navigation_keys.h"
+#include "framework/gui/navigation_keys.h"
 
 #include <algorithm>
 
 #include "framework/plugin/log.h"
 #include "framework/plugin/utf8.h"
 
-namespace brimholt::eq {
+namespace brimholt::gui {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::vector<std::string> navigation_keys(std::span<const std::string_view> names
 
 std::vector<std::string> navigation_keys() { return navigation_keys(kNavigationKeyNames); }
 
-}  // namespace brimholt::eq
+}  // namespace brimholt::gui

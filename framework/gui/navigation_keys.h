@@ -1,7 +1,6 @@
 // The navigation-key list of the host keyboard policy, one builder for every product's
 // editor: the editor keeps these keys from the host while no text field is being edited
-// and no Ctrl, Command or Alt is held. Part of the equaliser's library that other products
-// link (it depends only on the plug-in framework).
+// and no Ctrl, Command or Alt is held.
 // [any thread] Pure functions (navigation_keys allocates its result).
 #pragma once
 
@@ -11,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brimholt::eq {
+namespace brimholt::gui {
 
 // The keys every editor keeps, in this order; products add none of their own.
 inline constexpr std::array<std::string_view, 7> kNavigationKeyNames{
@@ -28,4 +27,4 @@ std::vector<std::string> navigation_keys(std::span<const std::string_view> names
 // The seven keys of kNavigationKeyNames.
 std::vector<std::string> navigation_keys();
 
-}  // namespace brimholt::eq
+}  // namespace brimholt::gui
