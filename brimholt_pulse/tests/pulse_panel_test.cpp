@@ -68,7 +68,7 @@ struct PanelRig {
               const float h = core::kHeaderHeight + core::kHeaderGap + below_header;
               ui.allocate_ui_with_layout({1000.0f, h}, gui::Layout::top_down(gui::Align::Min), [this](gui::Ui& area) {
                 colors = section_colors(area);
-                layout = pulse_panel(area, core::product_info(kProductId), setter, state);
+                layout = pulse_panel(area, core::product_info("pulse"), "pulse", setter, state);
               });
             },
             {}, testing::HarnessOptions{1100.0f, 1400.0f}) {}
@@ -171,7 +171,7 @@ TEST_F(PulseEditor, DivisionButtonsSendOneGestureEachAlsoWhenSelected) {
 }
 
 TEST_F(PulseEditor, ShapeButtonsSelectAndSet) {
-  const gui::Color32 accent = core::product_info(kProductId).primary;
+  const gui::Color32 accent = core::product_info("pulse").primary;
   struct Case {
     float value;
     const char* selected;

@@ -7,7 +7,6 @@
 #include "brimholt_core/src/design/theme.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_pulse/src/ui/editor_frame_hook.h"
-#include "brimholt_pulse/src/ui/pulse_panel.h"
 #include "framework/gui/editor.h"
 #include "framework/plugin/log.h"
 
@@ -126,9 +125,10 @@ std::unique_ptr<plugin::Editor> PulsePlugin::editor(plugin::TaskExecutor&) {
   // what the audio side uses.
   PulseEditorState state{params_, readout_, waveform_};
   return gui::create_editor<PulseEditorState>(
-      params_->editor_state, std::move(state), [](gui::Context& ctx) { core::install_theme(ctx, kProductId); },
-      [](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot& policy, PulseEditorState& s) {
-        editor_frame_hook(ui, setter, policy, s);
+      params_->editor_state, std::move(state),
+      [](gui::Context& ctx) { core::install_theme(ctx, plugin::product_description().id); },
+      [](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot&, PulseEditorState& s) {
+        editor_frame_hook(ui, setter, s);
       });
 }
 

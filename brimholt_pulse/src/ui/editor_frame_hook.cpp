@@ -2,19 +2,17 @@
 #include "brimholt_pulse/src/ui/editor_frame_hook.h"
 
 #include "brimholt_core/src/design/product_frame.h"
-#include "brimholt_eq/src/shared/host_keyboard_policy.h"
 #include "brimholt_pulse/src/ui/pulse_panel.h"
+#include "framework/plugin/plugin.h"
 
 namespace brimholt::pulse {
 
-void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot& policy,
-                       PulseEditorState& state) {
-  core::product_frame(ui, kProductId, setter, state.params->bypass,
-                      [&state](gui::Ui& content, const core::ProductInfo& info, std::string_view,
+void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, PulseEditorState& state) {
+  core::product_frame(ui, plugin::product_description().id, setter, state.params->bypass,
+                      [&state](gui::Ui& content, const core::ProductInfo& info, std::string_view product_id,
                                const plugin::ParamSetter& content_setter, const plugin::BoolParam&) {
-                        pulse_panel(content, info, content_setter, state);
+                        pulse_panel(content, info, product_id, content_setter, state);
                       });
-  eq::update_host_keyboard_policy(ui.ctx(), policy);
 }
 
 }  // namespace brimholt::pulse

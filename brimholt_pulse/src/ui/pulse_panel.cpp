@@ -101,10 +101,10 @@ SectionColors section_colors(const gui::Ui& ui) {
   return {accent, core::read_instrument_secondary(ui).value_or(accent)};
 }
 
-PulsePanelLayout pulse_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamSetter& setter,
-                             PulseEditorState& state) {
+PulsePanelLayout pulse_panel(gui::Ui& ui, const core::ProductInfo& info, std::string_view product_id,
+                             const plugin::ParamSetter& setter, PulseEditorState& state) {
   const PulseParams& params = *state.params;
-  core::editor_header(ui, info, kProductId, setter, params.bypass);
+  core::editor_header(ui, info, product_id, setter, params.bypass);
   core::header_measurement(ui, *state.readout);
 
   const PulsePanelLayout layout = pulse_panel_layout(core::allocate_plot_rect(ui, kPanelHeight));

@@ -25,7 +25,6 @@
 
 namespace brimholt::pulse {
 
-inline constexpr std::string_view kProductId = "pulse";
 inline constexpr float kPanelHeight = 740.0f;
 inline constexpr float kRhythmKnobDiameter = 176.0f;
 inline constexpr float kStereoKnobDiameter = 76.0f;
@@ -81,8 +80,9 @@ struct SectionColors {
 };
 SectionColors section_colors(const gui::Ui& ui);
 
-// The whole panel for the tremolo's registry record; returns where its parts went.
-PulsePanelLayout pulse_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamSetter& setter,
-                             PulseEditorState& state);
+// The whole panel for the tremolo's registry record and product id; returns where its parts
+// went.
+PulsePanelLayout pulse_panel(gui::Ui& ui, const core::ProductInfo& info, std::string_view product_id,
+                             const plugin::ParamSetter& setter, PulseEditorState& state);
 
 }  // namespace brimholt::pulse
