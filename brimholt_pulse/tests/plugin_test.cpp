@@ -33,6 +33,7 @@ Channels constant(std::uint32_t channels, std::size_t frames, float v) {
 
 TEST(PulsePlugin, DeclaresItsIdentity) {
   const plugin::PluginDescription& d = plugin::product_description();
+  EXPECT_EQ(d.id, "pulse");
   EXPECT_EQ(d.name, "Brimholt Pulse");
   EXPECT_EQ(d.vendor, "Brimholt");
   EXPECT_EQ(d.version, "0.6.1");

@@ -139,6 +139,7 @@ namespace brimholt::plugin {
 const PluginDescription& product_description() {
   static const PluginDescription description = [] {
     PluginDescription d;
+    d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt Pulse";
     d.vendor = "Brimholt";
     d.url = "https://brimholt.audio";
