@@ -12,9 +12,10 @@ constexpr float kTwoPi = 6.2831855f;
 float engine_rate(float sample_rate_hz) { return sample_rate_hz > 1000.0f ? sample_rate_hz : 1000.0f; }
 
 // x mod 1 in [0, 1) for the values the engine meets (a remainder that comes out negative is
-// moved up by one cycle).
+// moved up by one cycle). x - trunc(x) is the exact remainder by 1, as fmod gives it, without
+// fmod's cost.
 float wrap_cycle(float x) noexcept {
-  const float r = std::fmod(x, 1.0f);
+  const float r = x - std::trunc(x);
   return r < 0.0f ? r + 1.0f : r;
 }
 
@@ -72,7 +73,8 @@ core::StereoFrame PulseEngine::process(core::StereoFrame input, const PulseSetti
   // 4: the left phase, from the beat grid while synced to a playing transport.
   float p = phase_;
   if (s.sync && s.beat_valid && std::isfinite(s.beat_position)) {
-    double r = std::fmod(s.beat_position / static_cast<double>(beats), 1.0);
+    const double x = s.beat_position / static_cast<double>(beats);
+    double r = x - std::trunc(x);
     if (r < 0.0) r += 1.0;
     p = static_cast<float>(r);
   }
