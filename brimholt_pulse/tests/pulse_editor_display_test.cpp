@@ -54,7 +54,9 @@ class PulseEditorRender : public ::testing::Test {
     ASSERT_NE(editor_, nullptr);
   }
 
-  PngImage render(float width, float height, const std::string& name) {
+  // `scroll`: points of wheel movement down over the editor (the small size scrolls to its
+  // lower sections).
+  PngImage render(float width, float height, const std::string& name, float scroll = 0.0f) {
     auto* gui_editor = dynamic_cast<gui::GuiEditor*>(editor_.get());
     EXPECT_NE(gui_editor, nullptr);
     if (gui_editor == nullptr) return {};
@@ -62,6 +64,17 @@ class PulseEditorRender : public ::testing::Test {
     gui::FrameInput input;
     input.width = width;
     input.height = height;
+    if (scroll != 0.0f) {
+      // Two frames first, so the scroll area knows how far it can scroll.
+      gui::FrameInput warm = input;
+      warm.events.push_back(gui::InputEvent::pointer_moved(width / 2.0f, height / 2.0f));
+      runtime->run_frame(warm);
+      warm.events.clear();
+      warm.time += 1.0 / 60.0;
+      runtime->run_frame(warm);
+      input.time = warm.time + 1.0 / 60.0;
+      input.events.push_back(gui::InputEvent::wheel(0.0f, -scroll));
+    }
     const std::string path = artifact(name);
     std::filesystem::remove(path);
     std::string error;
@@ -80,14 +93,19 @@ TEST_F(PulseEditorRender, WholeEditorAtItsDefaultAndASmallSize) {
     float width;
     float height;
     const char* name;
+    float scroll;
   };
-  for (const Case& c : {Case{1600, 900, "pulse-editor-1600x900.png"}, Case{1000, 600, "pulse-editor-1000x600.png"}}) {
+  for (const Case& c : {Case{1600, 900, "pulse-editor-1600x900.png", 0.0f},
+                        Case{1000, 600, "pulse-editor-1000x600.png", 0.0f},
+                        Case{1000, 600, "pulse-editor-1000x600-scrolled.png", 1000.0f}}) {
     SCOPED_TRACE(c.name);
-    const PngImage image = render(c.width, c.height, c.name);
+    const PngImage image = render(c.width, c.height, c.name, c.scroll);
     ASSERT_EQ(image.width, static_cast<int>(c.width));
     ASSERT_EQ(image.height, static_cast<int>(c.height));
     EXPECT_GT(image.distinct_colours(), 500u);
-    EXPECT_GT(image.bright_pixels(40, 20, static_cast<int>(c.width) - 40, 130, 200), 100) << "header texts";
+    if (c.scroll == 0.0f) {
+      EXPECT_GT(image.bright_pixels(40, 20, static_cast<int>(c.width) - 40, 130, 200), 100) << "header texts";
+    }
   }
 }
 
