@@ -110,22 +110,43 @@ function(brimholt_write_products_list)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL brimholt_write_products_list)
 
-# brimholt_registered_products(<var>)
+# brimholt_registered_products(<var> [CLAP|VST3])
 #
-# Sets <var> to every product and test product added so far that has a .clap (broken
-# fixtures left out), in the order they were added: the list the suites and benchmarks that
-# every product goes through iterate.
+# Sets <var> to every product and test product added so far that has a .clap (or, with
+# VST3, a VST3 bundle), broken fixtures left out, in the order they were added: the list the
+# suites and benchmarks that every product goes through iterate.
 function(brimholt_registered_products var)
+  set(format CLAP)
+  if(ARGC GREATER 1)
+    set(format ${ARGV1})
+  endif()
   get_property(products GLOBAL PROPERTY BRIMHOLT_PRODUCTS)
   get_property(test_products GLOBAL PROPERTY BRIMHOLT_TEST_PRODUCTS)
   set(result)
   foreach(lib IN LISTS products test_products)
-    get_property(path GLOBAL PROPERTY BRIMHOLT_CLAP_PATH_${lib})
+    get_property(path GLOBAL PROPERTY BRIMHOLT_${format}_PATH_${lib})
     if(path)
       list(APPEND result ${lib})
     endif()
   endforeach()
   set(${var} ${result} PARENT_SCOPE)
+endfunction()
+
+# brimholt_use_built_plugin(<test target> <lib> CLAP|VST3 <define> <test host target>)
+#
+# Lets a test program drive <lib>'s built plug-in of one format through that format's test
+# host: links the host, defines <define> as the plug-in's path (a string literal) and builds
+# the plug-in first. brimholt_use_clap_plugin and brimholt_use_vst3_bundle call it. Call it
+# after brimholt_add_product(<lib>).
+function(brimholt_use_built_plugin target lib format define host)
+  get_property(path GLOBAL PROPERTY BRIMHOLT_${format}_PATH_${lib})
+  if(NOT path)
+    message(FATAL_ERROR "${lib} has no ${format} plug-in to test (call it after brimholt_add_product)")
+  endif()
+  target_compile_definitions(${target} PRIVATE ${define}="${path}")
+  target_link_libraries(${target} PRIVATE ${host})
+  string(TOLOWER ${format} suffix)
+  add_dependencies(${target} ${lib}_${suffix})
 endfunction()
 
 # brimholt_add_product_tests(<lib> [NAME <name>] SOURCES <file>... [LINK <target>...]

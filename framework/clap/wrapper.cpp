@@ -113,11 +113,8 @@ ClapPlugin::ClapPlugin(const plugin::PluginDescription& description, const clap_
       takes_notes_(description.midi_input || description.is_instrument()),
       changes_(kMaxParamChanges),
       notes_(kMaxNotes),
-      scratch_(static_cast<std::size_t>(std::min(layout_.main_input_channels, plugin::PluginInstance::kMaxChannels)) *
-               kMaxProductBlock),
       aux_ports_(std::min<std::size_t>(layout_.aux_input_channels.size(), plugin::PluginInstance::kMaxAuxInputs)),
-      aux_spans_(aux_ports_.size() * plugin::PluginInstance::kMaxChannels),
-      aux_inputs_(aux_ports_.size()) {
+      block_(aux_ports_) {
   clap_.desc = descriptor;
   clap_.plugin_data = this;
   clap_.init = [](const clap_plugin_t* p) {
@@ -175,7 +172,7 @@ bool ClapPlugin::activate(double sample_rate, std::uint32_t /*min_frames*/, std:
     return false;
   }
   sample_rate_ = static_cast<float>(sample_rate);
-  max_block_ = std::min(max_frames, kMaxProductBlock);
+  max_block_ = std::min(max_frames, plugin::kMaxBlockFrames);
   if (!instance_.initialize(layout_, {sample_rate_, max_block_})) {
     plugin::log_error("{}: cannot run at {} Hz with blocks of up to {} frames", description_.name, sample_rate,
                       max_frames);
@@ -250,7 +247,7 @@ const void* ClapPlugin::get_extension(const char* id) {
 // [SECTION] Audio and note ports [main thread]
 
 std::uint32_t ClapPlugin::audio_port_count(bool is_input) const {
-  if (is_input) return (layout_.main_input_channels > 0 ? 1u : 0u) + static_cast<std::uint32_t>(aux_ports_.size());
+  if (is_input) return (layout_.main_input_channels > 0 ? 1u : 0u) + static_cast<std::uint32_t>(aux_ports_);
   return layout_.main_output_channels > 0 ? 1u : 0u;
 }
 
@@ -278,7 +275,7 @@ bool ClapPlugin::audio_port_info(std::uint32_t index, bool is_input, clap_audio_
     info.channel_count = layout_.aux_input_channels[aux];
     info.in_place_pair = CLAP_INVALID_ID;
     if (aux < layout_.aux_input_names.size()) name = layout_.aux_input_names[aux];
-    if (name.empty()) name = aux_ports_.size() == 1 ? "Aux Input" : "Aux Input " + std::to_string(aux + 1);
+    if (name.empty()) name = aux_ports_ == 1 ? "Aux Input" : "Aux Input " + std::to_string(aux + 1);
   }
   info.port_type = info.channel_count == 1 ? CLAP_PORT_MONO : info.channel_count == 2 ? CLAP_PORT_STEREO : nullptr;
   copy_text(name, info.name, sizeof info.name);
@@ -448,23 +445,24 @@ clap_process_status ClapPlugin::process(const clap_process_t& p) noexcept {
     }
     port = 1;
   }
-  cross_aliased_ = false;
-  for (std::uint32_t c = 0; c < out_channels_; ++c)
-    for (std::uint32_t d = 0; d < in_channels_; ++d)
-      if (d != c && in_ptrs_[d] && in_ptrs_[d] == out_ptrs_[c]) cross_aliased_ = true;
-  // Aux inputs, in port order after the main input.
-  for (std::size_t i = 0; i < aux_ports_.size(); ++i, ++port) {
-    AuxPort& a = aux_ports_[i];
-    a = {};
+  plugin::route_main_input(in_ptrs_, in_channels_, out_ptrs_, out_channels_, n);
+  block_.bind_main(out_ptrs_, out_channels_);
+  // Aux inputs, in port order after the main input; a channel list ends at its first null.
+  for (std::size_t i = 0; i < aux_ports_; ++i, ++port) {
+    const float* const* data = nullptr;
+    std::uint32_t channels = 0;
     if (port < p.audio_inputs_count && p.audio_inputs && p.audio_inputs[port].data32) {
-      a.data = p.audio_inputs[port].data32;
-      a.channels = std::min({p.audio_inputs[port].channel_count, layout_.aux_input_channels[i], kMaxCh});
+      data = p.audio_inputs[port].data32;
+      const std::uint32_t given = std::min({p.audio_inputs[port].channel_count, layout_.aux_input_channels[i], kMaxCh});
+      while (channels < given && data[channels]) ++channels;
     }
+    block_.bind_aux(i, data, channels, channels, n);
   }
+  block_.set_aux_count(aux_ports_);
 
   // Events: parameter values and notes are collected per segment with offsets relative to
-  // it; a transport event starts a new segment; so does a full event store or a segment
-  // reaching the product's largest block.
+  // it; a transport event starts a new segment; so does a full event store. A segment longer
+  // than the product's largest block runs in pieces (HostBlock).
   status_ = plugin::ProcessStatus::normal();
   change_count_ = 0;
   note_count_ = 0;
@@ -476,11 +474,6 @@ clap_process_status ClapPlugin::process(const clap_process_t& p) noexcept {
     run_segment(seg_start, length, base.advanced(seg_start - base_time), take_all);
     seg_start += length;
     ran = true;
-  };
-  // Makes room so that an event at time t lies inside the current segment (an event at the
-  // block end belongs to the last segment).
-  auto reach = [&](std::uint32_t t) {
-    while (t - seg_start >= max_block_ && !(t == n && t - seg_start == max_block_)) run_chunk(max_block_, false);
   };
 
   const clap_input_events_t* in = p.in_events;
@@ -499,7 +492,6 @@ clap_process_status ClapPlugin::process(const clap_process_t& p) noexcept {
         const auto& e = reinterpret_cast<const clap_event_param_value_t&>(*h);
         const auto index = map.index_of_host_id(e.param_id);
         if (!index) break;
-        reach(t);
         if (change_count_ == changes_.size()) run_chunk(t - seg_start, true);
         changes_[change_count_++] = {t - seg_start, static_cast<std::uint32_t>(*index), static_cast<float>(e.value), true};
         break;
@@ -509,7 +501,6 @@ clap_process_status ClapPlugin::process(const clap_process_t& p) noexcept {
       case CLAP_EVENT_NOTE_CHOKE:
       case CLAP_EVENT_MIDI: {
         if (!takes_notes_) break;
-        reach(t);
         if (!note_input_.translate(*h, t - seg_start, notes_, note_count_)) {
           run_chunk(t - seg_start, true);
           note_input_.translate(*h, 0, notes_, note_count_);  // always fits an empty store
@@ -518,7 +509,6 @@ clap_process_status ClapPlugin::process(const clap_process_t& p) noexcept {
       }
       case CLAP_EVENT_TRANSPORT: {
         if (h->size < sizeof(clap_event_transport_t)) break;
-        reach(t);
         if (t > seg_start) run_chunk(t - seg_start, false);
         base = transport_from_clap(reinterpret_cast<const clap_event_transport_t*>(h), sample_rate_);
         base_time = t;
@@ -528,7 +518,6 @@ clap_process_status ClapPlugin::process(const clap_process_t& p) noexcept {
         break;  // modulation, expressions and the rest are not used
     }
   }
-  while (n - seg_start > max_block_) run_chunk(max_block_, false);
   if (n > seg_start || !ran || change_count_ > 0 || note_count_ > 0) run_chunk(n - seg_start, true);
 
   emit_gui_edits(p.out_events);
@@ -555,33 +544,6 @@ clap_process_status ClapPlugin::process(const clap_process_t& p) noexcept {
 
 void ClapPlugin::run_segment(std::uint32_t start, std::uint32_t length, const plugin::Transport& transport,
                              bool take_all) noexcept {
-  // Audio: the segment's input goes into the output buffer, where the product works.
-  if (cross_aliased_) {
-    for (std::uint32_t c = 0; c < in_channels_; ++c)
-      if (in_ptrs_[c]) std::memcpy(scratch_.data() + c * kMaxProductBlock, in_ptrs_[c] + start, length * sizeof(float));
-  }
-  for (std::uint32_t c = 0; c < out_channels_; ++c) {
-    float* dst = out_ptrs_[c] + start;
-    segment_ptrs_[c] = dst;
-    const float* src = nullptr;
-    if (c < in_channels_ && in_ptrs_[c]) src = cross_aliased_ ? scratch_.data() + c * kMaxProductBlock : in_ptrs_[c] + start;
-    if (!src) {
-      std::fill_n(dst, length, 0.0f);
-    } else if (src != dst) {
-      std::memmove(dst, src, length * sizeof(float));
-    }
-  }
-  plugin::AudioBuffer buffer(segment_ptrs_, out_channels_, length);
-
-  for (std::size_t i = 0; i < aux_ports_.size(); ++i) {
-    const AuxPort& a = aux_ports_[i];
-    std::span<const float>* spans = aux_spans_.data() + i * plugin::PluginInstance::kMaxChannels;
-    std::uint32_t channels = 0;
-    for (; channels < a.channels && a.data[channels]; ++channels) spans[channels] = {a.data[channels] + start, length};
-    aux_inputs_[i].channels = std::span<const std::span<const float>>(spans, channels);
-  }
-  const plugin::AuxBuffers aux{std::span<const plugin::AuxInput>(aux_inputs_.data(), aux_inputs_.size())};
-
   // Events: those before the segment's end; with take_all, also those at or after it.
   std::size_t changes = change_count_;
   std::size_t notes = note_count_;
@@ -592,8 +554,8 @@ void ClapPlugin::run_segment(std::uint32_t start, std::uint32_t length, const pl
     while (notes < note_count_ && notes_[notes].timing < length) ++notes;
   }
   const plugin::ProcessStatus s =
-      instance_.process(buffer, aux, transport, std::span<const plugin::ParamChange>(changes_.data(), changes),
-                        std::span<const plugin::NoteEvent>(notes_.data(), notes));
+      block_.run(instance_, start, length, max_block_, transport, std::span<plugin::ParamChange>(changes_.data(), changes),
+                 std::span<plugin::NoteEvent>(notes_.data(), notes));
   // The block's status is the most demanding one of its segments.
   if (s.kind > status_.kind) status_.kind = s.kind;
   status_.tail_samples = std::max(status_.tail_samples, s.tail_samples);

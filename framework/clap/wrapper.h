@@ -21,6 +21,7 @@
 #include "framework/clap/gui_extension.h"
 #include "framework/clap/note_input.h"
 #include "framework/realtime/spsc_ring.h"
+#include "framework/plugin/host_block.h"
 #include "framework/plugin/instance.h"
 
 namespace brimholt::clap {
@@ -35,8 +36,6 @@ struct GuiEdit {
 
 class ClapPlugin {
  public:
-  // Largest block handed to the product; longer host blocks are processed in pieces.
-  static constexpr std::uint32_t kMaxProductBlock = 8192;
   // Event storage per process call; a busier block is split where the storage fills.
   static constexpr std::size_t kMaxParamChanges = 4096;
   static constexpr std::size_t kMaxNotes = 2 * NoteInput::kMaxExpansion;
@@ -130,7 +129,7 @@ class ClapPlugin {
   std::atomic<std::uint32_t> tail_{0};
   std::uint32_t reported_latency_ = 0;  // latency the host was last told about [main thread]
   float sample_rate_ = 44100.0f;
-  std::uint32_t max_block_ = kMaxProductBlock;
+  std::uint32_t max_block_ = plugin::kMaxBlockFrames;
 
   // Per-process state [audio thread], sized in the constructor.
   NoteInput note_input_;
@@ -140,18 +139,10 @@ class ClapPlugin {
   std::size_t note_count_ = 0;
   const float* in_ptrs_[plugin::PluginInstance::kMaxChannels] = {};
   float* out_ptrs_[plugin::PluginInstance::kMaxChannels] = {};
-  float* segment_ptrs_[plugin::PluginInstance::kMaxChannels] = {};
   std::uint32_t in_channels_ = 0;
   std::uint32_t out_channels_ = 0;
-  bool cross_aliased_ = false;      // an output channel shares memory with another input channel
-  std::vector<float> scratch_;      // main input copy for cross-aliased buffers
-  struct AuxPort {
-    const float* const* data = nullptr;
-    std::uint32_t channels = 0;
-  };
-  std::vector<AuxPort> aux_ports_;
-  std::vector<std::span<const float>> aux_spans_;
-  std::vector<plugin::AuxInput> aux_inputs_;
+  std::size_t aux_ports_;           // aux input ports offered
+  plugin::HostBlock block_;
   plugin::ProcessStatus status_;
 };
 

@@ -85,9 +85,10 @@ class Param {
   void set_normalized_from_audio(float normalized, float sample_rate);
   void set_plain_from_audio(float plain, float sample_rate);
 
-  // [audio thread] Snaps the smoother (if any) to the current value; retargets it when
-  // the value moved since the smoother last saw it.
+  // Snaps the smoother (if any) to the current value. [audio thread, or main thread under
+  // the instance lock while not processing]
   virtual void snap_smoother() {}
+  // Retargets the smoother when the value moved since the smoother last saw it. [audio thread]
   virtual void update_smoother(float /*sample_rate*/) {}
 
   // Set once by the parameter map that owns the parameter.

@@ -41,8 +41,9 @@ class Plugin {
   // Allocate here, never in process. Returns false when the plug-in cannot run so.
   virtual bool initialize(const AudioLayout& layout, const BufferConfig& config, InitContext& context) = 0;
 
-  // [audio or main thread, not processing] Clears all signal state.
-  virtual void reset() = 0;
+  // [audio or main thread, not processing] Clears all signal state. Never throws: hosts
+  // call it from their audio thread, where an exception would end the host.
+  virtual void reset() noexcept = 0;
 
   // [audio thread] Processes one block in place. No allocation, no locks, no logging.
   virtual ProcessStatus process(AudioBuffer& buffer, const AuxBuffers& aux, ProcessContext& context) noexcept = 0;

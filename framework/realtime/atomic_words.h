@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace brimholt::realtime {
 
@@ -38,7 +39,11 @@ class AtomicWords {
   void store(const T& value, std::memory_order order) noexcept {
     std::array<Word, kWords> bits;
     std::memcpy(bits.data(), &value, sizeof(T));
-    for (std::size_t k = 0; k < kWords; ++k) words_[k].store(bits[k], order);
+    // The word loops are written out at compile time (here and below): the compiler does not
+    // unroll a loop of atomic operations, and the value would go through memory word by word.
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+      (words_[K].store(bits[K], order), ...);
+    }(std::make_index_sequence<kWords>{});
   }
 
   // The words of `part`, a member of T at byte `offset` (offsetof), stored with `order`; the
@@ -46,17 +51,22 @@ class AtomicWords {
   template <class Part>
   void store_part(std::size_t offset, const Part& part, std::memory_order order) noexcept {
     static_assert(std::is_trivially_copyable_v<Part> && sizeof(Part) % sizeof(Word) == 0);
-    std::array<Word, sizeof(Part) / sizeof(Word)> bits;
+    constexpr std::size_t n = sizeof(Part) / sizeof(Word);
+    std::array<Word, n> bits;
     std::memcpy(bits.data(), &part, sizeof(Part));
     const std::size_t first = offset / sizeof(Word);
-    for (std::size_t k = 0; k < bits.size(); ++k) words_[first + k].store(bits[k], order);
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+      (words_[first + K].store(bits[K], order), ...);
+    }(std::make_index_sequence<n>{});
   }
 
   // Every word loaded with `order` (acquire: later loads of this thread are not moved before
   // these, so a counter read afterwards is read after the copy).
   T load(std::memory_order order) const noexcept {
     std::array<Word, kWords> bits;
-    for (std::size_t k = 0; k < kWords; ++k) bits[k] = words_[k].load(order);
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+      ((bits[K] = words_[K].load(order)), ...);
+    }(std::make_index_sequence<kWords>{});
     return std::bit_cast<T>(bits);
   }
 

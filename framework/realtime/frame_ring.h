@@ -17,8 +17,9 @@
 // Ordering: the writer stores a frame's words with release ordering after it published the
 // previous write count, then publishes the new count with release ordering; a reader loads
 // the counters (acquire), copies with acquire loads (which keep its second counter loads
-// after the copy), then loads the epoch and write count again. A reader that saw any word of
-// frame j therefore sees a write count of at least j, so the overrun test below is exact.
+// after the copy), then loads the restart counter and the write count again. A reader that
+// saw any word of frame j therefore sees a write count of at least j, so a copy the writer
+// overran is always caught.
 //
 // Real-time safety: the writer is wait-free (stores only, constant time per frame, no
 // allocation); readers allocate nothing and never wait. Storage is inline: a large ring

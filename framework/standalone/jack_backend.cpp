@@ -8,19 +8,13 @@
 #include <fmt/format.h>
 
 #include "framework/plugin/log.h"
+#include "framework/plugin/value_text.h"
 #include "framework/standalone/jack_library.h"
 #include "framework/standalone/midi_note.h"
 
 namespace brimholt::standalone {
 
 namespace {
-
-std::string trim(std::string_view s) {
-  const auto b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  const auto e = s.find_last_not_of(" \t");
-  return std::string(s.substr(b, e - b + 1));
-}
 
 // Escapes a client name for the regular expression jack_get_ports takes.
 std::string regex_escape(std::string_view text) {
@@ -161,14 +155,14 @@ class JackBackend final : public AudioBackend {
       std::string_view rest(spec);
       while (!rest.empty()) {
         const auto comma = rest.find(',');
-        std::string name = trim(rest.substr(0, comma));
+        std::string name(plugin::trim(rest.substr(0, comma)));
         if (!name.empty()) names.push_back(std::move(name));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
       }
       return names;
     }
-    return list_ports(("^" + regex_escape(trim(spec)) + ":").c_str(), type, flags);
+    return list_ports(("^" + regex_escape(plugin::trim(spec)) + ":").c_str(), type, flags);
   }
 
   std::vector<std::string> list_ports(const char* pattern, const char* type, unsigned long flags) {
@@ -224,7 +218,7 @@ class JackBackend final : public AudioBackend {
     // Outputs: the ports --output-device names, else the physical playback ports.
     std::vector<std::string> sinks;
     if (options_.output_device) {
-      if (trim(*options_.output_device) != "none") {
+      if (plugin::trim(*options_.output_device) != "none") {
         sinks = resolve(*options_.output_device, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
         if (sinks.empty()) plugin::log_warn("--output-device {}: no such JACK ports", *options_.output_device);
       }

@@ -10,6 +10,8 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "framework/plugin/host_block.h"
+
 namespace brimholt::standalone {
 
 namespace {
@@ -148,7 +150,7 @@ ParseOutcome parse_options(const plugin::PluginDescription& description, int arg
         "sample-rate");
   named(app.add_option("--period-size", o.period_size,
                        "Frames per period of the dummy back end; JACK uses the server's buffer size")
-            ->check(CLI::Range(1u, 8192u))
+            ->check(CLI::Range(1u, plugin::kMaxBlockFrames))
             ->capture_default_str(),
         "period-size");
   named(app.add_option("--input-latency", o.input_latency_s,

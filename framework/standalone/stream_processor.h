@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "framework/plugin/host_block.h"
 #include "framework/plugin/instance.h"
 
 namespace brimholt::standalone {
@@ -35,7 +36,7 @@ struct PeriodBuffers {
 class StreamProcessor {
  public:
   // Largest block handed to the plug-in (the largest the products support).
-  static constexpr std::uint32_t kMaxBlockFrames = 8192;
+  static constexpr std::uint32_t kMaxBlockFrames = plugin::kMaxBlockFrames;
 
   // The instance outlives the processor. note_capacity: most notes of one period.
   StreamProcessor(plugin::PluginInstance& instance, const plugin::AudioLayout& layout, TransportSettings transport,

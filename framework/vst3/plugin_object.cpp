@@ -206,7 +206,8 @@ abi::tresult PluginObject::setupProcessing(abi::ProcessSetup& setup) {
   if (setup.symbolic_sample_size != abi::kSample32) return abi::kResultFalse;
   if (!std::isfinite(setup.sample_rate) || setup.sample_rate <= 0.0) return abi::kInvalidArgument;
   config_.sample_rate = static_cast<float>(setup.sample_rate);
-  config_.max_block_size = static_cast<std::uint32_t>(std::max<abi::int32>(setup.max_samples_per_block, 1));
+  config_.max_block_size = std::clamp<std::uint32_t>(
+      static_cast<std::uint32_t>(std::max<abi::int32>(setup.max_samples_per_block, 1)), 1, plugin::kMaxBlockFrames);
   return plugin::guarded("VST3", "setupProcessing", abi::kResultFalse, [&] {
     const bool ok = initialize_instance();
     flush_host_notifications();
@@ -242,7 +243,7 @@ abi::tresult PluginObject::process(abi::ProcessData& data) noexcept {
   const auto n = static_cast<std::uint32_t>(std::max<abi::int32>(data.num_samples, 0));
   constexpr std::uint32_t kMaxChannels = PluginInstance::kMaxChannels;
 
-  // Main output, processed in place after the main input is copied over.
+  // Main output, processed in place after the main input is routed over.
   std::uint32_t out_channels = 0;
   abi::AudioBusBuffers* out = data.num_outputs > 0 && data.outputs ? &data.outputs[0] : nullptr;
   if (out && out->channel_buffers32) {
@@ -256,107 +257,38 @@ abi::tresult PluginObject::process(abi::ProcessData& data) noexcept {
       buses_.has_main_input() && data.num_inputs > 0 && data.inputs ? &data.inputs[0] : nullptr;
   const std::uint32_t in_channels =
       in && in->channel_buffers32 ? static_cast<std::uint32_t>(std::max(in->num_channels, 0)) : 0;
-  // An output channel may be the buffer of another channel's input (in place with the
-  // channels swapped): then whole-channel copies would overwrite an input before it is read,
-  // so the copy goes frame by frame.
-  bool cross_aliased = false;
-  for (std::uint32_t c = 0; c < out_channels; ++c)
-    for (std::uint32_t d = 0; d < std::min(in_channels, out_channels); ++d)
-      if (d != c && in->channel_buffers32[d] != nullptr && in->channel_buffers32[d] == out->channel_buffers32[c]) {
-        cross_aliased = true;
-      }
-  for (std::uint32_t c = 0; c < out_channels; ++c) {
-    float* dst = out->channel_buffers32[c];
-    channel_ptrs_[c] = dst;
-    if (cross_aliased) continue;  // copied frame by frame below
-    const float* src = c < in_channels ? in->channel_buffers32[c] : nullptr;
-    if (src == nullptr) {
-      std::fill_n(dst, n, 0.0f);
-    } else if (src != dst) {
-      std::memmove(dst, src, static_cast<std::size_t>(n) * sizeof(float));
-    }
-  }
-  if (cross_aliased) {
-    std::array<const float*, kMaxChannels> sources{};
-    for (std::uint32_t c = 0; c < std::min(in_channels, out_channels); ++c) sources[c] = in->channel_buffers32[c];
-    std::array<float, kMaxChannels> frame{};
-    for (std::uint32_t i = 0; i < n; ++i) {
-      for (std::uint32_t c = 0; c < out_channels; ++c) frame[c] = sources[c] ? sources[c][i] : 0.0f;
-      for (std::uint32_t c = 0; c < out_channels; ++c) channel_ptrs_[c][i] = frame[c];
-    }
-  }
-  plugin::AudioBuffer buffer(channel_ptrs_.data(), out_channels, n);
+  float* const* out_ptrs = out_channels > 0 ? out->channel_buffers32 : nullptr;
+  plugin::route_main_input(in_channels > 0 ? in->channel_buffers32 : nullptr, std::min(in_channels, out_channels),
+                           out_ptrs, out_channels, n);
+  block_.bind_main(out_ptrs, out_channels);
 
   // Auxiliary inputs as the product was initialized with them; a missing bus or channel is
-  // an empty span.
+  // an empty view.
   const bool ready = ready_.load(std::memory_order_acquire);
   const std::size_t aux_count = ready ? aux_count_.load(std::memory_order_relaxed) : 0;
   for (std::size_t i = 0; i < aux_count; ++i) {
     const abi::int32 bus = buses_.aux_bus(i);
     const abi::AudioBusBuffers* b = data.inputs && bus < data.num_inputs ? &data.inputs[bus] : nullptr;
-    const std::uint32_t declared = aux_channels_[i].load(std::memory_order_relaxed);
-    std::span<const float>* spans = aux_spans_.data() + i * kMaxChannels;
-    for (std::uint32_t c = 0; c < declared; ++c) {
-      const bool present = b && b->channel_buffers32 && static_cast<abi::int32>(c) < b->num_channels &&
-                           b->channel_buffers32[c] != nullptr;
-      spans[c] = present ? std::span<const float>(b->channel_buffers32[c], n) : std::span<const float>();
-    }
-    aux_inputs_[i].channels = std::span<const std::span<const float>>(spans, declared);
+    const bool given = b && b->channel_buffers32;
+    block_.bind_aux(i, given ? b->channel_buffers32 : nullptr,
+                    given ? static_cast<std::uint32_t>(std::max(b->num_channels, 0)) : 0u,
+                    aux_channels_[i].load(std::memory_order_relaxed), n);
   }
-  const plugin::AuxBuffers aux{std::span<const plugin::AuxInput>(aux_inputs_.data(), aux_count)};
+  block_.set_aux_count(aux_count);
 
   const auto changes = block_input_.read_changes(data.input_parameter_changes);
   const auto notes = buses_.has_event_input() ? block_input_.read_notes(data.input_events) : std::span<plugin::NoteEvent>();
   const plugin::Transport transport =
       read_transport(data.process_context, sample_rate_.load(std::memory_order_relaxed));
 
-  // A host block longer than the announced maximum is run in slices the product can take.
-  const std::uint32_t max_block = ready ? max_block_.load(std::memory_order_relaxed) : n;
-  if (n <= max_block || max_block == 0) {
-    process_slice(buffer, aux, transport, changes, notes);
-    return abi::kResultOk;
-  }
-  std::array<float*, kMaxChannels> slice_ptrs{};
-  std::size_t next_change = 0;
-  std::size_t next_note = 0;
-  for (std::uint32_t start = 0; start < n; start += max_block) {
-    const std::uint32_t length = std::min(max_block, n - start);
-    const bool last = start + length >= n;
-    for (std::uint32_t c = 0; c < out_channels; ++c) slice_ptrs[c] = channel_ptrs_[c] + start;
-    plugin::AudioBuffer slice(slice_ptrs.data(), out_channels, length);
-    // Aux spans move along with the slice (PluginInstance cuts its sub-blocks from them).
-    for (std::size_t i = 0; i < aux_count; ++i) {
-      std::span<const float>* spans = aux_spans_.data() + i * kMaxChannels;
-      for (std::size_t c = 0; start > 0 && c < aux_inputs_[i].channels.size(); ++c) {
-        spans[c] = spans[c].subspan(std::min<std::size_t>(max_block, spans[c].size()));
-      }
-    }
-    std::size_t end_change = next_change;
-    while (end_change < changes.size() && (last || changes[end_change].offset < start + length)) {
-      changes[end_change].offset = changes[end_change].offset > start ? changes[end_change].offset - start : 0;
-      ++end_change;
-    }
-    std::size_t end_note = next_note;
-    while (end_note < notes.size() && (last || notes[end_note].timing < start + length)) {
-      notes[end_note].timing = notes[end_note].timing > start ? notes[end_note].timing - start : 0;
-      ++end_note;
-    }
-    process_slice(slice, aux, transport.advanced(start), changes.subspan(next_change, end_change - next_change),
-                  notes.subspan(next_note, end_note - next_note));
-    next_change = end_change;
-    next_note = end_note;
-  }
-  return abi::kResultOk;
-}
-
-void PluginObject::process_slice(plugin::AudioBuffer& buffer, const plugin::AuxBuffers& aux,
-                                 const plugin::Transport& transport, std::span<plugin::ParamChange> changes,
-                                 std::span<plugin::NoteEvent> notes) noexcept {
-  const plugin::ProcessStatus status = instance_->process(buffer, aux, transport, changes, notes);
+  // A host block longer than the product's largest is run in pieces it can take.
+  const std::uint32_t max_block = ready ? max_block_.load(std::memory_order_relaxed) : 0;
+  const plugin::ProcessStatus status = block_.run(*instance_, 0, n, max_block, transport, changes, notes);
   abi::uint32 tail = abi::kNoTail;
   if (status.kind == plugin::ProcessStatus::Kind::Tail) tail = status.tail_samples;
   if (status.kind == plugin::ProcessStatus::Kind::KeepAlive) tail = abi::kInfiniteTail;
   tail_samples_.store(tail, std::memory_order_relaxed);
+  return abi::kResultOk;
 }
 
 abi::uint32 PluginObject::getTailSamples() { return tail_samples_.load(std::memory_order_relaxed); }

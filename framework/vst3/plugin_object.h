@@ -17,6 +17,7 @@
 #include "framework/plugin/instance.h"
 #include "framework/vst3/abi/component.h"
 #include "framework/vst3/abi/controller.h"
+#include "framework/plugin/host_block.h"
 #include "framework/vst3/abi/processor.h"
 #include "framework/vst3/block_input.h"
 #include "framework/vst3/bus_layout.h"
@@ -140,10 +141,6 @@ class PluginObject final : public ComponentStateShim,
   void gui_state_changed();
   bool gui_request_resize();
 
-  // [audio thread] One host block of at most max_block_size frames.
-  void process_slice(plugin::AudioBuffer& buffer, const plugin::AuxBuffers& aux, const plugin::Transport& transport,
-                     std::span<plugin::ParamChange> changes, std::span<plugin::NoteEvent> notes) noexcept;
-
   std::atomic<abi::uint32> refs_{1};
   const plugin::PluginDescription& description_;
   std::unique_ptr<plugin::PluginInstance> instance_;
@@ -177,10 +174,7 @@ class PluginObject final : public ComponentStateShim,
   std::array<std::atomic<std::uint32_t>, plugin::PluginInstance::kMaxAuxInputs> aux_channels_{};
 
   // Views of the host's buffers for one block, sized once.
-  std::array<float*, plugin::PluginInstance::kMaxChannels> channel_ptrs_{};
-  std::array<std::span<const float>, plugin::PluginInstance::kMaxAuxInputs * plugin::PluginInstance::kMaxChannels>
-      aux_spans_{};
-  std::array<plugin::AuxInput, plugin::PluginInstance::kMaxAuxInputs> aux_inputs_{};
+  plugin::HostBlock block_{plugin::PluginInstance::kMaxAuxInputs};
 };
 
 }  // namespace brimholt::vst3

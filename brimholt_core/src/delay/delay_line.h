@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "brimholt_core/src/numeric/sample_guards.h"
+
 namespace brimholt::core {
 
 struct StereoFrame {
@@ -80,9 +82,6 @@ class DelayLine {
   CrossfadeMix mix_{};
   bool primed_ = false;
 };
-
-// A sample that is not a normal finite number (zero, subnormal, infinite, NaN) becomes 0.
-inline float zero_if_not_normal(float x) noexcept { return std::isnormal(x) ? x : 0.0f; }
 
 // The output rule for one channel: processed sample wet (output gain included) against the
 // aligned dry sample. Bypass wins over delta; delta plays wet minus dry. Results that are

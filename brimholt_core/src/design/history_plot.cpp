@@ -10,7 +10,7 @@ namespace brimholt::core {
 
 namespace {
 
-constexpr Color kDryColor = Color::from_rgb(144, 163, 184);
+constexpr Color kDryColor = palette::kSignal;
 constexpr Color kDifferenceColor = palette::kAlert;
 constexpr Color kLaneLetter = palette::kMutedText;
 constexpr float kPlotHeight = 160.0f;

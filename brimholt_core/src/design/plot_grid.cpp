@@ -10,9 +10,9 @@ namespace brimholt::core {
 
 namespace {
 
-constexpr Color kWellFill = Color::from_rgb(12, 14, 17);
+constexpr Color kWellFill = palette::kWellFill;
 constexpr Color kWellOutline = palette::kOutline;
-constexpr Color kGridLine = Color::from_rgb(34, 37, 44);
+constexpr Color kGridLine = palette::kGridLine;
 constexpr float kWellRounding = 10.0f;
 
 }  // namespace

@@ -7,11 +7,11 @@
 
 #include <emmintrin.h>
 
+#include "brimholt_core/src/numeric/sample_guards.h"
+
 namespace brimholt::eq {
 
 namespace {
-
-float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
 
 // std::fmax / std::fmin (a NaN operand yields the other one), inline.
 float max_ignoring_nan(float a, float b) noexcept { return (b > a || a != a) ? b : a; }
@@ -26,7 +26,7 @@ BandSettings band_values(const BandParams& g, std::int32_t index, float frequenc
   b.q = q;
   b.threshold_db = g.threshold.value();
   b.range_db = g.range.value();
-  b.band_type = static_cast<std::uint8_t>(std::clamp(g.type.value(), 0, 5));
+  b.band_type = static_cast<std::uint8_t>(std::clamp(g.type.value(), g.type.range().min, g.type.range().max));
   b.enabled = g.enable.value() && g.present.value();
   b.solo = g.solo.value();
   b.dynamic = g.dynamic.value();
@@ -288,7 +288,7 @@ void EqEngine::sanitize(const float* in_left, const float* in_right, std::uint32
     input_[f + 2].v = _mm_cvtps_pd(hi);
     input_[f + 3].v = _mm_cvtps_pd(_mm_movehl_ps(hi, hi));
   }
-  for (; f < count; ++f) input_[f] = lanes(finite_or_zero(in_left[f]), finite_or_zero(in_right[f]));
+  for (; f < count; ++f) input_[f] = lanes(core::finite_or_zero(in_left[f]), core::finite_or_zero(in_right[f]));
 }
 
 void EqEngine::mix(bool bypass, bool delta, const float* in_left, const float* in_right, float* out_left,

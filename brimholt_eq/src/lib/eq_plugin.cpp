@@ -5,6 +5,7 @@
 #include <span>
 
 #include "brimholt_core/src/design/theme.h"
+#include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_eq/src/ui/editor_frame_hook.h"
 #include "brimholt_eq/src/ui/editor_state.h"
@@ -20,8 +21,6 @@ core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& 
   if (!m) plugin::fatal("valid default meter");
   return std::move(m).value();
 }
-
-float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
 
 }  // namespace
 
@@ -51,7 +50,7 @@ bool EqPlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConfig
   return true;
 }
 
-void EqPlugin::reset() {
+void EqPlugin::reset() noexcept {
   engine_.reset();
   capture_->restart();
   dynamic_offsets_->clear();
@@ -112,8 +111,8 @@ plugin::ProcessStatus EqPlugin::process(plugin::AudioBuffer& buffer, const plugi
     // The ring keeps the input as the filters saw it: a non-finite sample is stored as 0,
     // so the analyser keeps showing the signal around it.
     for (std::uint32_t i = 0; i < n; ++i) {
-      raw_left_[i] = finite_or_zero(raw_left_[i]);
-      raw_right_[i] = finite_or_zero(raw_right_[i]);
+      raw_left_[i] = core::finite_or_zero(raw_left_[i]);
+      raw_right_[i] = core::finite_or_zero(raw_right_[i]);
     }
     capture_->push_frames(raw_left_.data(), raw_right_.data(), l, r, 1.0f, n);
   }

@@ -32,7 +32,7 @@ class EqPlugin final : public plugin::Plugin {
   // publishes the cleared engine.
   bool initialize(const plugin::AudioLayout& layout, const plugin::BufferConfig& config,
                   plugin::InitContext& context) override;
-  void reset() override;
+  void reset() noexcept override;
   // Filters the first two channels in place; a buffer with fewer channels passes
   // unfiltered (samples that are not normal numbers become 0). Publishes the dynamic offsets and the telemetry after every block, also an
   // empty one.

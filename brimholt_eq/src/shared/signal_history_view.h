@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "brimholt_core/src/design/palette.h"
 #include "framework/gui/color.h"
 #include "framework/gui/geometry.h"
 #include "framework/gui/ui.h"
@@ -31,8 +32,8 @@ struct SignalHistoryRecord {
 enum class HistorySource : std::uint8_t { Input = 0, Output = 1, Difference = 2 };  // difference = output - input
 enum class HistoryChannel : std::uint8_t { Left = 0, Right = 1 };
 
-inline constexpr gui::Color32 kHistoryInputColor = gui::Color32::from_rgb(144, 163, 184);
-inline constexpr gui::Color32 kHistoryDifferenceColor = gui::Color32::from_rgb(251, 146, 112);
+inline constexpr gui::Color32 kHistoryInputColor = core::palette::kSignal;
+inline constexpr gui::Color32 kHistoryDifferenceColor = core::palette::kAlert;
 
 // The value one record shows: input, output or output - input of the channel; a non-finite
 // value shows as 0.

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "brimholt_core/src/design/palette.h"
 #include "brimholt_core/src/design/rotary_knob.h"
 #include "brimholt_core/src/design/toggle_button.h"
 #include "brimholt_eq/src/ui/band_slots.h"
@@ -18,8 +19,8 @@ namespace {
 
 using core::Color;
 
-constexpr Color kSoloColor = Color::from_rgb(149, 77, 255);
-constexpr Color kDynamicColor = Color::from_rgb(251, 146, 112);
+constexpr Color kSoloColor = core::palette::kEmphasis;
+constexpr Color kDynamicColor = core::palette::kAlert;
 
 constexpr std::string_view kDynamicHint = "Dynamic EQ is available for bell and shelf filters.";
 constexpr std::string_view kFrequencyHint =
@@ -49,7 +50,7 @@ gui::Response frequency_entry(gui::Ui& ui, float displayed_hz, float top_frequen
         col.label("Frequency");
         float value = displayed_hz;
         const gui::Response drag = gui::DragValue(&value)
-                                       .range(10.0f, top_frequency_hz)
+                                       .range(band.freq.range().min, top_frequency_hz)
                                        .speed(1.0f)
                                        .suffix(" Hz")
                                        .id(gui::Id("eq-band-frequency").with(static_cast<std::uint64_t>(band.index())))
@@ -94,7 +95,7 @@ void band_panel(gui::Ui& ui, BandSelection& selection, const EqParams& params, c
 
   // Controls row.
   ui.with_layout(row_layout(ui), [&](gui::Ui& row) {
-    const float displayed = std::clamp(band.freq.value(), 10.0f, top_frequency_hz);
+    const float displayed = std::clamp(band.freq.value(), band.freq.range().min, top_frequency_hz);
     frequency_entry(row, displayed, top_frequency_hz, setter, band).on_hover_text(kFrequencyHint);
     core::rotary_knob(row, setter, band.gain, primary, kBandKnobDiameter);
     core::rotary_knob(row, setter, band.q, secondary, kBandKnobDiameter);

@@ -18,6 +18,7 @@
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_eq/src/dsp/biquad/band_response.h"
 #include "brimholt_eq/src/lib/eq_engine.h"
+#include "brimholt_eq/src/widgets/band_choices.h"
 #include "brimholt_eq/src/ui/band_slots.h"
 #include "brimholt_eq/src/ui/editor_state.h"
 #include "brimholt_eq/src/widgets/band_menu.h"
@@ -30,12 +31,12 @@ namespace {
 using core::Color;
 
 constexpr Color kMuted = core::palette::kMutedText;             // labels, messages, off handles
-constexpr Color kGridLine = Color::from_rgb(34, 37, 44);
+constexpr Color kGridLine = core::palette::kGridLine;
 constexpr Color kZeroLine = core::palette::kOutline;            // (37, 45, 61)
-constexpr Color kInputSpectrum = Color::from_rgb(144, 163, 184);
-constexpr Color kStaticResponse = Color::from_rgb(149, 77, 255);  // also soloed handles, warnings
+constexpr Color kInputSpectrum = core::palette::kSignal;
+constexpr Color kStaticResponse = core::palette::kEmphasis;  // also soloed handles, warnings
 constexpr Color kIdleHandle = Color::from_rgb(220, 220, 230);
-constexpr Color kDeltaAccent = Color::from_rgb(251, 146, 112);
+constexpr Color kDeltaAccent = core::palette::kAlert;
 
 constexpr float kGridFrequenciesHz[] = {10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000};
 constexpr int kGridGainsDb[] = {-24, -18, -12, -6, 0, 6, 12, 18, 24};
@@ -128,7 +129,7 @@ void add_band_row(gui::Ui& ui, const EqParams& params, const plugin::ParamSetter
     row.label("Output");
     float output_db = params.output.value();
     gui::Response drag = gui::DragValue(&output_db)
-                             .range(-24.0f, 24.0f)
+                             .range(params.output.range().min, params.output.range().max)
                              .speed(0.1f)
                              .fixed_decimals(1)
                              .suffix(" dB")
@@ -367,8 +368,7 @@ void response_plot(gui::Ui& ui, gui::Rect section, ResponsePlotInputs& in) {
           if (i >= kBandCount) continue;
           const BandParams& band = in.params.bands[i];
           gesture_set_plain(in.setter, band.freq, g.frequency_of_x(g.x_of_frequency(band.freq.value()) + d.x));
-          const std::int32_t type = band.type.value();
-          if (type != 0 && type != 4)
+          if (!is_cut_type_value(band.type.value()))
             gesture_set_plain(in.setter, band.gain, g.response_db_of_y(g.y_of_response_db(band.gain.value()) + d.y));
         }
       } else if (in.box_select_start) {
@@ -398,7 +398,7 @@ void response_plot(gui::Ui& ui, gui::Rect section, ResponsePlotInputs& in) {
         for (const std::size_t i : selection) {
           if (i >= kBandCount) continue;
           const plugin::FloatParam& q = in.params.bands[i].q;
-          gesture_set_plain(in.setter, q, std::clamp(q.value() * factor, 0.05f, 18.0f));
+          gesture_set_plain(in.setter, q, q.range().clamp(q.value() * factor));
         }
       }
     }

@@ -8,7 +8,7 @@ namespace brimholt::eq {
 bool filter_type_items(gui::Ui& ui, const plugin::ParamSetter& setter, const BandParams& band) {
   bool chosen = false;
   const std::int32_t current = band.type.value();
-  for (std::int32_t i = 0; i <= 5; ++i) {
+  for (std::int32_t i = band.type.range().min; i <= band.type.range().max; ++i) {
     if (ui.selectable_label(i == current, std::string(band_type_name(i))).clicked()) {
       gesture_set_plain(setter, band.type, static_cast<float>(i));
       chosen = true;
@@ -20,7 +20,7 @@ bool filter_type_items(gui::Ui& ui, const plugin::ParamSetter& setter, const Ban
 bool cut_slope_items(gui::Ui& ui, const plugin::ParamSetter& setter, const BandParams& band) {
   bool chosen = false;
   const std::int32_t current = band.slope.value();
-  for (std::int32_t i = 0; i <= 2; ++i) {
+  for (std::int32_t i = band.slope.range().min; i <= band.slope.range().max; ++i) {
     if (ui.selectable_label(i == current, format_cut_slope(i)).clicked()) {
       gesture_set_plain(setter, band.slope, static_cast<float>(i));
       chosen = true;

@@ -20,9 +20,14 @@ bool filter_type_items(gui::Ui& ui, const plugin::ParamSetter& setter, const Ban
 // selected. Returns whether an entry was chosen this frame.
 bool cut_slope_items(gui::Ui& ui, const plugin::ParamSetter& setter, const BandParams& band);
 
-// Whether a band type value allows dynamics (the two shelves and the bell: 1, 2, 3), and
-// whether it is a cut (0 or 4).
-constexpr bool type_allows_dynamics(std::int32_t type) { return type >= 1 && type <= 3; }
-constexpr bool is_cut_type_value(std::int32_t type) { return type == 0 || type == 4; }
+// Whether a band type value allows dynamics (the two shelves and the bell), and whether it
+// is a cut (low or high).
+constexpr bool type_allows_dynamics(std::int32_t type) {
+  return type == static_cast<std::int32_t>(BandType::LowShelf) || type == static_cast<std::int32_t>(BandType::Bell) ||
+         type == static_cast<std::int32_t>(BandType::HighShelf);
+}
+constexpr bool is_cut_type_value(std::int32_t type) {
+  return type == static_cast<std::int32_t>(BandType::LowCut) || type == static_cast<std::int32_t>(BandType::HighCut);
+}
 
 }  // namespace brimholt::eq

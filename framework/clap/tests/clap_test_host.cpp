@@ -452,6 +452,22 @@ clap_process_status TestPlugin::process(AudioIO& io, std::uint32_t frames, const
   return process_raw(frames, in_ptrs, out_ptrs, events, (out ? out : &discard)->clap(), transport);
 }
 
+clap_process_t process_data(std::uint32_t frames, std::int64_t steady_time, const clap_event_transport_t* transport,
+                            std::vector<clap_audio_buffer_t>& inputs, std::vector<clap_audio_buffer_t>& outputs,
+                            const clap_input_events_t* in_events, const clap_output_events_t* out_events) {
+  clap_process_t p{};
+  p.steady_time = steady_time;
+  p.frames_count = frames;
+  p.transport = transport;
+  p.audio_inputs = inputs.empty() ? nullptr : inputs.data();
+  p.audio_outputs = outputs.empty() ? nullptr : outputs.data();
+  p.audio_inputs_count = static_cast<std::uint32_t>(inputs.size());
+  p.audio_outputs_count = static_cast<std::uint32_t>(outputs.size());
+  p.in_events = in_events;
+  p.out_events = out_events;
+  return p;
+}
+
 clap_process_status TestPlugin::process_raw(std::uint32_t frames, const Ports& inputs, const Ports& outputs,
                                             const InputEvents* events, const clap_output_events_t* out,
                                             const clap_event_transport_t* transport) {
@@ -467,16 +483,8 @@ clap_process_status TestPlugin::process_raw(std::uint32_t frames, const Ports& i
   clap_output_events_t drop{};
   drop.try_push = [](const clap_output_events_t*, const clap_event_header_t*) { return true; };
 
-  clap_process_t p{};
-  p.steady_time = steady_time_;
-  p.frames_count = frames;
-  p.transport = transport;
-  p.audio_inputs = in_bufs.data();
-  p.audio_outputs = out_bufs.data();
-  p.audio_inputs_count = static_cast<std::uint32_t>(in_bufs.size());
-  p.audio_outputs_count = static_cast<std::uint32_t>(out_bufs.size());
-  p.in_events = (events ? events : &empty_events_)->clap();
-  p.out_events = out ? out : &drop;
+  const clap_process_t p = process_data(frames, steady_time_, transport, in_bufs, out_bufs,
+                                        (events ? events : &empty_events_)->clap(), out ? out : &drop);
 
   host_.set_in_audio_thread(true);
   const clap_process_status status = plugin_->process(plugin_, &p);

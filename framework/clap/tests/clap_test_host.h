@@ -329,6 +329,12 @@ class TestPlugin {
   std::int64_t steady_time_ = 0;
 };
 
+// The clap_process_t of one call over these port buffers (empty lists as null). Fills a
+// struct only, so it may run on the audio thread.
+clap_process_t process_data(std::uint32_t frames, std::int64_t steady_time, const clap_event_transport_t* transport,
+                            std::vector<clap_audio_buffer_t>& inputs, std::vector<clap_audio_buffer_t>& outputs,
+                            const clap_input_events_t* in_events, const clap_output_events_t* out_events);
+
 // ---- rendering
 
 struct Render {

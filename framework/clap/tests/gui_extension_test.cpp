@@ -42,7 +42,7 @@ class StandInPlugin : public plugin::Plugin {
  public:
   plugin::Params& params() override { return params_; }
   bool initialize(const plugin::AudioLayout&, const plugin::BufferConfig&, plugin::InitContext&) override { return true; }
-  void reset() override {}
+  void reset() noexcept override {}
   plugin::ProcessStatus process(plugin::AudioBuffer&, const plugin::AuxBuffers&, plugin::ProcessContext&) noexcept override {
     return plugin::ProcessStatus::normal();
   }

@@ -285,8 +285,8 @@ TEST(ClapWrapper, LongAndBusyBlocksAreSplitWithoutMovingAnyChange) {
   ASSERT_NE(t.plugin->process(io, frames, &events), CLAP_PROCESS_ERROR);
 
   brimholt::testing::OfflineHost reference(plugin::product_description());
-  ASSERT_TRUE(reference.activate(48000.0f, ClapPlugin::kMaxProductBlock));
-  const auto want = reference.render(input, ClapPlugin::kMaxProductBlock, automation, {}, {constant(2, frames, 0.0f)});
+  ASSERT_TRUE(reference.activate(48000.0f, plugin::kMaxBlockFrames));
+  const auto want = reference.render(input, plugin::kMaxBlockFrames, automation, {}, {constant(2, frames, 0.0f)});
   EXPECT_TRUE(identical(io.outputs.at(0), want.output));
 }
 
@@ -351,7 +351,7 @@ class ScriptedPlugin : public plugin::Plugin {
  public:
   plugin::Params& params() override { return params_; }
   bool initialize(const plugin::AudioLayout&, const plugin::BufferConfig&, plugin::InitContext&) override { return true; }
-  void reset() override {}
+  void reset() noexcept override {}
   plugin::ProcessStatus process(plugin::AudioBuffer& buffer, const plugin::AuxBuffers&,
                                 plugin::ProcessContext& context) noexcept override {
     for (std::uint32_t c = 0; c < buffer.channels(); ++c)

@@ -93,8 +93,9 @@ TEST(FrameRing, ACopyAsLongAsTheRingIsRefused) {
   EXPECT_FALSE(ring.read_latest(std::span(out).first(4), 0)) << "no attempt allowed, no copy";
 }
 
-// A ring only four times longer than the longest copy, so that the writer overtakes copies
-// often and the overrun test is exercised, not only the happy path.
+// A ring not much longer than the longest copies, so that the writer overtakes copies often
+// and the overrun test is exercised (a test that allowed the writer the whole ring instead
+// of what the copy leaves free fails here), not only the happy path.
 TEST(FrameRingThreads, AcceptedCopiesAreContiguousRunsOfTheirEpoch) {
   using Ring = FrameRing<Frame, 4096>;
   auto ring = std::make_unique<Ring>();
@@ -115,8 +116,8 @@ TEST(FrameRingThreads, AcceptedCopiesAreContiguousRunsOfTheirEpoch) {
     }
   });
   std::uint64_t accepted = 0, rejected = 0;
-  std::vector<Frame> out(1024);
-  const std::size_t lengths[] = {1024, 1, 333, 64, 1000};
+  std::vector<Frame> out(3500);
+  const std::size_t lengths[] = {3500, 1, 333, 64, 3000};
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
   for (std::size_t round = 0; std::chrono::steady_clock::now() < until; ++round) {
     const std::span<Frame> view(out.data(), lengths[round % 5]);

@@ -44,7 +44,7 @@ class RecordingPlugin : public plugin::Plugin {
     recording_->initializes.push_back(config);
     return !recording_->refuse_initialize;
   }
-  void reset() override {}
+  void reset() noexcept override {}
   plugin::ProcessStatus process(plugin::AudioBuffer& buffer, const plugin::AuxBuffers& aux,
                                 plugin::ProcessContext& context) noexcept override {
     SeenBlock b;

@@ -7,15 +7,8 @@
 namespace brimholt::testing::kit {
 
 const char* format_name(Format format) {
-  switch (format) {
-    case Format::Offline:
-      return "offline";
-    case Format::Clap:
-      return "clap";
-    case Format::Vst3:
-      return "vst3";
-  }
-  return "?";
+  constexpr const char* kNames[] = {"offline", "clap", "vst3"};  // in Format's order
+  return kNames[static_cast<std::size_t>(format)];
 }
 
 std::optional<Channels> Driver::render(const Channels& input, std::uint32_t block_size) {

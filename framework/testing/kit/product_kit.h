@@ -8,7 +8,7 @@
 //
 //   const kit::Scenario kScenarios[] = {
 //       kit::transparent_when_neutral(),
-//       kit::latency_reported({.samples = 64}),
+//       kit::latency_reported(64, {{"lookahead", 1}}),
 //       {"SidechainDucks", [](kit::Driver& d) { ... }},
 //   };
 //   BRIMHOLT_PRODUCT_SCENARIOS(MyFormats, kScenarios);

@@ -2,9 +2,21 @@
 // the torture suite. [test thread]
 #pragma once
 
+#include "framework/testing/torture/signal_program.h"
 #include "framework/testing/torture/torture_check.h"
 
 namespace brimholt::testing::torture {
+
+class StreamedInstance;
+
+// ---- shared by the CLAP and VST3 checks
+
+// Expects the real-time probe counted no heap calls (heap) or no blocking lock calls (else)
+// in the driver's counted process calls, showing the first one's stack otherwise.
+void expect_quiet_audio_thread(bool heap, std::uint64_t counted_calls);
+// A restored instance follows the running one from where it is: the same program, its
+// position, both recording. Returns that position.
+std::uint64_t follow_in_step(StreamedInstance& running, StreamedInstance& restored, const SignalProgram& program);
 
 // process
 void check_scan_time(Context& ctx);

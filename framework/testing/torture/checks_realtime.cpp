@@ -63,16 +63,7 @@ void run_counted(Context& ctx, Counted what) {
     }
   }
   d->set_counting(false);
-  const RtCounts c = RealtimeProbe::counts();
-  if (what == Counted::Heap) {
-    EXPECT_EQ(c.heap(), 0u) << "heap calls in " << d->counted_calls() << " counted process calls: " << c.describe_heap()
-                            << "\nthe first one from:\n"
-                            << RealtimeProbe::first_call_stack(false);
-  } else {
-    EXPECT_EQ(c.locks(), 0u) << "blocking lock calls in " << d->counted_calls()
-                             << " counted process calls: " << c.describe_locks() << "\nthe first one from:\n"
-                             << RealtimeProbe::first_call_stack(true);
-  }
+  expect_quiet_audio_thread(what == Counted::Heap, d->counted_calls());
 }
 
 StreamOptions threaded_stream(double rate) {
@@ -198,6 +189,19 @@ void check_concurrent_main_thread(Context& ctx) {
     auto check = ctx.driver();
     ASSERT_TRUE(check);
     EXPECT_TRUE(check->plugin().load(s)) << "a state saved while processing is refused";
+  }
+}
+
+void expect_quiet_audio_thread(bool heap, std::uint64_t counted_calls) {
+  const RtCounts c = RealtimeProbe::counts();
+  if (heap) {
+    EXPECT_EQ(c.heap(), 0u) << "heap calls in " << counted_calls << " counted process calls: " << c.describe_heap()
+                            << "\nthe first one from:\n"
+                            << RealtimeProbe::first_call_stack(false);
+  } else {
+    EXPECT_EQ(c.locks(), 0u) << "blocking lock calls in " << counted_calls
+                             << " counted process calls: " << c.describe_locks() << "\nthe first one from:\n"
+                             << RealtimeProbe::first_call_stack(true);
   }
 }
 

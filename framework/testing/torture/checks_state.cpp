@@ -93,12 +93,7 @@ void check_state_restore_mid_stream(Context& ctx) {
       ASSERT_EQ(b->plugin().values(), a->plugin().values())
           << describe_values(b->plugin().values(), a->plugin().values(), ctx.params());
       ASSERT_TRUE(b->activate(rate, max));
-      b->set_program(&program);
-      b->set_position(a->position());
-
-      const std::uint64_t restored_at = a->position();
-      a->set_recording(true);
-      b->set_recording(true);
+      const std::uint64_t restored_at = follow_in_step(*a, *b, program);
       EventFuzzer fuzz_a(ctx.params(), ctx.takes_notes(), after_seed);
       EventFuzzer fuzz_b(ctx.params(), ctx.takes_notes(), after_seed);
       ASSERT_TRUE(run_stream(*a, fuzz_a, after, "running instance after the save"));
@@ -286,6 +281,14 @@ void check_state_fuzz(Context& ctx) {
     }
     ASSERT_TRUE(run_stream(*d, fuzz, o, "after a damaged chunk"));
   }
+}
+
+std::uint64_t follow_in_step(StreamedInstance& running, StreamedInstance& restored, const SignalProgram& program) {
+  restored.set_program(&program);
+  restored.set_position(running.position());
+  running.set_recording(true);
+  restored.set_recording(true);
+  return running.position();
 }
 
 }  // namespace brimholt::testing::torture

@@ -74,16 +74,7 @@ void run_vst3_counted(Context& ctx, bool heap) {
     ASSERT_TRUE(d->load(saved));  // a host restoring a state between blocks
   }
   d->set_counting(false);
-  const RtCounts c = RealtimeProbe::counts();
-  if (heap) {
-    EXPECT_EQ(c.heap(), 0u) << "heap calls in " << d->counted_calls() << " counted process calls: " << c.describe_heap()
-                            << "\nthe first one from:\n"
-                            << RealtimeProbe::first_call_stack(false);
-  } else {
-    EXPECT_EQ(c.locks(), 0u) << "blocking lock calls in " << d->counted_calls()
-                             << " counted process calls: " << c.describe_locks() << "\nthe first one from:\n"
-                             << RealtimeProbe::first_call_stack(true);
-  }
+  expect_quiet_audio_thread(heap, d->counted_calls());
 }
 
 std::uint32_t vst3_latency(Vst3Driver& d) { return d.instance().processor()->getLatencySamples(); }
@@ -163,11 +154,7 @@ void check_vst3_state_restore_mid_stream(Context& ctx) {
     ASSERT_TRUE(b->load(saved)) << "a fresh instance refused the saved chunk";
     EXPECT_EQ(b->save(), saved) << "the fresh instance saves another chunk than it loaded";
     ASSERT_TRUE(b->activate(rate, max));
-    b->set_program(&program);
-    b->set_position(a->position());
-    const std::uint64_t restored_at = a->position();
-    a->set_recording(true);
-    b->set_recording(true);
+    const std::uint64_t restored_at = follow_in_step(*a, *b, program);
     o.blocks = 60;
     std::mt19937 after_a(ctx.seed("vst3 after") + static_cast<std::uint32_t>(round));
     std::mt19937 after_b(ctx.seed("vst3 after") + static_cast<std::uint32_t>(round));

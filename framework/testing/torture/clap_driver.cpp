@@ -45,7 +45,7 @@ Driver::Driver(const PluginModule& module, const std::optional<std::string>& sta
   }
   out_events_.ctx = nullptr;
   out_events_.try_push = [](const clap_output_events_t*, const clap_event_header_t*) { return true; };
-  if (!out_infos_.empty()) recorded_.assign(out_infos_[0].channel_count, {});
+  if (!out_infos_.empty()) record_channels(out_infos_[0].channel_count);
 }
 
 Driver::~Driver() {
@@ -61,17 +61,14 @@ bool Driver::activate(double sample_rate, std::uint32_t max_frames) {
     plugin_->deactivate();
     return false;
   }
-  active_ = true;
-  first_block_ = true;
-  rate_ = sample_rate;
-  max_frames_ = max_frames;
+  activated(sample_rate, max_frames);
   size_buffers(max_frames);
   return true;
 }
 
 void Driver::deactivate() {
   plugin_->deactivate();
-  active_ = false;
+  deactivated();
 }
 
 void Driver::reset() { plugin_->reset(); }
@@ -95,9 +92,9 @@ void Driver::size_buffers(std::uint32_t frames) {
 BlockResult Driver::process(std::uint32_t frames, const InputEvents* events, const clap_event_transport_t* transport,
                             const BufferShape& shape) {
   BlockResult result;
-  result.start = position_;
+  result.start = position();
   result.frames = frames;
-  if (!active_ || frames > max_frames_) return result;
+  if (!active() || frames > max_frames()) return result;
 
   // Inputs.
   for (std::size_t p = 0; p < in_infos_.size(); ++p) {
@@ -108,11 +105,7 @@ BlockResult Driver::process(std::uint32_t frames, const InputEvents* events, con
     std::uint64_t constant = 0;
     for (std::uint32_t c = 0; c < channels; ++c) {
       float* data = in_[p][c].data();
-      if (program_) {
-        program_->fill(data, static_cast<std::uint32_t>(p), c, position_, frames, clean_input_);
-      } else {
-        std::fill_n(data, frames, 0.0f);
-      }
+      fill_input(data, static_cast<std::uint32_t>(p), c, frames);
       in_ptrs_[p][c] = data;
       if (shape.mark_constant_inputs && std::all_of(data, data + frames, [](float v) { return v == 0.0f; }) &&
           !std::signbit(frames ? data[0] : 0.0f)) {
@@ -141,53 +134,29 @@ BlockResult Driver::process(std::uint32_t frames, const InputEvents* events, con
     if (p == 0) out_channels_ = channels;
   }
 
-  clap_process_t call{};
-  call.steady_time = steady_time_;
-  call.frames_count = frames;
-  call.transport = transport;
-  call.audio_inputs = in_bufs_.data();
-  call.audio_outputs = out_bufs_.data();
-  call.audio_inputs_count = static_cast<std::uint32_t>(in_bufs_.size());
-  call.audio_outputs_count = static_cast<std::uint32_t>(out_bufs_.size());
-  call.in_events = (events ? events : &no_events_)->clap();
-  call.out_events = &out_events_;
-
-  const bool count = counting_ && !first_block_;
+  const clap_process_t call = clap::testing::process_data(frames, steady_time_, transport, in_bufs_, out_bufs_,
+                                                         (events ? events : &no_events_)->clap(), &out_events_);
   host_.set_in_audio_thread(true);
-  if (count) RealtimeProbe::arm();
-  result.status = plugin_->clap()->process(plugin_->clap(), &call);
-  if (count) RealtimeProbe::disarm();
+  result.status = process_call([&] { return plugin_->clap()->process(plugin_->clap(), &call); });
   host_.set_in_audio_thread(false);
-  if (count) ++counted_calls_;
-  first_block_ = false;
 
   steady_time_ += frames;
-  position_ += frames;
-  last_frames_ = frames;
   out_constant_mask_ = out_bufs_.empty() ? 0 : out_bufs_[0].constant_mask;
-  if (recording_) {
-    for (std::size_t c = 0; c < recorded_.size(); ++c) {
-      if (c < out_channels_) {
-        recorded_[c].insert(recorded_[c].end(), out_ptrs_[0][c], out_ptrs_[0][c] + frames);
-      } else {
-        recorded_[c].insert(recorded_[c].end(), frames, 0.0f);
-      }
-    }
-  }
+  finish_block(out_ptrs_.empty() ? nullptr : out_ptrs_[0].data(), out_channels_, frames);
   return result;
 }
 
 void Driver::flush(const InputEvents& events) {
   const clap_plugin_params_t* params = plugin_->params();
   if (!params) return;
-  if (!active_) {
+  if (!active()) {
     params->flush(plugin_->clap(), events.clap(), &out_events_);
     return;
   }
   host_.set_in_audio_thread(true);
-  if (counting_) RealtimeProbe::arm();
+  if (counting()) RealtimeProbe::arm();
   params->flush(plugin_->clap(), events.clap(), &out_events_);
-  if (counting_) RealtimeProbe::disarm();
+  if (counting()) RealtimeProbe::disarm();
   host_.set_in_audio_thread(false);
 }
 

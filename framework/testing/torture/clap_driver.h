@@ -14,6 +14,7 @@
 
 #include "framework/clap/tests/clap_test_host.h"
 #include "framework/testing/torture/signal_program.h"
+#include "framework/testing/torture/streamed_instance.h"
 
 namespace brimholt::testing::torture {
 
@@ -38,7 +39,7 @@ struct BlockResult {
   std::uint32_t frames = 0;
 };
 
-class Driver {
+class Driver : public StreamedInstance {
  public:
   // Creates and initializes the plug-in, then loads start_state (JSON) when given. With
   // editor_host, the host also offers the gui, timer and descriptor extensions editors need
@@ -59,18 +60,8 @@ class Driver {
   bool activate(double sample_rate, std::uint32_t max_frames);
   void deactivate();
   void reset();  // on the audio thread's behalf
-  bool active() const { return active_; }
-  double sample_rate() const { return rate_; }
-  std::uint32_t max_frames() const { return max_frames_; }
 
-  // ---- processing
-  void set_program(const SignalProgram* program) { program_ = program; }
-  // Inputs come from the program with its bursts replaced by what they must read as.
-  void set_clean_input(bool clean) { clean_input_ = clean; }
-  // Frame position of the next block in the driver's timeline (advanced by every block).
-  std::uint64_t position() const { return position_; }
-  void set_position(std::uint64_t frame) { position_ = frame; }
-
+  // ---- processing (input from the program at position(), see StreamedInstance)
   // One process call of `frames` (<= max_frames) from the program at position().
   BlockResult process(std::uint32_t frames, const InputEvents* events = nullptr,
                       const clap_event_transport_t* transport = nullptr, const BufferShape& shape = {});
@@ -82,18 +73,6 @@ class Driver {
   const float* output(std::uint32_t channel) const { return out_ptrs_[0][channel]; }
   const float* const* outputs() const { return out_ptrs_[0].data(); }
   std::uint64_t output_constant_mask() const { return out_constant_mask_; }
-  std::uint32_t last_frames() const { return last_frames_; }
-
-  // Collects every block's main output, appended per channel (for comparisons).
-  void set_recording(bool on) { recording_ = on; }
-  const std::vector<std::vector<float>>& recorded() const { return recorded_; }
-  void clear_recorded() { recorded_.assign(recorded_.size(), {}); }
-
-  // Counts heap and lock calls (RealtimeProbe) inside process and audio-thread flush
-  // calls, except the first process call after each activation.
-  void set_counting(bool on) { counting_ = on; }
-  // Process calls that were counted.
-  std::uint64_t counted_calls() const { return counted_calls_; }
 
   // ---- ports, as the plug-in declares them
   const std::vector<clap_audio_port_info_t>& input_ports() const { return in_infos_; }
@@ -111,14 +90,6 @@ class Driver {
   std::unique_ptr<TestPlugin> plugin_;
   std::string error_;
   std::vector<clap_audio_port_info_t> in_infos_, out_infos_;
-  double rate_ = 0.0;
-  std::uint32_t max_frames_ = 0;
-  bool active_ = false;
-  bool first_block_ = true;
-
-  const SignalProgram* program_ = nullptr;
-  bool clean_input_ = false;
-  std::uint64_t position_ = 0;
   std::int64_t steady_time_ = 0;
 
   // [port][channel][frame]
@@ -127,14 +98,8 @@ class Driver {
   std::vector<clap_audio_buffer_t> in_bufs_, out_bufs_;
   std::uint32_t out_channels_ = 0;
   std::uint64_t out_constant_mask_ = 0;
-  std::uint32_t last_frames_ = 0;
   clap_output_events_t out_events_{};
   InputEvents no_events_;
-
-  bool recording_ = false;
-  std::vector<std::vector<float>> recorded_;
-  bool counting_ = false;
-  std::uint64_t counted_calls_ = 0;
 };
 
 // ---- checks on output

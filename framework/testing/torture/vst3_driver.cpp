@@ -25,12 +25,9 @@ Vst3Driver::Vst3Driver(const vst3_host::Module& module, const std::optional<std:
 Vst3Driver::~Vst3Driver() { instance_.reset(); }
 
 bool Vst3Driver::activate(double sample_rate, std::uint32_t max_frames) {
-  if (active_) deactivate();
+  if (active()) deactivate();
   if (!instance_->activate(sample_rate, static_cast<vst3_abi::int32>(max_frames))) return false;
-  active_ = true;
-  first_block_ = true;
-  rate_ = sample_rate;
-  max_frames_ = max_frames;
+  activated(sample_rate, max_frames);
   const vst3_host::BusBuffers shapes = instance_->make_buffers(std::max<std::uint32_t>(max_frames, 1));
   in_ = shapes.inputs;
   out_ = shapes.outputs;
@@ -45,57 +42,30 @@ bool Vst3Driver::activate(double sample_rate, std::uint32_t max_frames) {
   };
   point(in_, in_ptrs_, in_bufs_);
   point(out_, out_ptrs_, out_bufs_);
-  if (recorded_.empty() && !out_.empty()) recorded_.assign(out_[0].size(), {});
+  if (!out_.empty()) record_channels(out_[0].size());
   return true;
 }
 
 void Vst3Driver::deactivate() {
   instance_->deactivate();
-  active_ = false;
+  deactivated();
 }
 
 vst3_abi::tresult Vst3Driver::process(std::uint32_t frames, vst3_abi::IParameterChanges* changes,
                                       vst3_abi::IEventList* events, vst3_abi::ProcessContext* context) {
-  if (!active_ || frames > max_frames_) return vst3_abi::kResultFalse;
+  if (!active() || frames > max_frames()) return vst3_abi::kResultFalse;
   for (std::size_t b = 0; b < in_.size(); ++b) {
-    for (std::size_t c = 0; c < in_[b].size(); ++c) {
-      float* data = in_[b][c].data();
-      if (program_) {
-        program_->fill(data, static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(c), position_, frames, clean_input_);
-      } else {
-        std::fill_n(data, frames, 0.0f);
-      }
-    }
+    for (std::size_t c = 0; c < in_[b].size(); ++c)
+      fill_input(in_[b][c].data(), static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(c), frames);
     in_bufs_[b].silence_flags = 0;
   }
   for (std::size_t b = 0; b < out_.size(); ++b) {
     for (auto& ch : out_[b]) std::fill_n(ch.data(), frames, std::numeric_limits<float>::quiet_NaN());
     out_bufs_[b].silence_flags = 0;
   }
-  vst3_abi::ProcessData data{};
-  data.process_mode = vst3_abi::kRealtime;
-  data.symbolic_sample_size = vst3_abi::kSample32;
-  data.num_samples = static_cast<vst3_abi::int32>(frames);
-  data.num_inputs = static_cast<vst3_abi::int32>(in_bufs_.size());
-  data.num_outputs = static_cast<vst3_abi::int32>(out_bufs_.size());
-  data.inputs = in_bufs_.empty() ? nullptr : in_bufs_.data();
-  data.outputs = out_bufs_.empty() ? nullptr : out_bufs_.data();
-  data.input_parameter_changes = changes;
-  data.input_events = events;
-  data.process_context = context;
-
-  const bool count = counting_ && !first_block_;
-  if (count) RealtimeProbe::arm();
-  const vst3_abi::tresult r = instance_->processor()->process(data);
-  if (count) RealtimeProbe::disarm();
-  if (count) ++counted_calls_;
-  first_block_ = false;
-  position_ += frames;
-  last_frames_ = frames;
-  if (recording_) {
-    for (std::size_t c = 0; c < recorded_.size() && !out_ptrs_.empty(); ++c)
-      recorded_[c].insert(recorded_[c].end(), out_ptrs_[0][c], out_ptrs_[0][c] + frames);
-  }
+  vst3_abi::ProcessData data = vst3_host::process_data(frames, in_bufs_, out_bufs_, changes, events, context);
+  const vst3_abi::tresult r = process_call([&] { return instance_->processor()->process(data); });
+  finish_block(out_ptrs_.empty() ? nullptr : out_ptrs_[0].data(), output_channels(), frames);
   return r;
 }
 

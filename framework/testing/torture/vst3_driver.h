@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/testing/torture/signal_program.h"
+#include "framework/testing/torture/streamed_instance.h"
 #include "framework/vst3/tests/test_host.h"
 
 namespace brimholt::testing::torture {
@@ -23,7 +24,7 @@ namespace brimholt::testing::torture {
 namespace vst3_host = brimholt::vst3::test_host;
 namespace vst3_abi = brimholt::vst3::abi;
 
-class Vst3Driver {
+class Vst3Driver : public StreamedInstance {
  public:
   // Creates the instance, then loads start_state (a component state chunk) when given.
   Vst3Driver(const vst3_host::Module& module, const std::optional<std::string>& start_state);
@@ -39,57 +40,28 @@ class Vst3Driver {
   // ---- lifecycle [main thread]: setupProcessing, setActive and setProcessing
   bool activate(double sample_rate, std::uint32_t max_frames);
   void deactivate();
-  bool active() const { return active_; }
-  double sample_rate() const { return rate_; }
-  std::uint32_t max_frames() const { return max_frames_; }
 
   // ---- state
   std::string save() const { return instance_->get_state(); }
   bool load(std::string_view chunk) const { return instance_->set_state(chunk) == vst3_abi::kResultOk; }
 
-  // ---- processing
-  void set_program(const SignalProgram* program) { program_ = program; }
-  void set_clean_input(bool clean) { clean_input_ = clean; }
-  std::uint64_t position() const { return position_; }
-  void set_position(std::uint64_t frame) { position_ = frame; }
+  // ---- processing (input from the program at position(), see StreamedInstance)
 
   vst3_abi::tresult process(std::uint32_t frames, vst3_abi::IParameterChanges* changes = nullptr,
                             vst3_abi::IEventList* events = nullptr, vst3_abi::ProcessContext* context = nullptr);
 
   std::uint32_t output_channels() const { return out_ptrs_.empty() ? 0u : static_cast<std::uint32_t>(out_ptrs_[0].size()); }
   const float* const* outputs() const { return out_ptrs_[0].data(); }
-  std::uint32_t last_frames() const { return last_frames_; }
-
-  void set_recording(bool on) { recording_ = on; }
-  const std::vector<std::vector<float>>& recorded() const { return recorded_; }
-
-  // Counts heap and lock calls inside process, except the first call after each activation.
-  void set_counting(bool on) { counting_ = on; }
-  std::uint64_t counted_calls() const { return counted_calls_; }
 
  private:
   std::unique_ptr<vst3_host::Instance> instance_;
   std::string error_;
   std::vector<vst3_host::ParamInfo> params_;
   bool notes_ = false;
-  double rate_ = 0.0;
-  std::uint32_t max_frames_ = 0;
-  bool active_ = false;
-  bool first_block_ = true;
-
-  const SignalProgram* program_ = nullptr;
-  bool clean_input_ = false;
-  std::uint64_t position_ = 0;
 
   std::vector<std::vector<std::vector<float>>> in_, out_;  // [bus][channel][frame]
   std::vector<std::vector<float*>> in_ptrs_, out_ptrs_;
   std::vector<vst3_abi::AudioBusBuffers> in_bufs_, out_bufs_;
-  std::uint32_t last_frames_ = 0;
-
-  bool recording_ = false;
-  std::vector<std::vector<float>> recorded_;
-  bool counting_ = false;
-  std::uint64_t counted_calls_ = 0;
 };
 
 // ---- a random VST3 stream: block sizes from 0 to the maximum, parameter points at random

@@ -18,7 +18,7 @@ bool TestGainPlugin::initialize(const plugin::AudioLayout&, const plugin::Buffer
   return true;
 }
 
-void TestGainPlugin::reset() { probe_->resets.fetch_add(1, std::memory_order_relaxed); }
+void TestGainPlugin::reset() noexcept { probe_->resets.fetch_add(1, std::memory_order_relaxed); }
 
 plugin::ProcessStatus TestGainPlugin::process(plugin::AudioBuffer& buffer, const plugin::AuxBuffers& aux,
                                               plugin::ProcessContext& context) noexcept {

@@ -48,7 +48,7 @@ class TestGainPlugin : public plugin::Plugin {
   plugin::Params& params() override { return *params_; }
   bool initialize(const plugin::AudioLayout& layout, const plugin::BufferConfig& config,
                   plugin::InitContext& context) override;
-  void reset() override;
+  void reset() noexcept override;
   plugin::ProcessStatus process(plugin::AudioBuffer& buffer, const plugin::AuxBuffers& aux,
                                 plugin::ProcessContext& context) noexcept override;
   std::unique_ptr<plugin::Editor> editor(plugin::TaskExecutor& executor) override;

@@ -177,6 +177,15 @@ TEST_F(PluginObjectTest, AHostBlockLongerThanAnnouncedRunsInSlicesWithEventsMove
   EXPECT_EQ(probe().aux_frames.load(), aux + 40);
 }
 
+TEST_F(PluginObjectTest, AnnouncedBlocksBeyondTheLargestAreCappedForTheProduct) {
+  for (const auto& [announced, given] : {std::pair{8191, 8191u}, std::pair{8192, 8192u}, std::pair{8193, 8192u},
+                                        std::pair{65536, 8192u}}) {
+    object_->setActive(0);
+    ASSERT_TRUE(activate(48000.0, announced));
+    EXPECT_EQ(object_->instance().buffer_config().max_block_size, given) << announced;
+  }
+}
+
 TEST_F(PluginObjectTest, ASidechainTheHostDoesNotSendIsEmptyNotMissing) {
   ASSERT_TRUE(activate(44100.0, 64));
   ASSERT_EQ(process(64, nullptr, nullptr, nullptr, true), abi::kResultOk);
@@ -309,7 +318,7 @@ class ReportingPlugin final : public plugin::Plugin {
   bool initialize(const plugin::AudioLayout&, const plugin::BufferConfig&, plugin::InitContext&) override {
     return true;
   }
-  void reset() override {}
+  void reset() noexcept override {}
   plugin::ProcessStatus process(plugin::AudioBuffer&, const plugin::AuxBuffers&,
                                 plugin::ProcessContext& context) noexcept override {
     context.set_latency_samples(knobs_->latency.load());

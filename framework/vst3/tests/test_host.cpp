@@ -385,6 +385,23 @@ BusBuffers Instance::make_buffers(std::uint32_t frames) const {
   return b;
 }
 
+abi::ProcessData process_data(std::uint32_t frames, std::vector<abi::AudioBusBuffers>& inputs,
+                              std::vector<abi::AudioBusBuffers>& outputs, abi::IParameterChanges* changes,
+                              abi::IEventList* events, abi::ProcessContext* context) {
+  abi::ProcessData data{};
+  data.process_mode = abi::kRealtime;
+  data.symbolic_sample_size = abi::kSample32;
+  data.num_samples = static_cast<abi::int32>(frames);
+  data.num_inputs = static_cast<abi::int32>(inputs.size());
+  data.num_outputs = static_cast<abi::int32>(outputs.size());
+  data.inputs = inputs.empty() ? nullptr : inputs.data();
+  data.outputs = outputs.empty() ? nullptr : outputs.data();
+  data.input_parameter_changes = changes;
+  data.input_events = events;
+  data.process_context = context;
+  return data;
+}
+
 abi::tresult Instance::process(BusBuffers& buffers, std::uint32_t frames, abi::IParameterChanges* changes,
                                abi::IEventList* events, abi::ProcessContext* context, bool in_place) {
   std::vector<std::vector<float*>> pointers_in(buffers.inputs.size());
@@ -406,17 +423,7 @@ abi::tresult Instance::process(BusBuffers& buffers, std::uint32_t frames, abi::I
     outs[b].num_channels = static_cast<abi::int32>(pointers_out[b].size());
     outs[b].channel_buffers32 = pointers_out[b].data();
   }
-  abi::ProcessData data{};
-  data.process_mode = abi::kRealtime;
-  data.symbolic_sample_size = abi::kSample32;
-  data.num_samples = static_cast<abi::int32>(frames);
-  data.num_inputs = static_cast<abi::int32>(ins.size());
-  data.num_outputs = static_cast<abi::int32>(outs.size());
-  data.inputs = ins.empty() ? nullptr : ins.data();
-  data.outputs = outs.empty() ? nullptr : outs.data();
-  data.input_parameter_changes = changes;
-  data.input_events = events;
-  data.process_context = context;
+  abi::ProcessData data = process_data(frames, ins, outs, changes, events, context);
   const abi::tresult r = processor_->process(data);
   if (in_place && !buffers.outputs.empty() && !buffers.inputs.empty()) {
     for (std::size_t c = 0; c < buffers.outputs[0].size() && c < buffers.inputs[0].size(); ++c) {

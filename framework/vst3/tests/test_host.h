@@ -159,6 +159,12 @@ class PlugFrame final : public HostObject<abi::IPlugFrame, abi::IRunLoop> {
   std::vector<abi::ViewRect> resize_requests;
 };
 
+// The ProcessData of one real-time call with 32-bit samples over these buses (empty lists
+// as null). Fills a struct only, so it may run on the audio thread.
+abi::ProcessData process_data(std::uint32_t frames, std::vector<abi::AudioBusBuffers>& inputs,
+                              std::vector<abi::AudioBusBuffers>& outputs, abi::IParameterChanges* changes,
+                              abi::IEventList* events, abi::ProcessContext* context);
+
 // The shared object inside a bundle: <bundle>/Contents/x86_64-linux/<bundle name>.so.
 std::string bundle_binary(const std::string& bundle_path);
 

@@ -99,7 +99,7 @@ class ThrowingStateProduct final : public plugin::Plugin {
   bool initialize(const plugin::AudioLayout&, const plugin::BufferConfig&, plugin::InitContext&) override {
     return true;
   }
-  void reset() override {}
+  void reset() noexcept override {}
   plugin::ProcessStatus process(plugin::AudioBuffer&, const plugin::AuxBuffers&,
                                 plugin::ProcessContext&) noexcept override {
     return plugin::ProcessStatus::normal();

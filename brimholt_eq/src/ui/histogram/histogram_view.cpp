@@ -40,11 +40,11 @@ std::string_view histogram_channel_label(std::uint8_t channel) {
 gui::Color32 histogram_channel_color(std::uint8_t channel, gui::Color32 accent) {
   switch (channel) {
     case HistogramSettings::kLeft:
-      return gui::Color32::from_rgb(144, 163, 184);
+      return core::palette::kSignal;
     case HistogramSettings::kRight:
-      return gui::Color32::from_rgb(149, 77, 255);
+      return core::palette::kEmphasis;
     case HistogramSettings::kMid:
-      return gui::Color32::from_rgb(251, 146, 112);
+      return core::palette::kAlert;
     default:
       return accent;
   }
