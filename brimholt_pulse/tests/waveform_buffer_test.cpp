@@ -178,6 +178,9 @@ TEST(WaveformView, Texts) {
   };
   for (const Case& c : cases) EXPECT_EQ(waveform_caption(c.rate, c.scale), c.caption);
   EXPECT_EQ(waveform_lane_label(0, 1.0f), "L \u00b7 \u00b11.00 FS");
+  EXPECT_EQ(kWaveformInputColor.to_packed(), 0xffb8a390u);
+  EXPECT_EQ(kWaveformDifferenceColor.to_packed(), 0xff7092fbu);
+  EXPECT_EQ(kWaveformLabelColor.to_packed(), 0xffafa39du);
   EXPECT_EQ(waveform_lane_label(1, 2.5f), "R \u00b7 \u00b12.50 FS");
 }
 

@@ -80,7 +80,7 @@ bool PulsePlugin::initialize(const plugin::AudioLayout&, const plugin::BufferCon
   return true;
 }
 
-void PulsePlugin::reset() {
+void PulsePlugin::reset() noexcept {
   engine_.reset();
   meter_.reset();
 }

@@ -43,7 +43,7 @@ class PulsePlugin final : public plugin::Plugin {
   bool initialize(const plugin::AudioLayout& layout, const plugin::BufferConfig& config,
                   plugin::InitContext& context) override;
   // The engine and the meter; the waveform ring keeps its frames.
-  void reset() override;
+  void reset() noexcept override;
   // The tremolo over channels 0 and 1 in place (a mono buffer: channel 0 with a silent
   // right; further channels untouched), every frame into the ring and the meter.
   plugin::ProcessStatus process(plugin::AudioBuffer& buffer, const plugin::AuxBuffers& aux,

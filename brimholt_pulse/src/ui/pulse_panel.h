@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "brimholt_core/src/design/color.h"
+#include "brimholt_core/src/design/palette.h"
 #include "brimholt_core/src/design/product_registry.h"
 #include "brimholt_pulse/src/lib/pulse_params.h"
 #include "brimholt_pulse/src/ui/pulse_editor_state.h"
@@ -37,7 +38,7 @@ inline constexpr std::string_view kStereoTitle = "STEREO / OUTPUT";
 inline constexpr std::string_view kSyncHoverText =
     "Host tempo / beat sync while playing; 120 BPM fallback. With Sync off, Rate sets Hz.";
 inline constexpr std::string_view kStereoPhaseHoverText = "Right-channel phase offset in degrees.";
-inline constexpr core::Color kDeltaColor = core::Color::from_packed(0xff7092fb);
+inline constexpr core::Color kDeltaColor = core::palette::kAlert;  // 0xff7092fb
 
 // The editor's labels of the BeatDivision and LfoShape values, index order.
 inline constexpr std::array<std::string_view, 7> kDivisionLabels{"1/1", "1/2", "1/4", "1/8", "1/16", "1/8D", "1/8T"};

@@ -105,10 +105,8 @@ core::StereoFrame PulseEngine::process(core::StereoFrame input, const PulseSetti
   // 11-13: dry path, crossfades, output rule.
   const core::StereoFrame dry = delay_.push(input);
   const core::CrossfadeMix mix = delay_.advance_mix(s.bypass, s.delta);
-  const float x_left = std::isfinite(input.left) ? input.left : 0.0f;
-  const float x_right = std::isfinite(input.right) ? input.right : 0.0f;
-  const float wet_left = x_left * (1.0f - depth * lfo_left) * gain;
-  const float wet_right = x_right * (1.0f - depth * lfo_right) * gain;
+  const float wet_left = core::finite_or_zero(input.left) * (1.0f - depth * lfo_left) * gain;
+  const float wet_right = core::finite_or_zero(input.right) * (1.0f - depth * lfo_right) * gain;
   return {core::delay_output(wet_left, dry.left, mix), core::delay_output(wet_right, dry.right, mix)};
 }
 
