@@ -187,6 +187,8 @@ TEST(PulsePlugin, BlockTransport) {
        140.0 / 60.0 / 48000.0, false, 0.0},
       {"stopped", stopped, 120.0f, at120, false, 0.0},
       {"a NaN beat position", playing(120.0, kNaN, std::nullopt, std::nullopt), 120.0f, at120, false, 0.0},
+      {"a tempo beyond the float range is not usable by the engine", playing(1e300, 1.0, std::nullopt, std::nullopt),
+       std::numeric_limits<float>::infinity(), std::numeric_limits<double>::infinity(), true, 1.0},
       {"a rate below 1000 Hz advances as at 1000", playing(120.0, 1.0, std::nullopt, std::nullopt, 500.0f), 120.0f,
        120.0 / 60.0 / 1000.0, true, 1.0},
   };

@@ -1,7 +1,9 @@
+// The tremolo plug-in: shared records, initialize, reset, process and the editor.
 #include "brimholt_pulse/src/lib/pulse_plugin.h"
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include "brimholt_core/src/design/theme.h"
@@ -45,7 +47,10 @@ BlockTransport read_block_transport(const plugin::Transport& t) noexcept {
   BlockTransport b;
   float tempo = kFallbackTempoBpm;
   if (t.tempo && std::isfinite(*t.tempo) && *t.tempo > 1.0) {
-    b.host_tempo = static_cast<float>(*t.tempo);
+    // A tempo beyond the float range becomes infinity (a plain conversion would be undefined),
+    // which the engine then does not take.
+    constexpr double kMaxFloat = std::numeric_limits<float>::max();
+    b.host_tempo = *t.tempo > kMaxFloat ? std::numeric_limits<float>::infinity() : static_cast<float>(*t.tempo);
     tempo = *b.host_tempo;
   }
   b.beats_per_sample =
