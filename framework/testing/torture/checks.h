@@ -2,6 +2,10 @@
 // the torture suite. [test thread]
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "framework/testing/torture/signal_program.h"
 #include "framework/testing/torture/torture_check.h"
 
@@ -14,6 +18,17 @@ class StreamedInstance;
 // Expects the real-time probe counted no heap calls (heap) or no blocking lock calls (else)
 // in the driver's counted process calls, showing the first one's stack otherwise.
 void expect_quiet_audio_thread(bool heap, std::uint64_t counted_calls);
+// A render compared across block splits: longer than the largest block a product is handed,
+// so the whole render is cut by the wrapper too; the split renders' largest block.
+inline constexpr std::uint32_t kSplitRenderFrames = 9000;
+inline constexpr std::uint32_t kMaxSplitBlock = 2048;
+struct BlockSplit {
+  std::string name;
+  std::vector<std::uint32_t> lengths;  // block lengths, cycled
+};
+// Blocks of 1, 7, 64 and 513 frames, and random lengths (from the seed) up to kMaxSplitBlock.
+std::vector<BlockSplit> block_splits(std::uint32_t seed);
+
 // A restored instance follows the running one from where it is: the same program, its
 // position, both recording. Returns that position.
 std::uint64_t follow_in_step(StreamedInstance& running, StreamedInstance& restored, const SignalProgram& program);
@@ -60,6 +75,7 @@ void check_vst3_no_lock_in_process(Context& ctx);
 void check_vst3_nonfinite_input_burst(Context& ctx);
 void check_vst3_state_restore_mid_stream(Context& ctx);
 void check_vst3_two_instances_threads(Context& ctx);
+void check_vst3_block_split_invariance(Context& ctx);
 void check_vst3_editor_open_close(Context& ctx);
 void check_vst3_editor_two_open(Context& ctx);
 void check_vst3_editor_resize_scale(Context& ctx);

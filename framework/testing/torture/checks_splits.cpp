@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,9 +109,7 @@ void check_param_events_split(Context& ctx) {
 
 // ---- ours: any split of a stream into blocks equals the stream as one block.
 void check_block_split_invariance(Context& ctx) {
-  // Longer than the largest block a product is handed, so the whole render is cut by the
-  // wrapper too.
-  constexpr std::uint32_t kFrames = 9000;
+  constexpr std::uint32_t kFrames = kSplitRenderFrames;
   const SignalProgram program(ctx.seed("blocks program"), 0.5f);
   EventFuzzer fuzz(ctx.params(), false, ctx.seed("blocks events"));
   const InputEvents events = random_automation(fuzz, kFrames, 12).events;
@@ -118,18 +117,21 @@ void check_block_split_invariance(Context& ctx) {
   ASSERT_TRUE(whole);
   ASSERT_TRUE(render_in_blocks(*whole, events, kFrames, {kFrames}));
 
-  std::vector<std::uint32_t> random_lengths;
-  for (int i = 0; i < 64; ++i) random_lengths.push_back(1 + fuzz.below(fuzz.chance(0.3) ? 16 : 2048));
-  const std::vector<std::pair<std::string, std::vector<std::uint32_t>>> splits = {
-      {"1", {1}}, {"7", {7}}, {"64", {64}}, {"513", {513}}, {"random", random_lengths}};
-  for (const auto& [name, lengths] : splits) {
-    auto split = recording_driver(ctx, program, 2048);
-    ASSERT_TRUE(split);
-    ASSERT_TRUE(render_in_blocks(*split, events, kFrames, lengths));
-    const auto diff = first_difference(whole->recorded(), split->recorded());
-    EXPECT_FALSE(diff) << "blocks of " << name << " frames differ from one " << kFrames << "-frame block at "
+  for (const BlockSplit& split : block_splits(ctx.seed("blocks lengths"))) {
+    auto d = recording_driver(ctx, program, kMaxSplitBlock);
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(render_in_blocks(*d, events, kFrames, split.lengths));
+    const auto diff = first_difference(whole->recorded(), d->recorded());
+    EXPECT_FALSE(diff) << "blocks of " << split.name << " frames differ from one " << kFrames << "-frame block at "
                        << *diff;
   }
+}
+
+std::vector<BlockSplit> block_splits(std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint32_t> random_lengths;
+  for (int i = 0; i < 64; ++i) random_lengths.push_back(1 + static_cast<std::uint32_t>(rng() % (rng() % 3 == 0 ? 16 : kMaxSplitBlock)));
+  return {{"1", {1}}, {"7", {7}}, {"64", {64}}, {"513", {513}}, {"random", random_lengths}};
 }
 
 }  // namespace brimholt::testing::torture

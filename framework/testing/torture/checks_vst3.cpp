@@ -4,9 +4,12 @@
 // points, notes and process contexts come from run_vst3_stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "framework/testing/torture/checks.h"
@@ -162,6 +165,63 @@ void check_vst3_state_restore_mid_stream(Context& ctx) {
     ASSERT_TRUE(run_vst3_stream(*b, after_b, o, "restored instance"));
     const auto diff = first_difference(a->recorded(), b->recorded(), restored_at);
     EXPECT_FALSE(diff) << "after a restore at frame " << restored_at << " the outputs differ at " << *diff;
+  }
+}
+
+// As block_split_invariance, through the bundle: parameter points at the same frames of
+// every render, in blocks of 1, 7, 64, 513 and random frames against one block the wrapper
+// cuts itself.
+void check_vst3_block_split_invariance(Context& ctx) {
+  constexpr std::uint32_t kFrames = kSplitRenderFrames;
+  const SignalProgram program(ctx.seed("vst3 blocks program"), 0.5f);
+  auto whole = ctx.vst3_driver();
+  ASSERT_TRUE(whole);
+  struct Point {
+    std::uint32_t frame;
+    vst3_abi::ParamID id;
+    double value;
+  };
+  std::vector<Point> points;
+  std::mt19937 rng(ctx.seed("vst3 blocks events"));
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int k = 0; k < 12 && !whole->params().empty(); ++k) {
+    const auto& p = whole->params()[rng() % whole->params().size()];
+    double v = unit(rng);
+    if (p.step_count > 0) v = std::round(v * p.step_count) / p.step_count;
+    points.push_back({1 + static_cast<std::uint32_t>(rng() % (kFrames - 1)), p.id, v});
+  }
+  std::stable_sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.frame < b.frame; });
+  auto render = [&](Vst3Driver& d, const std::vector<std::uint32_t>& lengths) {
+    d.set_program(&program);
+    d.set_clean_input(true);
+    d.set_recording(true);
+    std::size_t next = 0;
+    std::size_t next_point = 0;
+    for (std::uint32_t start = 0; start < kFrames;) {
+      const std::uint32_t n = std::min(lengths[next++ % lengths.size()], kFrames - start);
+      vst3_host::ParameterChanges changes;
+      for (; next_point < points.size() && points[next_point].frame < start + n; ++next_point) {
+        const Point& p = points[next_point];
+        changes.add(p.id, static_cast<vst3_abi::int32>(p.frame - start), p.value);
+      }
+      if (d.process(n, &changes) != vst3_abi::kResultOk) {
+        ADD_FAILURE() << "process failed on the " << n << "-frame block at frame " << start;
+        return false;
+      }
+      start += n;
+    }
+    return true;
+  };
+  ASSERT_TRUE(whole->activate(48000.0, kFrames));
+  ASSERT_TRUE(render(*whole, {kFrames}));
+  for (const BlockSplit& split : block_splits(ctx.seed("vst3 blocks lengths"))) {
+    auto d = ctx.vst3_driver();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->activate(48000.0, kMaxSplitBlock));
+    ASSERT_TRUE(render(*d, split.lengths));
+    const auto diff = first_difference(whole->recorded(), d->recorded());
+    EXPECT_FALSE(diff) << "blocks of " << split.name << " frames differ from one " << kFrames << "-frame block at "
+                       << *diff;
   }
 }
 

@@ -114,6 +114,8 @@ const Vst3Case kVst3Cases[] = {
      "vst3_nonfinite_input_burst", false},
     {"shares state between instances", BRIMHOLT_BROKEN_VST3_SHARED_STATIC, "vst3_two_instances_threads",
      "vst3_no_alloc_in_process", true},
+    {"ramps its gain over each block", BRIMHOLT_BROKEN_VST3_RAMP_PER_BLOCK, "vst3_block_split_invariance",
+     "vst3_nonfinite_input_burst", false},
 };
 
 void PrintTo(const Vst3Case& c, std::ostream* os) { *os << "a product that " << c.fault; }

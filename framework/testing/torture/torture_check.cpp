@@ -158,6 +158,8 @@ const std::vector<Check>& all_checks() {
        false, check_vst3_nonfinite_input_burst, true},
       {"vst3_state_restore_mid_stream", "ours, through the .vst3: state saved mid-stream gives identical output", true,
        false, check_vst3_state_restore_mid_stream, true},
+      {"vst3_block_split_invariance", "ours, through the .vst3: blocks of 1, 7, 64, 513 and random frames sound as one",
+       true, false, check_vst3_block_split_invariance, true},
       {"vst3_two_instances_threads", "ours, through the .vst3: two instances on two threads", false, true,
        check_vst3_two_instances_threads, true},
       {"vst3_editor_open_close", "ours, through the .vst3: editor open/close cycles", false, false,
