@@ -1,8 +1,9 @@
 // The tremolo's editor on a real display (a private Xvfb server): rendered offscreen at its
-// default size and at a small one, with a second of audio in the waveform monitor (the
-// images are kept in the build folder for review); the standalone program opening its
-// window; the plug-in window embedded in a host's window through the built .clap's gui
-// extension and the built VST3 bundle's editor view.
+// default size, at the smallest it allows (also scrolled down) and at a large one, with a
+// second of audio in the waveform monitor (the images are kept in the build folder for
+// review); the standalone program opening its window; the plug-in window embedded in a
+// host's window through the built .clap's gui extension and the built VST3 bundle's editor
+// view.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -95,9 +96,12 @@ TEST_F(PulseEditorRender, WholeEditorAtItsDefaultAndASmallSize) {
     const char* name;
     float scroll;
   };
+  const float min_w = static_cast<float>(editor_->minimum_size().width);
+  const float min_h = static_cast<float>(editor_->minimum_size().height);
   for (const Case& c : {Case{1600, 900, "pulse-editor-1600x900.png", 0.0f},
-                        Case{1000, 600, "pulse-editor-1000x600.png", 0.0f},
-                        Case{1000, 600, "pulse-editor-1000x600-scrolled.png", 1000.0f}}) {
+                        Case{min_w, min_h, "pulse-editor-smallest.png", 0.0f},
+                        Case{min_w, min_h, "pulse-editor-smallest-scrolled.png", 1000.0f},
+                        Case{2560, 1440, "pulse-editor-2560x1440.png", 0.0f}}) {
     SCOPED_TRACE(c.name);
     const PngImage image = render(c.width, c.height, c.name, c.scroll);
     ASSERT_EQ(image.width, static_cast<int>(c.width));
