@@ -20,6 +20,13 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 // A NaN on either side counts as a change.
 bool differs(float a, float b) noexcept { return !(a == b); }
 
+// The larger of a and b, a NaN on either side ignored (std::fmax's rule, inline: the library
+// call costs more than the rest of a frame's statistics).
+inline float max_ignoring_nan(float a, float b) noexcept { return (b > a || std::isnan(a)) ? b : a; }
+
+// Decaying state below the smallest normal float becomes 0 (non-negative values only).
+float flush_subnormal(float x) noexcept { return x < std::numeric_limits<float>::min() ? 0.0f : x; }
+
 float follower_coef(float time_ms, float sample_rate) noexcept {
   return std::exp(-1.0f / (std::fmax(time_ms, 0.01f) * sample_rate * 0.001f));
 }
@@ -121,13 +128,13 @@ void AnalysisEngine::push_frame(float left, float right, AuxFrame aux) noexcept 
     sum_left_sq_ += l * l;
     sum_right_sq_ += r * r;
     sum_cross_ += l * r;
-    window_peak_left_ = std::fmax(window_peak_left_, abs_left);
-    window_peak_right_ = std::fmax(window_peak_right_, abs_right);
+    window_peak_left_ = max_ignoring_nan(window_peak_left_, abs_left);
+    window_peak_right_ = max_ignoring_nan(window_peak_right_, abs_right);
   }
   if (f & kAuxPresent) sh.aux_present.store(aux.present, std::memory_order_relaxed);
   if (f & kClips) {
-    max_abs_left_ = std::fmax(max_abs_left_, abs_left);
-    max_abs_right_ = std::fmax(max_abs_right_, abs_right);
+    max_abs_left_ = max_ignoring_nan(max_abs_left_, abs_left);
+    max_abs_right_ = max_ignoring_nan(max_abs_right_, abs_right);
     const bool clip_l = clip_level_ <= abs_left;
     const bool clip_r = clip_level_ <= abs_right;
     clip_samples_left_ += clip_l;
@@ -143,8 +150,8 @@ void AnalysisEngine::push_frame(float left, float right, AuxFrame aux) noexcept 
     const float xr = square ? right * right : abs_right;
     const float cl = xl > follower_left_ ? attack_coef_ : release_coef_;
     const float cr = xr > follower_right_ ? attack_coef_ : release_coef_;
-    follower_left_ = core::zero_if_not_normal(cl * (follower_left_ - xl) + xl);
-    follower_right_ = core::zero_if_not_normal(cr * (follower_right_ - xr) + xr);
+    follower_left_ = flush_subnormal(cl * (follower_left_ - xl) + xl);
+    follower_right_ = flush_subnormal(cr * (follower_right_ - xr) + xr);
   }
   if (f & kStatsWindow) window_count_ += 1;
   if (!settings_.freeze && sh.history_length != 0) write_history(left, right, aux_left, aux_right);
@@ -174,9 +181,7 @@ void AnalysisEngine::write_history(float left, float right, float aux_left, floa
     out[1] = mode == 1 ? std::sqrt(follower_right_) : follower_right_;
   };
   const auto beat_pair = [&](float* out) {
-    double phase = std::fmod(beat_position_, 1.0);
-    if (phase < 0.0) phase += 1.0;
-    out[0] = static_cast<float>(phase);
+    out[0] = static_cast<float>(beat_position_ - std::floor(beat_position_));  // exact: the fractional part
     out[1] = tempo_;
   };
   v[0] = left;
@@ -209,7 +214,9 @@ void AnalysisEngine::analysis_hop() noexcept {
   const float a = settings_.smoothing_ms > 0.0f
                       ? std::exp(-static_cast<float>(kHop) / (settings_.smoothing_ms * 0.001f * sample_rate_))
                       : 0.0f;
-  const float scale = 1.0f / (window_power_ * static_cast<float>(kFftSize));
+  // |2X[k]|^2 / 4 times g / (window power x 4096), g = 1 at bins 0 and 2048, else 2.
+  const float edge = 0.25f / (window_power_ * static_cast<float>(kFftSize));
+  const float middle = 2.0f * edge;
   const bool hold = (features_ & kFourColumns) != 0;
   // Two real columns per complex transform: z = x + i y, X[k] = (Z[k] + conj Z[N-k]) / 2,
   // Y[k] = (Z[k] - conj Z[N-k]) / 2i.
@@ -221,24 +228,25 @@ void AnalysisEngine::analysis_hop() noexcept {
       fft_buffer_[j] = dsp::Complex(x[i] * window_[j], y[i] * window_[j]);
     }
     plan_->forward(fft_buffer_, fft_buffer_);
+    const dsp::Complex* z = fft_buffer_.data();
     for (std::size_t k = 0; k < kBins; ++k) {
-      const dsp::Complex z = fft_buffer_[k];
-      const dsp::Complex zc = std::conj(fft_buffer_[(kFftSize - k) & (kFftSize - 1)]);
-      const dsp::Complex sx = z + zc;  // 2 X[k]
-      const dsp::Complex sy = z - zc;  // 2i Y[k]
-      const float g = (k == 0 || k == kBins - 1) ? 1.0f : 2.0f;
-      const float px = std::norm(sx) * 0.25f * g * scale;
-      const float py = std::norm(sy) * 0.25f * g * scale;
+      const dsp::Complex a_k = z[k];
+      const dsp::Complex b_k = z[(kFftSize - k) & (kFftSize - 1)];
+      const float xr = a_k.real() + b_k.real(), xi = a_k.imag() - b_k.imag();  // 2 X[k]
+      const float yr = a_k.real() - b_k.real(), yi = a_k.imag() + b_k.imag();  // 2i Y[k]
+      const float g = (k == 0 || k == kBins - 1) ? edge : middle;
+      const float px = (xr * xr + xi * xi) * g;
+      const float py = (yr * yr + yi * yi) * g;
       float* pw = power_.data() + k * kCols + c;
       float* sm = smoothed_.data() + k * kCols + c;
       pw[0] = px;
       pw[1] = py;
-      sm[0] = core::zero_if_not_normal((sm[0] - px) * a + px);
-      sm[1] = core::zero_if_not_normal((sm[1] - py) * a + py);
+      sm[0] = flush_subnormal((sm[0] - px) * a + px);
+      sm[1] = flush_subnormal((sm[1] - py) * a + py);
       if (hold) {
         float* pk = peak_.data() + k * kCols + c;
-        pk[0] = std::fmax(pk[0], sm[0]);
-        pk[1] = std::fmax(pk[1], sm[1]);
+        pk[0] = max_ignoring_nan(pk[0], sm[0]);
+        pk[1] = max_ignoring_nan(pk[1], sm[1]);
       }
     }
   }
@@ -251,7 +259,7 @@ void AnalysisEngine::analysis_hop() noexcept {
       previous_mean_[k] = m;
     }
     flux_ = total > 1e-14f ? std::clamp(rise / total, 0.0f, 1.0f) : 0.0f;
-    flux_peak_ = std::fmax(flux_peak_, flux_);
+    flux_peak_ = max_ignoring_nan(flux_peak_, flux_);
     const std::uint64_t cooldown =
         core::saturating_cast<std::uint64_t>(std::round(settings_.cooldown_ms * 0.001f * sample_rate_));
     const float threshold = kind_ == 13 ? settings_.flux_threshold : settings_.threshold;
