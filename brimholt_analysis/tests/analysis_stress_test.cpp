@@ -84,8 +84,8 @@ TEST_P(AnalysisStress, AcceptedCopiesAreConsistent) {
       std::vector<float> left(n), tag(n);
       for (std::uint64_t k = 0; k < n; ++k) {
         const std::uint64_t base = ((ticket->written - n + k) % shared->history_length) * shared->history_channels;
-        left[k] = shared->history[base].load(std::memory_order_relaxed);
-        tag[k] = shared->history[base + 1].load(std::memory_order_relaxed);
+        left[k] = shared->history[base].load(std::memory_order_acquire);
+        tag[k] = shared->history[base + 1].load(std::memory_order_acquire);
         if (k % 256 == 255) std::this_thread::yield();
       }
       if (shared->window_read_valid(*ticket, n)) {

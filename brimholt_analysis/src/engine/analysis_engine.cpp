@@ -203,8 +203,7 @@ void AnalysisEngine::write_history(float left, float right, float aux_left, floa
   }
   const std::uint64_t base = (history_frames_ & (sh.history_length - 1)) * n;
   // Publication order: see the header of AnalysisShared.
-  std::atomic_thread_fence(std::memory_order_release);
-  for (std::uint64_t c = 0; c < n; ++c) sh.history[base + c].store(v[c], std::memory_order_relaxed);
+  for (std::uint64_t c = 0; c < n; ++c) sh.history[base + c].store(v[c], std::memory_order_release);
   history_frames_ += 1;
   sh.history_written.store(history_frames_, std::memory_order_release);
 }
@@ -272,10 +271,9 @@ void AnalysisEngine::analysis_hop() noexcept {
   if (settings_.freeze) return;
   const float* source = hold && settings_.peak_hold ? peak_.data() : smoothed_.data();
   sh.spectrum_sequence.fetch_add(1, std::memory_order_seq_cst);
-  std::atomic_thread_fence(std::memory_order_release);
   for (std::size_t k = 0; k < kBins; ++k)
     for (std::size_t c = 0; c < columns_; ++c)
-      sh.spectrum[k * kCols + c].store(source[k * kCols + c], std::memory_order_relaxed);
+      sh.spectrum[k * kCols + c].store(source[k * kCols + c], std::memory_order_release);
   sh.spectrum_sequence.fetch_add(1, std::memory_order_seq_cst);
   if (features_ & kBands) {
     std::array<float, AnalysisShared::kBandCount> sums{};

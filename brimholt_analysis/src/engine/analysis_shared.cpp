@@ -38,8 +38,7 @@ bool AnalysisShared::read_spectrum(std::span<float> out, std::uint64_t& last_seq
   if (spectrum.empty()) return false;
   const std::uint64_t s = spectrum_sequence.load(std::memory_order_acquire);
   if ((s & 1u) != 0 || s == last_sequence) return false;
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = spectrum[i].load(std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_acquire);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = spectrum[i].load(std::memory_order_acquire);
   if (spectrum_sequence.load(std::memory_order_relaxed) != s) return false;
   last_sequence = s;
   return true;
@@ -59,7 +58,6 @@ std::optional<AnalysisShared::WindowTicket> AnalysisShared::begin_window_read() 
 }
 
 bool AnalysisShared::window_read_valid(const WindowTicket& ticket, std::uint64_t frames) const noexcept {
-  std::atomic_thread_fence(std::memory_order_acquire);
   if (writer_busy.load(std::memory_order_relaxed)) return false;
   if (epoch.load(std::memory_order_relaxed) != ticket.epoch) return false;
   // Frames ticket.written - frames ... are intact while the writer has not reached the slot
@@ -79,7 +77,7 @@ bool AnalysisShared::read_window_for(std::vector<WindowFrame>& out, std::size_t 
   const std::uint64_t n = std::min<std::uint64_t>({3 * history_length / 4, max_frames, ticket->written});
   out.assign(n, WindowFrame{});
   const std::uint64_t channels = history_channels;
-  const auto at = [&](std::uint64_t base, std::uint64_t c) { return history[base + c].load(std::memory_order_relaxed); };
+  const auto at = [&](std::uint64_t base, std::uint64_t c) { return history[base + c].load(std::memory_order_acquire); };
   for (std::uint64_t k = 0; k < n; ++k) {
     const std::uint64_t f = ticket->written - n + k;
     const std::uint64_t base = (f % history_length) * channels;
@@ -100,7 +98,6 @@ bool AnalysisShared::read_window_for(std::vector<WindowFrame>& out, std::size_t 
 
 void AnalysisShared::reset_record(std::uint32_t rate) noexcept {
   writer_busy.store(true, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
   sample_rate.store(rate, std::memory_order_relaxed);
   history_written.store(0, std::memory_order_relaxed);
   stats_written.store(0, std::memory_order_relaxed);
@@ -109,8 +106,7 @@ void AnalysisShared::reset_record(std::uint32_t rate) noexcept {
   // The spectrum is cleared as a publication of its own, so that a reader never keeps a
   // half-cleared copy; the sequence then restarts at 0.
   spectrum_sequence.fetch_add(1, std::memory_order_seq_cst);
-  std::atomic_thread_fence(std::memory_order_release);
-  for (std::size_t i = 0; i < spectrum.size(); ++i) spectrum[i].store(0.0f, std::memory_order_relaxed);
+  for (std::size_t i = 0; i < spectrum.size(); ++i) spectrum[i].store(0.0f, std::memory_order_release);
   spectrum_sequence.store(0, std::memory_order_seq_cst);
   clip_samples_left.store(0, std::memory_order_relaxed);
   clip_samples_right.store(0, std::memory_order_relaxed);
@@ -122,18 +118,15 @@ void AnalysisShared::reset_record(std::uint32_t rate) noexcept {
   transport_valid.store(false, std::memory_order_relaxed);
   epoch.fetch_add(1, std::memory_order_seq_cst);
   writer_busy.store(false, std::memory_order_release);
-  std::atomic_thread_fence(std::memory_order_release);
 }
 
 void AnalysisShared::restart_capture() noexcept {
   writer_busy.store(true, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
   history_written.store(0, std::memory_order_relaxed);
   bands_written.store(0, std::memory_order_relaxed);
   stats_written.store(0, std::memory_order_relaxed);
   epoch.fetch_add(1, std::memory_order_seq_cst);
   writer_busy.store(false, std::memory_order_release);
-  std::atomic_thread_fence(std::memory_order_release);
 }
 
 }  // namespace brimholt::analysis

@@ -10,20 +10,22 @@
 // own width, stored and loaded relaxed unless said below; the vectors are allocated once by
 // the constructor and never resized.
 //
-// Memory ordering (the reader checks are written once, here):
+// Memory ordering (the reader checks are written once, here). No fences (ThreadSanitizer
+// models none); instead the guarded data words are stored with release and loaded with
+// acquire, which costs nothing on x86 and keeps every reload of a counter after the copy:
 // - Spectrum: the writer increments spectrum_sequence (seq_cst read-modify-write, odd now),
-//   issues a release fence, stores every bin relaxed, and increments the sequence again
-//   (seq_cst, even). A reader loads the sequence with acquire, skips an odd value or the one
-//   it last copied, copies relaxed, issues an acquire fence and reloads the sequence; the
-//   copy is one publication only when the two loads agree (read_spectrum).
-// - History: before the values of each frame the writer issues a release fence, then stores
-//   the values relaxed and history_written with release. A reset or capture restart stores
-//   writer_busy = true, a release fence, the counters, increments epoch (seq_cst), stores
-//   writer_busy = false with release and issues another release fence before any later
-//   store. A reader loads epoch, writer_busy and history_written with acquire
-//   (begin_window_read), copies relaxed, issues an acquire fence and reloads all three
-//   (window_read_valid): a copied value written after the first loads makes the reload see
-//   the counters that preceded it, so an overwritten frame or a reset is always detected.
+//   stores every bin with release and increments the sequence again (seq_cst, even). A
+//   reader loads the sequence with acquire, skips an odd value or the one it last copied,
+//   copies with acquire loads and reloads the sequence; the copy is one publication only
+//   when the two loads agree (read_spectrum). A copied value of a later publication was
+//   stored after that publication's odd increment, so the reload sees at least that.
+// - History: the writer stores a frame's values with release, then history_written with
+//   release. A reset or capture restart stores writer_busy = true, the counters, increments
+//   epoch (seq_cst) and stores writer_busy = false; every later history store is a release
+//   after all of these. A reader loads epoch, writer_busy and history_written with acquire
+//   (begin_window_read), copies with acquire loads and reloads all three
+//   (window_read_valid): a copied value written after the first loads makes the reloads see
+//   the counters stored before it, so an overwritten frame or a reset is always detected.
 // - summary, the clip counts and the stats entries are written field by field and may be
 //   read half-updated; readers accept that. Ring entries are valid while
 //   written - index <= ring size.
