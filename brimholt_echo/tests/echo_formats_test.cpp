@@ -50,7 +50,15 @@ Channels render(kit::Driver& d, const Channels& in, std::size_t block_size, cons
     for (const Change& c : changes)
       if (c.frame >= start && c.frame < start + n)
         b.params.push_back({static_cast<std::uint32_t>(c.frame - start), c.id, c.plain});
-    if (transport) b.transport = transport->advanced(static_cast<std::uint32_t>(start));
+    if (transport) {
+      // As a host runs a loop: the block that starts past its end starts inside it again.
+      plugin::Transport t = transport->advanced(static_cast<std::uint32_t>(start));
+      if (t.pos_beats && t.loop_start_beats && t.loop_end_beats && *t.pos_beats >= *t.loop_end_beats) {
+        const double length = *t.loop_end_beats - *t.loop_start_beats;
+        t.pos_beats = *t.loop_start_beats + std::fmod(*t.pos_beats - *t.loop_start_beats, length);
+      }
+      b.transport = t;
+    }
     EXPECT_TRUE(d.process(b)) << "block at " << start;
     for (std::size_t c = 0; c < out.size(); ++c) out[c].insert(out[c].end(), b.main[c].begin(), b.main[c].end());
   }
@@ -88,11 +96,10 @@ void declares_its_identity(kit::Driver& d) {
 void mono_processes_left_with_silent_right(kit::Driver& d) {
   const kit::Settings settings = {{"time", 20.0}, {"feedback", 0.8}, {"ping_pong", 1}, {"mix", 0.7}};
   const Channels x = testing::noise(1, 9000, 3, 0.5);
-  ASSERT_TRUE(d.activate(48000.0, 512));
   d.set(settings);
+  ASSERT_TRUE(d.activate(48000.0, 512));
   const Channels mono = render(d, x, 512);
   ASSERT_TRUE(d.activate(48000.0, 512));
-  d.reset();
   Channels stereo_in{x[0], std::vector<float>(x[0].size(), 0.0f)};
   const Channels stereo = render(d, stereo_in, 512);
   ASSERT_EQ(mono.size(), 1u);
@@ -102,7 +109,7 @@ void mono_processes_left_with_silent_right(kit::Driver& d) {
     auto snap = std::make_unique<WaveformSnapshot>();
     ASSERT_TRUE(waveform_capture_snapshot(*host->plugin_as<EchoPlugin>().waveform(), *snap));
     double right = 0.0;
-    for (const core::WaveformFrame& f : *snap) right += std::fabs(f.output_right);
+    for (const core::WaveformFrame& f : *snap) right += static_cast<double>(std::fabs(f.output_right));
     EXPECT_GT(right, 0.0);
   }
 }
@@ -218,21 +225,32 @@ void trigger_restarts_the_manual_phrase_at_the_next_block(kit::Driver& d) {
 // on a moving, looping transport, Delay Start gating, sync to the host tempo.
 void block_size_invariant(kit::Driver& d) {
   const Channels x = testing::noise(2, 12000, 11, 0.5);
-  const std::vector<Change> changes = {{0, "sync", 1},           {0, "division", 4},     {0, "phrase_clock", 1},
-                                       {0, "phrase_beats", 1.0}, {0, "delay_start", 0.5}, {0, "feedback", 0.7},
-                                       {3001, "mix", 0.9},       {4500, "drive", 0.6},    {6007, "low_cut", 300.0},
+  // Every run starts from the same values; the changes then move them inside blocks.
+  const kit::Settings start = {{"sync", 1},        {"division", 4},    {"phrase_clock", 1},
+                               {"phrase_beats", 1}, {"delay_start", 0.5}, {"feedback", 0.7},
+                               {"mix", 0.25},      {"drive", 0},       {"low_cut", 80},
+                               {"ping_pong", 0},   {"modulation_depth_ms", 0}};
+  const std::vector<Change> changes = {{3001, "mix", 0.9},       {4500, "drive", 0.6},    {6007, "low_cut", 300.0},
                                        {7777, "ping_pong", 1},   {9000, "modulation_depth_ms", 5.0}};
   plugin::Transport t = playing(2.0);
   t.loop_start_beats = 1.0;
   t.loop_end_beats = 5.0;
-  ASSERT_TRUE(d.activate(48000.0, 8192));
+  // A plug-in host delivers values set between blocks with the next block: one block of
+  // silence takes them, and the reset then snaps every ramp.
+  const auto prepare = [&] {
+    d.set(start);
+    ASSERT_TRUE(d.activate(48000.0, 8192));
+    kit::Block b(Channels(2, std::vector<float>(1)));
+    ASSERT_TRUE(d.process(b));
+    d.reset();
+  };
+  prepare();
   const Channels whole = render(d, x, 8192, changes, t);
   double energy = 0.0;
   for (const float v : whole[0]) energy += static_cast<double>(v) * static_cast<double>(v);
   ASSERT_GT(energy, 0.0);
   for (const std::size_t block : {1u, 7u, 64u, 513u}) {
-    ASSERT_TRUE(d.activate(48000.0, 8192));
-    d.reset();
+    prepare();
     const Channels split = render(d, x, block, changes, t);
     const auto diff = kit::first_difference(whole, split);
     EXPECT_FALSE(diff.has_value()) << "blocks of " << block << ": " << diff.value_or("");

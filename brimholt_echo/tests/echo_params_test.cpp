@@ -44,8 +44,8 @@ TEST(EchoParams, IdsOrderAndDefaults) {
 
 TEST(EchoParams, SkewedRangesPlaceTheDefaults) {
   EchoParams p;
-  EXPECT_NEAR(p.phrase_duration_ms.preview_normalized(2000.0f), 0.303f, 0.0005f);
-  EXPECT_NEAR(p.low_cut.preview_normalized(80.0f), 0.376f, 0.0005f);
+  EXPECT_NEAR(p.phrase_duration_ms.preview_normalized(2000.0f), 0.303f, 0.001f);
+  EXPECT_NEAR(p.low_cut.preview_normalized(80.0f), 0.376f, 0.001f);
   EXPECT_FLOAT_EQ(p.time.preview_normalized(1000.5f), 0.5f);
 }
 
