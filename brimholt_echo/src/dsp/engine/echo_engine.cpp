@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "brimholt_core/src/numeric/sample_guards.h"
-#include "brimholt_echo/src/dsp/engine/phrase_clock.h"
 
 namespace brimholt::echo {
 
@@ -52,6 +51,7 @@ void EchoEngine::reset() noexcept {
   glide_step_ms_ = 0.0f;
   lfo_phase_ = 0.0;
   phrase_counter_ = 0;
+  phrase_pos_ = 0;
   glide_started_ = false;
   phrase_valid_ = false;
   max_delay_ms_ = 1.0f;
@@ -69,9 +69,7 @@ bool EchoEngine::buffers_finite() const noexcept {
 }
 
 float EchoEngine::feedback_channel(core::BiquadCoefficients& low_cut, core::BiquadCoefficients& high_cut, float read,
-                                   float lc, float hc, float drive, float fb) noexcept {
-  low_cut.set(core::BiquadShape::HighPass, lc, 0.0f, kQ, sample_rate_);
-  high_cut.set(core::BiquadShape::LowPass, hc, 0.0f, kQ, sample_rate_);
+                                   float drive, float fb) noexcept {
   float y = core::biquad_step_flushed(low_cut, flush(read));
   y = core::biquad_step_flushed(high_cut, y);
   if (drive > 0.000001f) {
@@ -128,8 +126,10 @@ core::StereoFrame EchoEngine::process_frame(core::StereoFrame input, const EchoC
   const float p = std::clamp((delay + offset) * sample_rate_ / 1000.0f, 1.0f, static_cast<float>(capacity_));
   const float tf = std::floor(p);
   const float frac = p - tf;
-  const std::uint64_t t = static_cast<std::uint64_t>(tf) % length;
-  const std::uint64_t i0 = (write_pos_ + length - t) % length;
+  // 1 <= t <= capacity < length: one wrap at most.
+  const std::uint64_t t = static_cast<std::uint64_t>(tf);
+  std::uint64_t i0 = write_pos_ + length - t;
+  if (i0 >= length) i0 -= length;
   const std::uint64_t i1 = i0 == 0 ? length - 1 : i0 - 1;
   const float read_left = left_[i0] + (left_[i1] - left_[i0]) * frac;
   const float read_right = right_[i0] + (right_[i1] - right_[i0]) * frac;
@@ -138,28 +138,26 @@ core::StereoFrame EchoEngine::process_frame(core::StereoFrame input, const EchoC
   const float lc = clamp_or(c.low_cut_hz, 20.0f, 1000.0f, 20.0f);
   const float hc = clamp_or(c.high_cut_hz, 1000.0f, 20000.0f, 20000.0f);
   const float drive = clamp_or(c.drive, 0.0f, 1.0f, 0.0f);
-  const float f_left = feedback_channel(low_cut_left_, high_cut_left_, read_left, lc, hc, drive, fb);
-  const float f_right = feedback_channel(low_cut_right_, high_cut_right_, read_right, lc, hc, drive, fb);
+  if (lc != designed_low_cut_) {
+    designed_low_cut_ = lc;
+    low_cut_left_.set(core::BiquadShape::HighPass, lc, 0.0f, kQ, sample_rate_);
+    low_cut_right_.set(core::BiquadShape::HighPass, lc, 0.0f, kQ, sample_rate_);
+  }
+  if (hc != designed_high_cut_) {
+    designed_high_cut_ = hc;
+    high_cut_left_.set(core::BiquadShape::LowPass, hc, 0.0f, kQ, sample_rate_);
+    high_cut_right_.set(core::BiquadShape::LowPass, hc, 0.0f, kQ, sample_rate_);
+  }
+  const float f_left = feedback_channel(low_cut_left_, high_cut_left_, read_left, drive, fb);
+  const float f_right = feedback_channel(low_cut_right_, high_cut_right_, read_right, drive, fb);
 
   // 8. Phrase clock and admission.
   if (c.trigger_count != last_trigger_) {
     last_trigger_ = c.trigger_count;
     phrase_counter_ = 0;
+    phrase_pos_ = 0;
   }
-  PhraseInputs phrase;
-  phrase.host_clock = c.phrase_clock_host;
-  phrase.beat_valid = c.beat_valid;
-  phrase.beat_position = c.beat_position;
-  phrase.playing = c.playing;
-  phrase.phrase_beats = c.phrase_beats;
-  phrase.phrase_origin_beats = c.phrase_origin_beats;
-  phrase.phrase_duration_ms = c.phrase_duration_ms;
-  phrase.counter = phrase_counter_;
-  phrase.sample_rate = sample_rate_;
-  const PhrasePhase ph = echo::phrase_phase(phrase);
-  phrase_valid_ = ph.valid;
-  phrase_phase_ = ph.phase;
-  ++phrase_counter_;
+  const PhrasePhase ph = advance_phrase(c);
   admitted_ = phrase_admits(c.delay_start, ph);
   const float g = admitted_ ? 1.0f : 0.0f;
 
@@ -186,6 +184,33 @@ core::StereoFrame EchoEngine::process_frame(core::StereoFrame input, const EchoC
   const float wet_right = (read_right * m + raw_right * (1.0f - m)) * output_gain_;
   return {core::delay_output(wet_left, core::finite_or_zero(dry.left), mix),
           core::delay_output(wet_right, core::finite_or_zero(dry.right), mix)};
+}
+
+PhrasePhase EchoEngine::advance_phrase(const EchoControls& c) noexcept {
+  PhrasePhase ph;
+  if (c.phrase_clock_host) {
+    PhraseInputs in;
+    in.host_clock = true;
+    in.beat_valid = c.beat_valid;
+    in.beat_position = c.beat_position;
+    in.playing = c.playing;
+    in.phrase_beats = c.phrase_beats;
+    in.phrase_origin_beats = c.phrase_origin_beats;
+    ph = echo::phrase_phase(in);
+  } else {
+    // The counter modulo the phrase, kept up incrementally while the length holds.
+    if (c.phrase_duration_ms != phrase_ms_) {
+      phrase_ms_ = c.phrase_duration_ms;
+      phrase_length_ = manual_phrase_length(c.phrase_duration_ms, sample_rate_);
+      phrase_pos_ = phrase_counter_ % phrase_length_;
+    }
+    ph = {true, static_cast<float>(static_cast<double>(phrase_pos_) / static_cast<double>(phrase_length_))};
+  }
+  phrase_valid_ = ph.valid;
+  phrase_phase_ = ph.phase;
+  ++phrase_counter_;
+  if (++phrase_pos_ == phrase_length_) phrase_pos_ = 0;
+  return ph;
 }
 
 std::uint32_t EchoEngine::tail_samples(const EchoControls& c) const noexcept {

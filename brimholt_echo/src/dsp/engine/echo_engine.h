@@ -13,6 +13,7 @@
 
 #include "brimholt_core/src/biquad/biquad_design.h"
 #include "brimholt_core/src/delay/delay_line.h"
+#include "brimholt_echo/src/dsp/engine/phrase_clock.h"
 
 namespace brimholt::echo {
 
@@ -83,8 +84,9 @@ class EchoEngine {
   bool buffers_finite() const noexcept;
 
  private:
-  float feedback_channel(core::BiquadCoefficients& low_cut, core::BiquadCoefficients& high_cut, float read,
-                         float lc, float hc, float drive, float fb) noexcept;
+  static float feedback_channel(core::BiquadCoefficients& low_cut, core::BiquadCoefficients& high_cut, float read,
+                                float drive, float fb) noexcept;
+  PhrasePhase advance_phrase(const EchoControls& c) noexcept;
 
   std::vector<float> left_;
   std::vector<float> right_;
@@ -107,6 +109,13 @@ class EchoEngine {
   float max_delay_ms_ = 1.0f;
   float max_feedback_ = 0.0f;
   bool glide_started_ = false;
+  // The manual phrase: its length for the duration last seen, and the counter modulo it.
+  float phrase_ms_ = -1.0f;
+  std::uint64_t phrase_length_ = 1;
+  std::uint64_t phrase_pos_ = 0;
+  // The cut-offs of the last design, so a steady tone control costs one comparison.
+  float designed_low_cut_ = -1.0f;
+  float designed_high_cut_ = -1.0f;
   bool admitted_ = true;
   // The last output gain converted, so a steady gain costs no power function.
   float output_db_ = 0.0f;

@@ -72,10 +72,13 @@ PhrasePhase phrase_phase(const PhraseInputs& in) noexcept {
     if (r < 0.0) r += length;
     return {true, static_cast<float>(r / length)};
   }
-  const double ms = std::clamp(static_cast<double>(in.phrase_duration_ms), 10.0, 60000.0);
-  const double length = std::max(std::round(static_cast<double>(in.sample_rate) * ms * 0.001), 1.0);
-  const double counter = static_cast<double>(in.counter);
-  return {true, static_cast<float>(std::fmod(counter, length) / length)};
+  const std::uint64_t length = manual_phrase_length(in.phrase_duration_ms, in.sample_rate);
+  return {true, static_cast<float>(static_cast<double>(in.counter % length) / static_cast<double>(length))};
+}
+
+std::uint64_t manual_phrase_length(float phrase_duration_ms, float sample_rate) noexcept {
+  const double ms = std::isnan(phrase_duration_ms) ? 10.0 : std::clamp(static_cast<double>(phrase_duration_ms), 10.0, 60000.0);
+  return static_cast<std::uint64_t>(std::max(std::round(static_cast<double>(sample_rate) * ms * 0.001), 1.0));
 }
 
 bool phrase_admits(float delay_start, PhrasePhase phase) noexcept {

@@ -68,6 +68,10 @@ struct PhrasePhase {
 
 PhrasePhase phrase_phase(const PhraseInputs& in) noexcept;
 
+// The manual phrase in samples: the duration clamped to 10..60000 ms at the rate, rounded,
+// at least 1.
+std::uint64_t manual_phrase_length(float phrase_duration_ms, float sample_rate) noexcept;
+
 // Whether new input may enter the delay: always at Delay Start 0, never at 1, otherwise
 // from the Delay Start position of a valid phrase until its end.
 bool phrase_admits(float delay_start, PhrasePhase phase) noexcept;
