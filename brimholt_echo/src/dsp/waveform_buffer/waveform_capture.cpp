@@ -20,7 +20,8 @@ bool waveform_capture_snapshot(const WaveformCapture& capture, WaveformSnapshot&
     std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length - n), core::WaveformFrame{});
     for (std::uint64_t k = 0; k < n; ++k) out[length - n + k] = capture.frame(p - n + k);
     if (during_copy) during_copy(context);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // The frames were loaded with acquire ordering: these loads come after the copy, and a
+    // frame the writer overwrote meanwhile brings the position that covers it along.
     const std::uint64_t s2 = capture.sequence();
     const std::uint64_t p2 = capture.position();
     // A clear restarts the position, which the sequence catches; p2 < p cannot pass alone.

@@ -6,8 +6,8 @@
 // Threads: one writer ([audio thread] push, set_sample_rate, clear: stores only, constant
 // time, no allocation, no lock) and any number of readers ([gui thread] the snapshot and the
 // accessors). The writer stores a frame's words and then the new position with release
-// ordering; a reader loads the sequence and the position with acquire ordering, copies, and
-// checks both again behind a full fence. A reader that saw any word of frame j therefore sees
+// ordering; a reader loads the sequence, the position and the frames with acquire ordering,
+// so its second loads of both counters come after the copy. A reader that saw any word of frame j therefore sees
 // a position of at least j, so a copy the writer overran or a clear cut through is refused.
 #pragma once
 
