@@ -343,7 +343,8 @@ void check_aux_shorter_than_block(Context& ctx) {
 // infinities and subnormals must be read as silence: once the burst has left the latency-
 // aligned dry path, the output is that of the same input with zeros in their place, bit
 // for bit (while it passes, a product may silence the samples whose dry input was not
-// finite). After a full-scale burst, five seconds later the output is back to what an
+// finite). After a full-scale burst, five seconds later (or once the tail the product reports
+// has run out, up to a minute: a long echo rings on by design) the output is back to what an
 // instance that never saw the burst gives.
 void check_nonfinite_input_burst(Context& ctx) {
   constexpr double kRate = 48000.0;
@@ -352,6 +353,7 @@ void check_nonfinite_input_burst(Context& ctx) {
   constexpr std::uint64_t kBurstBegin = 48000 + 123;
   constexpr std::uint64_t kBurstEnd = kBurstBegin + 12007;
   constexpr std::uint64_t kSettle = 5 * 48000;
+  constexpr std::uint64_t kLongestSettle = 60 * 48000;
   constexpr std::uint64_t kWindow = 48000;
 
   for (const Signal kind : {Signal::NaN, Signal::PosInf, Signal::NegInf, Signal::NonFiniteMix, Signal::Denormal,
@@ -374,7 +376,7 @@ void check_nonfinite_input_burst(Context& ctx) {
     z->set_clean_input(true);
 
     const std::uint64_t last_burst_end = a->aux_port_count() > 0 ? aux_burst + 4801 : kBurstEnd;
-    const std::uint64_t total = last_burst_end + a->latency() + kSettle + kWindow;
+    std::uint64_t total = last_burst_end + a->latency() + kSettle + kWindow;
     std::mt19937 rng(ctx.seed("burst blocks"));
     while (a->position() < total) {
       const auto n = static_cast<std::uint32_t>(
@@ -387,6 +389,8 @@ void check_nonfinite_input_burst(Context& ctx) {
       ASSERT_FALSE(bad) << "the block at frame " << ra.start << " (burst from " << kBurstBegin << " to " << kBurstEnd
                         << "): " << *bad;
       ASSERT_LE(output_peak(*a), kBound) << "the block at frame " << ra.start << " is not bounded";
+      const std::uint64_t settle = std::clamp<std::uint64_t>(a->tail(), kSettle, kLongestSettle);
+      total = std::max(total, last_burst_end + a->latency() + settle + kWindow);
     }
 
     if (reads_as_silence(kind)) {
@@ -396,7 +400,8 @@ void check_nonfinite_input_burst(Context& ctx) {
       continue;
     }
     const double residual = residual_ratio(a->recorded(), z->recorded(), kWindow);
-    EXPECT_LE(residual, 1e-2) << "five seconds after a " << name << " burst the output is not back to normal: residual "
+    EXPECT_LE(residual, 1e-2) << "five seconds (or the reported tail) after a " << name
+                              << " burst the output is not back to normal: residual "
                               << 10.0 * std::log10(residual) << " dB against an instance that never saw the burst";
   }
 }

@@ -105,7 +105,8 @@ void check_vst3_nonfinite_input_burst(Context& ctx) {
       d->set_recording(true);
     }
     z->set_clean_input(true);
-    const std::uint64_t settled = kBurstEnd + vst3_latency(*a) + 5 * 48000;
+    // Five seconds, or the tail the product reports, up to a minute.
+    std::uint64_t settled = kBurstEnd + vst3_latency(*a) + 5 * 48000;
     std::mt19937 rng(ctx.seed("vst3 burst blocks"));
     while (a->position() < settled + kWindow) {
       const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(1 + rng() % 512, settled + kWindow - a->position()));
@@ -115,6 +116,8 @@ void check_vst3_nonfinite_input_burst(Context& ctx) {
       const auto bad = invalid_sample(a->outputs(), a->output_channels(), n);
       ASSERT_FALSE(bad) << "the block at frame " << start << ": " << *bad;
       ASSERT_LE(peak(a->outputs(), a->output_channels(), n), 1000.0f) << "the block at frame " << start;
+      const std::uint64_t tail = a->instance().processor()->getTailSamples();
+      settled = std::max(settled, kBurstEnd + vst3_latency(*a) + std::min<std::uint64_t>(tail, 60 * 48000));
     }
     if (reads_as_silence(kind)) {
       const auto diff = first_difference_after(a->recorded(), z->recorded(), kBurstEnd + vst3_latency(*a), true);
@@ -122,7 +125,7 @@ void check_vst3_nonfinite_input_burst(Context& ctx) {
                          << *diff;
     } else {
       EXPECT_LE(residual_ratio(a->recorded(), z->recorded(), kWindow), 1e-2)
-          << "five seconds after the burst the output is not back to normal";
+          << "five seconds (or the reported tail) after the burst the output is not back to normal";
     }
   }
 }
