@@ -27,6 +27,10 @@
 #
 # CLAP_ENTRY (broken fixtures only) replaces the framework's clap_entry.cpp in the .clap
 # with a source of the fixture's own, for faults that sit between the host and the wrapper.
+#
+# With tests on, every product also gets <lib>_editor_layout (BrimholtLayoutTest.cmake).
+
+include(${CMAKE_CURRENT_LIST_DIR}/BrimholtLayoutTest.cmake)
 
 set(BRIMHOLT_FRAMEWORK_DIR ${CMAKE_CURRENT_LIST_DIR}/../framework)
 get_filename_component(BRIMHOLT_FRAMEWORK_DIR ${BRIMHOLT_FRAMEWORK_DIR} ABSOLUTE)
@@ -100,6 +104,15 @@ function(brimholt_add_product lib)
   set_property(GLOBAL PROPERTY BRIMHOLT_STANDALONE_PATH_${lib} ${root}/bin/${lib}_standalone)
   if(NOT ARG_BROKEN)
     set_property(GLOBAL APPEND_STRING PROPERTY BRIMHOLT_PRODUCTS_LIST "${id} ${lib} ${root}/bin/${lib}_standalone\n")
+  endif()
+
+  # Its editor's layout test (broken fixtures have no editor worth laying out).
+  if(NOT ARG_BROKEN)
+    set(layout_state "")
+    if(ARG_HEAVY_STATE)
+      set(layout_state ${heavy})
+    endif()
+    brimholt_add_editor_layout_test(${lib} "${layout_state}")
   endif()
 endfunction()
 

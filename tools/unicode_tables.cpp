@@ -21,20 +21,15 @@
 #include <utility>
 #include <vector>
 
+#include "framework/plugin/value_text.h"
 #include "tools/write_if_changed.h"
 
 namespace {
 
+using brimholt::plugin::trim;
 using brimholt::tools::write_if_changed;
 
 using Range = std::pair<std::uint32_t, std::uint32_t>;  // first, last (inclusive)
-
-std::string trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r");
-  if (b == std::string::npos) return {};
-  const auto e = s.find_last_not_of(" \t\r");
-  return s.substr(b, e - b + 1);
-}
 
 std::vector<std::string> split(const std::string& s, char sep) {
   std::vector<std::string> out;
@@ -112,7 +107,7 @@ bool read_property(const std::string& path, const std::string& property, std::ve
     }
     if (trim(fields[1]) != property) continue;
     Range r;
-    if (!parse_code_range(trim(fields[0]), r)) {
+    if (!parse_code_range(std::string(trim(fields[0])), r)) {
       std::fprintf(stderr, "brimholt_unicode_tables: %s:%d: bad code point range\n", path.c_str(), line_no);
       return false;
     }

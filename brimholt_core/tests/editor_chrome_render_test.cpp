@@ -3,6 +3,8 @@
 // the PNG in the build folder for review.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cstdlib>
 #include <string>
 
@@ -12,59 +14,17 @@
 #include "brimholt_core/src/design/output_footer.h"
 #include "brimholt_core/src/design/reference_section.h"
 #include "brimholt_core/src/design/rotary_knob.h"
+#include "brimholt_core/tests/design_demo_editors.h"
 #include "brimholt_core/tests/editor_render_support.h"
+#include "framework/gui/editor.h"
 #include "brimholt_core/tests/editor_rig.h"
 #include "brimholt_core/tests/session_test_support.h"
 
 namespace brimholt::core {
 namespace {
 
-struct DemoEditor {
-  testing::TempFolder appdata;
-  test::EditorRig rig;
-  MeterReadout readout;
-
-  DemoEditor() {
-    setenv("APPDATA", appdata.path().c_str(), 1);
-    rig.params().gain.set_plain_value(7.5f);
-    rig.params().tone.set_plain_value(3200.0f);
-    rig.params().latency.set_plain_value(512.0f);
-    readout.momentary = -14.2f;
-    readout.short_term = -15.0f;
-    readout.integrated = -16.3f;
-    readout.true_peak_left = -0.4f;
-    readout.true_peak_right = -1.2f;
-    readout.true_peak_max = -0.4f;
-  }
-
-  void content(gui::Ui& ui, const ProductInfo& info, std::string_view id, const plugin::ParamSetter& setter,
-               const plugin::BoolParam& bypass) {
-    editor_header(ui, info, id, setter, bypass);
-    header_measurement(ui, readout);
-    auto& p = rig.params();
-    ui.horizontal_wrapped([&](gui::Ui& row) {
-      rotary_knob(row, setter, p.gain, info.primary, 120.0f);
-      rotary_knob(row, setter, p.tone, info.primary, 120.0f);
-      rotary_knob(row, setter, p.latency, info.secondary, 90.0f);
-      rotary_knob(row, setter, p.polarity, Color::from_rgb(251, 146, 112), 64.0f);
-    });
-    const gui::Rect card = ui.allocate_space({ui.available_width(), 240.0f});
-    const Color second = instrument_secondary(ui).value_or(info.primary);
-    reference_section(ui, card, "DETECTOR", info.primary, second, [&](gui::Ui& inside) {
-      inside.horizontal([&](gui::Ui& row) {
-        rotary_knob(row, setter, p.gain, info.primary, 60.0f);
-        rotary_knob(row, setter, p.flavour, info.primary, 60.0f);
-      });
-    });
-    const gui::Rect tall = ui.allocate_space({ui.available_width(), 64.0f});
-    output_footer(ui, tall, readout);
-    const gui::Rect compact = ui.allocate_space({ui.available_width(), 40.0f});
-    output_footer(ui, compact, readout);
-  }
-};
-
 TEST(DesignRender, EditorWithHeaderKnobsReadoutsFooterAndSessionBar) {
-  DemoEditor demo;
+  test::ChromeDemo demo;
   const window::testing::PngImage image = test::render_product_editor(
       "eq", demo.rig.setter, demo.rig.params().bypass,
       [&](gui::Ui& ui, const ProductInfo& info, std::string_view id, const plugin::ParamSetter& setter,
@@ -84,6 +44,24 @@ TEST(DesignRender, EditorWithHeaderKnobsReadoutsFooterAndSessionBar) {
     }
   }
   EXPECT_GT(warm, 20);
+}
+
+// The same editor at the smallest size an editor window takes and at 2560 x 1440, kept for
+// review beside the 1600 x 900 one.
+TEST(DesignRender, ChromeAtTheSmallestAndLargestSizes) {
+  test::ChromeDemo demo;
+  const float min_w = static_cast<float>(gui::kMinimumEditorSize.width);
+  const float min_h = static_cast<float>(gui::kMinimumEditorSize.height);
+  for (const auto& [w, h, file] : {std::tuple{min_w, min_h, "design-system-editor-chrome-smallest.png"},
+                                   std::tuple{2560.0f, 1440.0f, "design-system-editor-chrome-2560x1440.png"}}) {
+    SCOPED_TRACE(file);
+    const window::testing::PngImage image = test::render_product_editor(
+        "eq", demo.rig.setter, demo.rig.params().bypass,
+        [&](gui::Ui& ui, const ProductInfo& info, std::string_view id, const plugin::ParamSetter& setter,
+            const plugin::BoolParam& bypass) { demo.content(ui, info, id, setter, bypass); },
+        file, w, h);
+    EXPECT_GT(image.distinct_colours(), 200u);
+  }
 }
 
 }  // namespace

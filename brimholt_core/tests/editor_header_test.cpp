@@ -17,6 +17,7 @@
 #include "brimholt_core/tests/editor_rig.h"
 #include "brimholt_core/tests/session_test_support.h"
 #include "framework/testing/gui_harness.h"
+#include "framework/testing/layout_check.h"
 
 namespace brimholt::core {
 namespace {
@@ -74,6 +75,55 @@ TEST(EditorHeader, ScalesPositionsWithTheWidthAndFontsUpToFullSize) {
     EXPECT_NEAR((arc->points.front().x + arc->points.back().x) / 2.0f, c.width - c.power_from_right, 1e-3f);
     EXPECT_EQ(f.returned, 90.0f);
     EXPECT_GE(f.after.y, 90.0f + 14.0f) << "14 px of space below the band";
+  }
+}
+
+// The emblem keeps 42 px while positions scale: the wordmark stays clear of it and of the
+// separator at any width, at the design's own place from the design width up. From the
+// header of the smallest editor up, with the readout's longest texts, no two texts of the
+// header collide, none is cut and none leaves its cell (narrower headers than that exist
+// only in tests: no editor window is accepted that small).
+TEST(EditorHeader, WordmarkClearsTheEmblemAndNoTextCollidesAtAnyWidth) {
+  struct Case {
+    float width;
+    bool design_place;  // the wordmark at 82u
+    bool whole_layout;  // wide enough for an accepted editor
+  };
+  for (const Case& c : {Case{760.0f, false, false}, Case{1000.0f, false, false}, Case{1128.0f, false, true},
+                        Case{1520.0f, true, true}, Case{1600.0f, true, true}, Case{2512.0f, true, true}}) {
+    SCOPED_TRACE(c.width);
+    HeaderFixture f("eq", c.width);
+    f.readout.momentary = -118.4f;
+    f.readout.short_term = -100.0f;
+    f.readout.integrated = -70.0f;
+    f.readout.true_peak_left = -139.9f;
+    f.readout.true_peak_right = -140.0f;
+    f.readout.true_peak_max = -139.9f;
+    f.h->run_frames(2);
+    const gui::Rect header = gui::Rect::from_min_size({0.0f, 0.0f}, {c.width, 90.0f});
+    const HeaderLayout l = header_layout(header, "eq");
+    const auto wordmark = f.h->text_record("BRIMHOLT");
+    ASSERT_TRUE(wordmark);
+    EXPECT_GE(wordmark->rect.left(), l.emblem.right() + 6.0f) << "clear of the emblem";
+    EXPECT_LT(wordmark->rect.right(), header.left() + 240.0f * l.u) << "before the separator";
+    if (c.design_place) {
+      EXPECT_FLOAT_EQ(l.wordmark.x, 82.0f * l.u);
+    }
+    if (!c.whole_layout) continue;
+    const auto report = brimholt::testing::check_layout(f.h->context());
+    EXPECT_TRUE(report.ok()) << report.describe();
+    // Each readout value ends inside its cell (the next cell's label or the Reset follows).
+    const gui::Rect meter = l.meter;
+    const float o = meter.width() / 460.0f;
+    const struct {
+      std::string text;
+      float cell_end;
+    } values[] = {{"-118.4", 82.0f}, {"-100.0", 164.0f}, {"-70.0 LUFS", 276.0f}, {"-139.9 / -140.0", 408.0f}};
+    for (const auto& v : values) {
+      const auto t = f.h->text_record(v.text);
+      ASSERT_TRUE(t) << v.text;
+      EXPECT_LE(t->rect.right(), meter.left() + v.cell_end * o) << v.text;
+    }
   }
 }
 

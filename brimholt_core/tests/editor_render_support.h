@@ -17,18 +17,19 @@
 
 namespace brimholt::core::test {
 
-// Three frames of a 1600 x 900 editor of `product_id` (its theme, its product frame around
-// `content`) rendered to <artefact folder>/<file_name>. Returns the image read back; on a
-// failed render the failure is recorded and the image is empty (width 0).
+// Three frames of an editor of `product_id` (its theme, its product frame around `content`),
+// 1600 x 900 unless told, rendered to <artefact folder>/<file_name>. Returns the image read
+// back; on a failed render the failure is recorded and the image is empty (width 0).
 inline window::testing::PngImage render_product_editor(std::string_view product_id, const plugin::ParamSetter& setter,
                                                        const plugin::BoolParam& bypass, const ProductContent& content,
-                                                       const std::string& file_name) {
+                                                       const std::string& file_name, float width = 1600.0f,
+                                                       float height = 900.0f) {
   const std::string id(product_id);
   gui::GuiRuntime runtime([&](gui::Context& ctx) { install_theme(ctx, id); },
                           [&](gui::Ui& root) { product_frame(root, id, setter, bypass, content); });
   gui::FrameInput input;
-  input.width = 1600;
-  input.height = 900;
+  input.width = width;
+  input.height = height;
   const std::string path = std::string(BRIMHOLT_DESIGN_TEST_ARTIFACTS) + "/" + file_name;
   std::filesystem::remove(path);
   std::string error;
@@ -38,8 +39,8 @@ inline window::testing::PngImage render_product_editor(std::string_view product_
   }
   std::cout << "rendered " << path << "\n";
   window::testing::PngImage image = window::testing::PngImage::load(path);
-  EXPECT_EQ(image.width, 1600);
-  EXPECT_EQ(image.height, 900);
+  EXPECT_EQ(image.width, static_cast<int>(width));
+  EXPECT_EQ(image.height, static_cast<int>(height));
   return image;
 }
 

@@ -109,7 +109,10 @@ TEST(LoudnessReadout, AFreshMeterInTheHeaderRow) {
   EXPECT_TRUE(f.h.text_record("Reset"));
 }
 
-TEST(LoudnessReadout, AHalfWidthRowHalvesTheCellsButNotTheOffsets) {
+// A half-width row halves the cells; its texts and offsets shrink with them (all by one
+// factor) just enough that the true peak ends inside its cell, where the fixed 12 px text and
+// 23 px offset would run under the Reset.
+TEST(LoudnessReadout, AHalfWidthRowHalvesTheCellsAndFitsTheTextsIntoThem) {
   ReadoutFixture f;
   f.meter_rect = gui::Rect::from_ltrb(100.0f, 20.0f, 330.0f, 44.0f);  // 230 wide
   f.readout.true_peak_left = -1.26f;
@@ -118,11 +121,22 @@ TEST(LoudnessReadout, AHalfWidthRowHalvesTheCellsButNotTheOffsets) {
   f.h.run_frames(2);
   const auto tp = f.h.text_record("-1.3 / +0.0");
   ASSERT_TRUE(tp);
-  EXPECT_NEAR(tp->rect.left(), 100.0f + 138.0f + 23.0f, 1e-3f);
   EXPECT_EQ(tp->text_color, kHot);
+  const auto tp_label = f.h.text_record("TP");
+  ASSERT_TRUE(tp_label);
+  EXPECT_NEAR(tp_label->rect.left(), 100.0f + 138.0f, 1e-3f) << "cells start on the halved grid";
+  const float k = tp->font.size / 12.0f;
+  EXPECT_LT(k, 1.0f);
+  EXPECT_NEAR(tp->rect.left(), 100.0f + 138.0f + 23.0f * k, 1e-3f) << "the offset scales with the text";
+  EXPECT_LE(tp->rect.right(), 100.0f + 204.0f) << "ends inside its cell";
+  EXPECT_EQ(tp_label->font.size, tp->font.size);
   const auto s = f.h.text_record("S");
   ASSERT_TRUE(s);
   EXPECT_NEAR(s->rect.left(), 141.0f, 1e-3f);
+  EXPECT_EQ(s->font.size, tp->font.size) << "one factor for the whole row";
+  const auto reset = f.h.text_record("Reset");
+  ASSERT_TRUE(reset);
+  EXPECT_GE(reset->rect.left(), 330.0f - 23.0f) << "the caption fits its button";
 }
 
 TEST(LoudnessReadout, ResetRaisesTheRequestInBothLayouts) {

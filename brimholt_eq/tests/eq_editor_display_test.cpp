@@ -165,13 +165,13 @@ class EqEditorRender : public ::testing::Test {
   }
 
   // Renders the editor with band 2 selected and, when asked, one drawer window open.
-  PngImage render(float width, float height, std::string_view drawer, const std::string& name) {
+  PngImage render(float width, float height, std::string_view drawer, const std::string& name, std::size_t band = 1) {
     auto* gui_editor = dynamic_cast<gui::GuiEditor*>(editor_.get());
     EXPECT_NE(gui_editor, nullptr);
     if (gui_editor == nullptr) return {};
     auto runtime = gui_editor->create_runtime(context_, std::make_shared<plugin::KeyboardPolicySlot>());
     gui::Context& ctx = runtime->context();
-    store_selected_bands(ctx, {1});
+    store_selected_bands(ctx, {band});
     if (!drawer.empty()) ctx.memory().insert(gui::Id(drawer), true);
     gui::FrameInput input;
     input.width = width;
@@ -189,18 +189,28 @@ class EqEditorRender : public ::testing::Test {
   std::unique_ptr<plugin::Editor> editor_;
 };
 
-TEST_F(EqEditorRender, WholeEditorAtItsDefaultAndASmallSize) {
+TEST_F(EqEditorRender, WholeEditorAtItsSmallestDefaultAndLargestSizes) {
   struct Case {
     float width;
     float height;
     std::string_view drawer;
     const char* name;
+    std::size_t band = 1;  // the selected slot
   };
-  for (const Case& c : {Case{1600, 900, "", "eq-editor-1600x900.png"}, Case{1000, 600, "", "eq-editor-1000x600.png"},
+  const float min_w = static_cast<float>(gui::kMinimumEditorSize.width);
+  const float min_h = static_cast<float>(gui::kMinimumEditorSize.height);
+  for (const Case& c : {Case{1600, 900, "", "eq-editor-1600x900.png"}, Case{min_w, min_h, "", "eq-editor-smallest.png"},
+                        Case{2560, 1440, "", "eq-editor-2560x1440.png"},
+                        Case{min_w, min_h, kHistogramOpenKey, "eq-editor-histogram-smallest.png"},
+                        Case{min_w, min_h, kWaveformsOpenKey, "eq-editor-waveforms-smallest.png"},
+                        Case{2560, 1440, kHistogramOpenKey, "eq-editor-histogram-2560x1440.png"},
                         Case{1600, 900, kHistogramOpenKey, "eq-editor-histogram-1600x900.png"},
-                        Case{1600, 900, kWaveformsOpenKey, "eq-editor-waveforms-1600x900.png"}}) {
+                        Case{1600, 900, kWaveformsOpenKey, "eq-editor-waveforms-1600x900.png"},
+                        // The smallest width, tall enough to show the band strip and the drawers
+                        // whole, with the low cut selected (its header row is the longest).
+                        Case{min_w, 1000, "", "eq-editor-smallest-width-low-cut.png", 0}}) {
     SCOPED_TRACE(c.name);
-    const PngImage image = render(c.width, c.height, c.drawer, c.name);
+    const PngImage image = render(c.width, c.height, c.drawer, c.name, c.band);
     ASSERT_EQ(image.width, static_cast<int>(c.width));
     ASSERT_EQ(image.height, static_cast<int>(c.height));
     EXPECT_GT(image.distinct_colours(), 500u);
@@ -251,6 +261,18 @@ TEST(EqClapWindow, GuiExtensionOpensTheEditorAsAChildOfTheHostWindow) {
   ASSERT_TRUE(gui->get_size(p, &width, &height));
   EXPECT_EQ(width, 1600u);
   EXPECT_EQ(height, 900u);
+  // Resizable, but never below the editor's minimum: the host's adjust call takes a smaller
+  // size up to it, side by side.
+  EXPECT_TRUE(gui->can_resize(p));
+  for (const auto& [asked, adjusted] :
+       {std::pair{plugin::EditorSize{1000, 600}, gui::kMinimumEditorSize},
+        std::pair{plugin::EditorSize{1000, 1000}, plugin::EditorSize{gui::kMinimumEditorSize.width, 1000}},
+        std::pair{plugin::EditorSize{2560, 1440}, plugin::EditorSize{2560, 1440}}}) {
+    std::uint32_t w = asked.width;
+    std::uint32_t h = asked.height;
+    ASSERT_TRUE(gui->adjust_size(p, &w, &h));
+    EXPECT_EQ((plugin::EditorSize{w, h}), adjusted) << asked.width << " x " << asked.height;
+  }
   {
     const X11HostWindow parent(width, height);
     ASSERT_TRUE(parent.ok()) << "needs an X display: run through framework/testing/with_xvfb.sh";
@@ -282,6 +304,13 @@ TEST(EqVst3Window, EditorViewOpensAsAChildOfTheHostWindow) {
   ASSERT_EQ(view->getSize(&size), abi::kResultOk);
   EXPECT_EQ(size.right - size.left, 1600);
   EXPECT_EQ(size.bottom - size.top, 900);
+  // The view resizes, but its size constraint takes a smaller rect up to the editor's minimum.
+  EXPECT_EQ(view->canResize(), abi::kResultTrue);
+  abi::ViewRect small{10, 20, 1010, 620};
+  ASSERT_EQ(view->checkSizeConstraint(&small), abi::kResultOk);
+  EXPECT_EQ(small.left, 10);
+  EXPECT_EQ(small.right - small.left, static_cast<abi::int32>(gui::kMinimumEditorSize.width));
+  EXPECT_EQ(small.bottom - small.top, static_cast<abi::int32>(gui::kMinimumEditorSize.height));
   vst3::test_host::PlugFrame frame;
   view->setFrame(&frame);
   {

@@ -2,15 +2,13 @@
 // slope text, and the persisted editor state with unknown keys.
 #include <gtest/gtest.h>
 
-#include <spdlog/sinks/ostream_sink.h>
-
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "brimholt_eq/src/lib/eq_params.h"
-#include "framework/plugin/log.h"
 #include "framework/plugin/params.h"
+#include "framework/tests/log_capture.h"
 
 namespace brimholt::eq {
 namespace {
@@ -102,26 +100,7 @@ TEST(CutSlope, FormatsAndParsesTheTable) {
   EXPECT_EQ(slope.string_to_normalized_value(text), 1.0f);
 }
 
-class LogCapture {
- public:
-  LogCapture() {
-    plugin::set_log_sink(std::make_shared<spdlog::sinks::ostream_sink_mt>(out_));
-    plugin::logger().set_level(spdlog::level::debug);
-  }
-  ~LogCapture() {
-    plugin::set_log_sink(nullptr);
-    plugin::logger().set_level(spdlog::level::info);
-  }
-  std::string text() const { return out_.str(); }
-  static std::size_t count(const std::string& haystack, const std::string& needle) {
-    std::size_t n = 0;
-    for (auto pos = haystack.find(needle); pos != std::string::npos; pos = haystack.find(needle, pos + 1)) ++n;
-    return n;
-  }
-
- private:
-  std::ostringstream out_;
-};
+using testing::LogCapture;
 
 TEST(EqParams, PersistedEditorStateRoundTripsAndBadTextKeepsTheSize) {
   EqParams p;
@@ -146,10 +125,10 @@ TEST(EqParams, UnknownFieldsAreLoggedOnceEachAndIgnored) {
                         {"b3_memo", "1"}});
   EXPECT_EQ(p.editor_state->size(), (plugin::EditorSize{1000, 600}));
   const std::string text = log.text();
-  EXPECT_EQ(LogCapture::count(text, "Unknown serialized field name: window-colour"), 1u) << text;
+  EXPECT_EQ(log.count("Unknown serialized field name: window-colour"), 1u) << text;
   // A key with a band prefix is offered to that band too, but still reported once.
-  EXPECT_EQ(LogCapture::count(text, "Unknown serialized field name: b3_memo"), 1u) << text;
-  EXPECT_EQ(LogCapture::count(text, "Unknown serialized field name: editor-state"), 0u);
+  EXPECT_EQ(log.count("Unknown serialized field name: b3_memo"), 1u) << text;
+  EXPECT_EQ(log.count("Unknown serialized field name: editor-state"), 0u);
 }
 
 }  // namespace

@@ -147,5 +147,43 @@ TEST_F(EqEditor, KeyboardPolicyIsSentOnlyWhenItChanges) {
   EXPECT_EQ(harness_->policy().changes(), 3u);
 }
 
+// Escape in the editor closes the open drop-down list and nothing else: an open drawer window
+// and the selection stay, and a second Escape with nothing open changes nothing.
+TEST_F(EqEditor, EscapeClosesTheInnermostOpenPopupOnly) {
+  const auto popups = [&] { return ctx().imgui_context()->OpenPopupStack.Size; };
+  host_.set_param("active_bands_count", 3);
+  host_.set_param("b1_type", 2);
+  host_.set_param("b1_present", 1);
+  store_selected_bands(ctx(), {0});
+  harness_->run_frame();
+  click_text(kHistogramWindowTitle);
+  ASSERT_TRUE(flag(kHistogramOpenKey));
+  // Out of the drawer window's way: drag it far down and right by its title bar.
+  const ImGuiWindow* w = drawer_window(kHistogramWindowTitle);
+  ASSERT_NE(w, nullptr);
+  harness_->drag({w->Pos.x + 200.0f, w->Pos.y + 8.0f}, {w->Pos.x + 1300.0f, w->Pos.y + 700.0f}, 6);
+  harness_->run_frames(2);
+
+  // The band type's drop-down, from the band panel.
+  const auto type = harness_->find_drawn_text("BAND 1");
+  ASSERT_TRUE(type);
+  const auto combo = harness_->text_record("Bell");
+  ASSERT_TRUE(combo);
+  harness_->click(combo->rect.center());
+  harness_->run_frame();
+  ASSERT_EQ(popups(), 1);
+
+  harness_->key("Escape");
+  harness_->run_frames(2);
+  EXPECT_EQ(popups(), 0);
+  EXPECT_TRUE(flag(kHistogramOpenKey)) << "the drawer window is no popup";
+  EXPECT_EQ(read_selected_bands(ctx()), (BandSelection{0}));
+
+  harness_->key("Escape");
+  harness_->run_frames(2);
+  EXPECT_TRUE(flag(kHistogramOpenKey)) << "an Escape with nothing open closes nothing";
+  EXPECT_EQ(read_selected_bands(ctx()), (BandSelection{0}));
+}
+
 }  // namespace
 }  // namespace brimholt::eq

@@ -128,6 +128,33 @@ TEST(ResponsePlot, FrequencyGridStopsAtTheTopFrequency) {
   EXPECT_FALSE(low.harness.text_record("20k"));
 }
 
+// The axis labels stay readable over any trace: each is drawn after every spectrum and
+// response trace, on a dark plate that covers the whole label. Only the handles go on top.
+TEST(ResponsePlot, AxisLabelsSitOnPlatesOverTheTraces) {
+  WindowRig rig;
+  rig.band(0, 2, 1000.0f, 12.0f, 1.0f);
+  rig.capture_frames(16384, 0.25f, 0.5f);
+  rig.harness.run_frames(2);
+  const auto& log = rig.harness.paint_log();
+  std::size_t last_trace = 0;
+  for (std::size_t i = 0; i < log.size(); ++i)
+    if (log[i].kind == PaintRecord::Kind::Path && log[i].points.size() >= kResponseTracePoints) last_trace = i;
+  ASSERT_GT(last_trace, 0u);
+  for (const char* label : {"10", "100", "1k", "20k", "-24dB", "+0dB", "-120"}) {
+    SCOPED_TRACE(label);
+    std::size_t at = log.size();
+    for (std::size_t i = 0; i < log.size(); ++i)
+      if (log[i].kind == PaintRecord::Kind::Text && log[i].text == label) at = i;
+    ASSERT_LT(at, log.size());
+    EXPECT_GT(at, last_trace) << "drawn after the traces";
+    ASSERT_GT(at, 0u);
+    const PaintRecord& plate = log[at - 1];
+    ASSERT_EQ(plate.kind, PaintRecord::Kind::Rect);
+    EXPECT_TRUE(plate.rect.contains_rect(log[at].rect)) << "the plate covers the label";
+    EXPECT_GE(plate.fill.a, 200) << "mostly opaque";
+  }
+}
+
 TEST(ResponsePlot, SpectrumMessagesAndTraces) {
   WindowRig rig;
   rig.harness.run_frames(2);

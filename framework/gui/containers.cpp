@@ -67,6 +67,7 @@ Response Frame::show_dyn(Ui& ui, const std::function<void(Ui&)>& body) const {
   const Rect content_max = inner_margin.shrink_rect(outer_max);
   Ui content = ui.child_ui_with_id(content_max, ui.layout(), ui.next_auto_id());
   content.set_clip_rect(ui.clip_rect());
+  content.set_reach_rect(ui.reach_rect());
   body(content);
   const Rect frame_rect = inner_margin.expand_rect(content.min_rect());
   const Rect outer_rect = outer_margin.expand_rect(frame_rect);
@@ -101,10 +102,15 @@ Response ScrollArea::show_dyn(Ui& ui, const std::function<void(Ui&)>& body) cons
 
   const Rect avail = ui.available_rect();
   Vec2 size = avail.size();
-  if (shrink_x_) size.x = std::min(size.x, last_content.x);
   if (shrink_y_) size.y = std::min(size.y, last_content.y);
-  size.x = std::min(size.x, max_width_);
   size.y = std::min(size.y, max_height_);
+  if (shrink_x_) {
+    // Shrunk to the content, the area keeps room for its vertical scroll bar beside it, so
+    // the bar never covers the content's right edge.
+    const bool bar = vertical_ && (always_show_ || last_content.y > size.y);
+    size.x = std::min(size.x, last_content.x + (bar ? ui.style().spacing.scroll_bar_width : 0.0f));
+  }
+  size.x = std::min(size.x, max_width_);
   const Rect outer = ui.allocate_space(size);
 
   ctx.sync_toolkit_style(ui.style());
@@ -133,6 +139,17 @@ Response ScrollArea::show_dyn(Ui& ui, const std::function<void(Ui&)>& body) cons
     Ui content(ctx, id, content_max, visible.intersect(ui.clip_rect()), Layout::top_down(Align::Min), ui.style_ptr(),
                w, ui.kind());
     if (!ui.is_enabled()) content.disable();
+    // Scrolling brings any part of the content into view along the scrolled axes.
+    Rect reach = visible.intersect(ui.reach_rect());
+    if (horizontal_) {
+      reach.min.x = -kHuge;
+      reach.max.x = kHuge;
+    }
+    if (vertical_) {
+      reach.min.y = -kHuge;
+      reach.max.y = kHuge;
+    }
+    content.set_reach_rect(reach);
     body(content);
     const Rect used = Rect(origin, content.min_rect().max.max(origin));
     ctx.memory().insert(size_key, used.size());
@@ -170,6 +187,11 @@ Response Window::show_dyn(Context& ctx, std::shared_ptr<const Style> style,
     const Rect content_max = Rect::from_ltrb(origin.x, origin.y, work.right(), origin.y + std::max(w->InnerRect.GetHeight(), 1.0f));
     Ui content(ctx, id_, content_max, rect_of(w->InnerClipRect), Layout::top_down(Align::Min), style, w,
                UiKind::Window);
+    // The window's contents scroll vertically (by the wheel it leaves).
+    Rect reach = rect_of(w->InnerClipRect);
+    reach.min.y = -kHuge;
+    reach.max.y = kHuge;
+    content.set_reach_rect(reach);
     body(content);
     declare_content(Rect(origin, content.min_rect().max.max(origin)));
     scroll_by_leftover_wheel(ctx, false, true);

@@ -214,6 +214,7 @@ FrameOutput Context::run_frame(const FrameInput& frame_input, const std::functio
   }
 
   paint_log_.clear();
+  widget_log_.clear();
   child_ids_.clear();
   native_ids_.clear();
   cursor_ = CursorShape::Default;
@@ -229,6 +230,7 @@ FrameOutput Context::run_frame(const FrameInput& frame_input, const std::functio
   feed_toolkit(frame_input);
   ImGui::NewFrame();
   resolve_pointer(input_.raw_events());
+  close_innermost_popup_on_escape();
 
   sync_toolkit_style(style());
   ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
@@ -423,6 +425,7 @@ Response Context::interact(const Ui& ui, Rect rect, Id id, Sense sense) {
   const Sense eff = r.enabled ? sense : Sense::hover();
   r.interact_rect = rect.intersect(ui.clip_rect());
   hits_.push_back({id, r.interact_rect, eff, ui.window() ? ui.window()->ID : 0u, false});
+  if (paint_logging_) widget_log_.push_back({id, rect, ui.reach_rect(), sense, r.enabled, false, layer_of(ui.window())});
 
   const auto pointer = input_.pointer_pos();
   const bool in_window = window_hoverable(ui.window());
@@ -477,6 +480,8 @@ Response Context::interact(const Ui& ui, Rect rect, Id id, Sense sense) {
 
 void Context::register_native_rect(const Ui& ui, Rect rect) {
   hits_.push_back({Id(), rect.intersect(ui.clip_rect()), Sense::click_only(), ui.window() ? ui.window()->ID : 0u, true});
+  if (paint_logging_)
+    widget_log_.push_back({Id(), rect, ui.reach_rect(), Sense::click_only(), ui.is_enabled(), true, layer_of(ui.window())});
 }
 
 void Context::end_frame_interactions() {
@@ -758,6 +763,15 @@ void Context::toggle_popup(Id id) {
   } else {
     open_popup(id);
   }
+}
+
+void Context::close_innermost_popup_on_escape() {
+  // A text field keeps Escape for itself (it reverts and lets go); otherwise each press
+  // closes one level: a submenu before its menu, the menu before nothing else.
+  if (imgui_->OpenPopupStack.Size == 0 || text_input_focused()) return;
+  const int presses = input_.consume_key_presses("Escape");
+  for (int i = 0; i < presses && imgui_->OpenPopupStack.Size > 0; ++i)
+    ImGui::ClosePopupToLevel(imgui_->OpenPopupStack.Size - 1, true);
 }
 
 void Context::close_all_popups() {

@@ -33,6 +33,18 @@ namespace brimholt::gui {
 
 class Ui;
 
+// An interaction area sensed this frame, recorded with the paint log (for the layout checks
+// of the tests): its rect, where its UI's contents can be seen (Ui::reach_rect), the layer.
+struct WidgetRecord {
+  Id id;
+  Rect rect;
+  Rect reach;
+  Sense sense;
+  bool enabled = true;
+  bool native = false;  // a toolkit widget (text field, drag value, menu)
+  std::uint32_t layer = 0;
+};
+
 enum class Theme : std::uint8_t { Dark, Light };
 
 class Context {
@@ -106,6 +118,9 @@ class Context {
   void toggle_popup(Id id);
   // Closes every open popup (menus close as a whole).
   void close_all_popups();
+  // Escape closes the innermost open popup and nothing else (run at the start of a frame,
+  // before any widget sees the key; the key is consumed only when it closed something).
+  void close_innermost_popup_on_escape();
 
   // ---- tooltips: shown at the pointer this frame, stacked when several are shown. A
   // width > 0 fixes the content width; the style defaults to the context's.
@@ -121,6 +136,8 @@ class Context {
   bool paint_logging() const { return paint_logging_; }
   const std::vector<PaintRecord>& paint_log() const { return paint_log_; }
   void record_paint(PaintRecord r) { paint_log_.push_back(std::move(r)); }
+  // The interaction areas of this frame, in the order they were sensed (paint logging only).
+  const std::vector<WidgetRecord>& widget_log() const { return widget_log_; }
 
   // ---- used by UIs and widgets
   Response interact(const Ui& ui, Rect rect, Id id, Sense sense);
@@ -221,6 +238,7 @@ class Context {
   bool repaint_ = false;
   bool paint_logging_ = false;
   std::vector<PaintRecord> paint_log_;
+  std::vector<WidgetRecord> widget_log_;
   std::unordered_map<Id, int> child_ids_;
   const Style* synced_style_ = nullptr;
   Style synced_style_copy_;

@@ -53,8 +53,12 @@ bool GuiEditor::set_scale_factor(float scale) {
   return true;
 }
 
+void GuiEditor::set_minimum_size(plugin::EditorSize size) {
+  minimum_ = {std::max<std::uint32_t>(size.width, 1), std::max<std::uint32_t>(size.height, 1)};
+}
+
 plugin::EditorSize GuiEditor::adjust_size(plugin::EditorSize size) const {
-  return {std::max<std::uint32_t>(size.width, 1), std::max<std::uint32_t>(size.height, 1)};
+  return {std::max(size.width, minimum_.width), std::max(size.height, minimum_.height)};
 }
 
 bool GuiEditor::set_size(plugin::EditorSize size) {
@@ -87,11 +91,12 @@ std::unique_ptr<plugin::EditorWindow> GuiEditor::spawn(const plugin::ParentWindo
   auto policy = std::make_shared<plugin::KeyboardPolicySlot>();
   window::WindowOptions options;
   options.parent = parent;
-  options.size = adjust_size(state_->size());
+  options.size = size();
+  options.minimum_size = minimum_;
   options.scale = scale_;
   options.resizable = true;
-  options.on_resize = [state = state_](plugin::EditorSize size) {
-    state->set_size({std::max<std::uint32_t>(size.width, 1), std::max<std::uint32_t>(size.height, 1)});
+  options.on_resize = [state = state_, minimum = minimum_](plugin::EditorSize size) {
+    state->set_size({std::max(size.width, minimum.width), std::max(size.height, minimum.height)});
   };
   options.keyboard_policy = policy;
   std::string error;

@@ -28,6 +28,12 @@
 namespace brimholt::gui {
 
 using EditorBuild = std::function<void(Context&)>;
+
+// The smallest window the suite's editors lay out in without overlapping or cutting text or
+// losing a control: every editor made here keeps at least this size on every path (host
+// resize requests and hints, the standalone window's size hints, a stored smaller size).
+// An editor whose layout holds smaller may lower it with GuiEditor::set_minimum_size.
+inline constexpr plugin::EditorSize kMinimumEditorSize{1200, 700};
 using EditorFrame = std::function<void(Ui&, const plugin::ParamSetter&, plugin::KeyboardPolicySlot&)>;
 
 class GuiEditor final : public plugin::Editor {
@@ -38,9 +44,13 @@ class GuiEditor final : public plugin::Editor {
                                               std::shared_ptr<plugin::GuiContext> context) override;
   // Why the last spawn opened no window (the caller reports it).
   std::string spawn_error() const override { return spawn_error_; }
-  plugin::EditorSize size() const override { return state_->size(); }
+  // The stored size, or the minimum where the stored size is smaller.
+  plugin::EditorSize size() const override { return adjust_size(state_->size()); }
+  plugin::EditorSize minimum_size() const override { return minimum_; }
+  void set_minimum_size(plugin::EditorSize size);
   bool set_scale_factor(float scale) override;
   float scale_factor() const override { return scale_; }
+  // Each side at least the minimum's.
   plugin::EditorSize adjust_size(plugin::EditorSize size) const override;
   bool set_size(plugin::EditorSize size) override;
 
@@ -56,6 +66,7 @@ class GuiEditor final : public plugin::Editor {
   EditorBuild build_;
   EditorFrame frame_;
   float scale_ = 1.0f;
+  plugin::EditorSize minimum_ = kMinimumEditorSize;
   std::string spawn_error_;
 };
 

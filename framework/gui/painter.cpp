@@ -24,6 +24,7 @@ Painter::Painter(Context& ctx, ImDrawList* draw_list, Rect clip) : ctx_(&ctx), d
 Painter Painter::with_clip_rect(Rect rect) const {
   Painter p = *this;
   p.clip_ = clip_.intersect(rect);
+  p.reach_ = reach_.intersect(rect);
   return p;
 }
 
@@ -33,6 +34,8 @@ bool Painter::logging() const { return ctx_->paint_logging(); }
 
 void Painter::record(PaintRecord r) const {
   r.clip = clip_;
+  r.reach = reach_;
+  r.layer = layer_;
   ctx_->record_paint(std::move(r));
 }
 

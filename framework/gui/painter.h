@@ -64,6 +64,10 @@ struct PaintRecord {
   FontId font;               // Text
   Color32 text_color;        // Text
   Rect clip;
+  // Where the painted item can be seen at all: the clip of its own widget or panel, grown in
+  // a direction its panel scrolls (what lies outside is lost, not merely scrolled away).
+  Rect reach;
+  std::uint32_t layer = 0;  // the toolkit root window it was drawn in (0: none)
   std::size_t vertex_count = 0;  // Mesh
   std::size_t index_count = 0;   // Mesh
 };
@@ -77,6 +81,13 @@ class Painter {
   Context& context() const { return *ctx_; }
   Rect clip_rect() const { return clip_; }
   void set_clip_rect(Rect clip) { clip_ = clip; }
+  // What the paint log records as the region the painted items can be seen in (see
+  // PaintRecord::reach) and the layer they go to; the UI that makes the painter sets them.
+  Rect reach_rect() const { return reach_; }
+  void set_reach(Rect reach, std::uint32_t layer) {
+    reach_ = reach;
+    layer_ = layer;
+  }
   // A painter for the same layer clipped to the intersection with `rect`.
   Painter with_clip_rect(Rect rect) const;
   // False when the clip rectangle is empty: nothing would show.
@@ -126,6 +137,8 @@ class Painter {
   Context* ctx_;
   ImDrawList* draw_list_;
   Rect clip_;
+  Rect reach_ = Rect::everything();
+  std::uint32_t layer_ = 0;
   float opacity_ = 1.0f;
 };
 

@@ -39,12 +39,18 @@ float align_in(float lo, float hi, float size, Align a) {
 
 }  // namespace
 
+std::uint32_t layer_of(const ImGuiWindow* window) {
+  if (window == nullptr) return 0;
+  return window->RootWindow != nullptr ? window->RootWindow->ID : window->ID;
+}
+
 Ui::Ui(Context& ctx, Id id, Rect max_rect, Rect clip_rect, Layout layout, std::shared_ptr<const Style> style,
        ImGuiWindow* window, UiKind kind)
     : ctx_(&ctx),
       id_(id),
       max_rect_(max_rect),
       clip_(clip_rect),
+      reach_(clip_rect),
       layout_(layout),
       style_(std::move(style)),
       window_(window),
@@ -209,6 +215,7 @@ void Ui::add_space(float points) {
 
 Painter Ui::painter() const {
   Painter p(*ctx_, window_ ? window_->DrawList : nullptr, clip_);
+  if (ctx_->paint_logging()) p.set_reach(reach_, layer_of(window_));
   if (!enabled_) p.set_opacity(style_->visuals.disabled_alpha);
   return p;
 }
@@ -219,6 +226,7 @@ Ui Ui::child_ui(Rect max_rect, Layout layout, std::string_view salt) {
 
 Ui Ui::child_ui_with_id(Rect max_rect, Layout layout, Id id) {
   Ui child(*ctx_, ctx_->unique_child_id(id), max_rect, clip_.intersect(max_rect), layout, style_, window_, kind_);
+  child.reach_ = reach_.intersect(max_rect);
   child.enabled_ = enabled_;
   return child;
 }
@@ -236,11 +244,31 @@ Rect Ui::horizontal_rect() const {
 Ui Ui::nested_ui(Rect max_rect, Layout layout, bool disable, std::optional<Id> id) {
   const Id child_id = ctx_->unique_child_id(id ? *id : id_.with(auto_counter_++));
   Ui child(*ctx_, child_id, max_rect, clip_, layout, style_, window_, kind_);
+  child.reach_ = reach_;
   child.enabled_ = enabled_ && !disable;
+  if (layout == layout_ && layout_.main_wrap && layout_.is_horizontal()) {
+    // A scope inside a wrapping row continues that row: what it places wraps with the row's
+    // own items instead of running past the row's end.
+    child.max_rect_ = max_rect_;
+    child.cursor_ = cursor_;
+    child.row_bottom_ = row_bottom_;
+    child.row_empty_ = row_empty_;
+    child.min_rect_ = Rect::nothing();
+    child.continues_row_ = true;
+  }
   return child;
 }
 
 Response Ui::finish_nested(Ui& child) {
+  if (child.continues_row_) {
+    cursor_ = child.cursor_;
+    row_bottom_ = child.row_bottom_;
+    row_empty_ = child.row_empty_;
+    if (child.min_rect_.is_finite_non_negative()) min_rect_ = min_rect_.union_with(child.min_rect_);
+    Response r = interact(child.min_rect_, child.id_, Sense::hover());
+    r.enabled = child.enabled_;
+    return r;
+  }
   advance_cursor_after_rect(child.min_rect_);
   Response r = interact(child.min_rect_, child.id_, Sense::hover());
   r.enabled = child.enabled_;

@@ -42,6 +42,9 @@ struct InnerResponse<void> {
 // The kind of container a UI is drawn in; popups and menus close on some clicks.
 enum class UiKind : std::uint8_t { Panel, Tooltip, Popup, Menu, ComboList, Window };
 
+// The layer (toolkit root window id) that a toolkit window's contents are drawn in; 0 for none.
+std::uint32_t layer_of(const ImGuiWindow* window);
+
 class Ui {
  public:
   // A UI in toolkit window `window` (the runtime and containers make these).
@@ -94,6 +97,12 @@ class Ui {
   void set_min_width(float width);
   void set_min_height(float height);
   bool is_rect_visible(Rect rect) const { return clip_.intersects(rect) && clip_.is_positive(); }
+  // Where what this UI places can be seen at all, scrolling included: its clip, unbounded in
+  // the directions an enclosing scroll area scrolls, and narrowed to every fixed child rect
+  // on the way. A widget or text outside it cannot be reached. The layout checks read it
+  // from the paint and widget logs.
+  Rect reach_rect() const { return reach_; }
+  void set_reach_rect(Rect rect) { reach_ = rect; }
   UiKind kind() const { return kind_; }
 
   // ---- allocation
@@ -235,6 +244,7 @@ class Ui {
   Id id_;
   Rect max_rect_;
   Rect clip_;
+  Rect reach_;
   Layout layout_;
   std::shared_ptr<const Style> style_;
   ImGuiWindow* window_;
@@ -247,6 +257,7 @@ class Ui {
   Vec2 cursor_;         // next main-axis position (x for rows, y for columns), row top
   float row_bottom_ = 0.0f;  // horizontal: bottom of the current row
   bool row_empty_ = true;
+  bool continues_row_ = false;  // a scope that goes on with its parent's wrapping row
 
   friend class Context;
 };

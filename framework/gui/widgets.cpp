@@ -72,7 +72,9 @@ Response Label::show(Ui& ui) const {
   std::string shown = truncate_ ? truncate_text(fonts, text_.text(), font, ui.available_width()) : text_.text();
   const Vec2 size = fonts.text_size(shown, font, wrap_width);
   auto [rect, resp] = ui.allocate_exact_size(size, sense_);
-  if (ui.is_rect_visible(rect)) ui.painter().text_wrapped(rect.min, shown, font, color, wrap_width);
+  // Logged even where it cannot be seen, so a label pushed out of its panel shows in the log.
+  if (ui.is_rect_visible(rect) || ui.ctx().paint_logging())
+    ui.painter().text_wrapped(rect.min, shown, font, color, wrap_width);
   return resp;
 }
 
@@ -86,11 +88,42 @@ Response Ui::colored_label(Color32 color, std::string_view text) { return label(
 // ---------------------------------------------------------------------------------------
 // [SECTION] Buttons
 
+std::vector<std::string> wrap_words(const FontSystem& fonts, std::string_view text, const FontId& font, float max_width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t end = std::min(text.find(' ', i), text.size());
+    const std::string_view word = text.substr(i, end - i);
+    i = end + 1;
+    if (word.empty()) continue;
+    std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
+    if (!line.empty() && fonts.text_size(candidate, font).x > max_width) {
+      lines.push_back(std::move(line));
+      line = std::string(word);
+    } else {
+      line = std::move(candidate);
+    }
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
 Response Button::show(Ui& ui) const {
   const Style& style = ui.style();
   const FontId font = text_.font(style, small_ ? TextStyle::Small : TextStyle::Button);
   const Vec2 pad = small_ ? Vec2{style.spacing.button_padding.x, 0.0f} : style.spacing.button_padding;
-  const Vec2 text_size = ui.ctx().fonts().text_size(text_.text(), font);
+  const FontSystem& fonts = ui.ctx().fonts();
+  std::vector<std::string> lines{text_.text()};
+  Vec2 text_size = fonts.text_size(text_.text(), font);
+  if (wrap_ && text_size.x + 2.0f * pad.x > ui.available_width()) {
+    lines = wrap_words(fonts, text_.text(), font, std::max(ui.available_width() - 2.0f * pad.x, 1.0f));
+    text_size = {0.0f, 0.0f};
+    for (const std::string& l : lines) {
+      const Vec2 ls = fonts.text_size(l, font);
+      text_size = {std::max(text_size.x, ls.x), text_size.y + ls.y};
+    }
+  }
   Vec2 desired = text_size + pad * 2.0f;
   if (!small_) desired.y = std::max(desired.y, style.spacing.interact_size.y);
   desired = desired.max(min_size_);
@@ -107,7 +140,17 @@ Response Button::show(Ui& ui) const {
     }
     const Color32 fallback = selected_ ? style.visuals.selection.stroke.color
                                        : style.visuals.override_text_color.value_or(v.text_color());
-    p.text(rect.center(), Align2::center_center(), text_.text(), font, text_.color_or(style, fallback));
+    const Color32 color = text_.color_or(style, fallback);
+    if (lines.size() == 1) {
+      p.text(rect.center(), Align2::center_center(), lines.front(), font, color);
+    } else {
+      const float line_height = text_size.y / static_cast<float>(lines.size());
+      float y = rect.center().y - text_size.y * 0.5f;
+      for (const std::string& l : lines) {
+        p.text({rect.center().x, y}, Align2::center_top(), l, font, color);
+        y += line_height;
+      }
+    }
   }
   if (resp.clicked() && ui.kind() == UiKind::ComboList) ui.close_menu();
   return resp;

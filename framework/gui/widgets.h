@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/gui/ui.h"
 
@@ -80,6 +81,12 @@ class Button {
     sense_ = s;
     return *this;
   }
+  // A caption wider than the available width breaks between words onto further lines
+  // (each centred) instead of running past the row's end.
+  Button& wrap(bool on) {
+    wrap_ = on;
+    return *this;
+  }
   Response show(Ui& ui) const;
 
  private:
@@ -91,8 +98,13 @@ class Button {
   bool selected_ = false;
   bool frame_ = true;
   bool small_ = false;
+  bool wrap_ = false;
   Sense sense_ = Sense::click_only();
 };
+
+// The words of `text` in lines no wider than `max_width` (a word wider than that keeps a
+// line of its own).
+std::vector<std::string> wrap_words(const FontSystem& fonts, std::string_view text, const FontId& font, float max_width);
 
 // A label drawn highlighted when selected; in a drop-down list a click closes the list.
 class SelectableLabel {

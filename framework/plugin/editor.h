@@ -55,6 +55,8 @@ class Editor {
   virtual bool set_scale_factor(float scale) = 0;
   virtual float scale_factor() const = 0;
   virtual bool can_resize() const { return true; }
+  // The smallest size this editor's layout holds at; adjust_size never gives less.
+  virtual EditorSize minimum_size() const { return {1, 1}; }
   // The nearest size this editor accepts.
   virtual EditorSize adjust_size(EditorSize size) const { return size; }
   // The host resized the window: store the size; false when refused.

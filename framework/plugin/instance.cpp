@@ -95,15 +95,7 @@ ProcessStatus PluginInstance::process(AudioBuffer& buffer, const AuxBuffers& aux
     params_->sync_smoothers(rate);
   }
 
-  auto apply = [this, rate](const ParamChange& c) {
-    if (c.index >= params_->size()) return;
-    Param& p = *params_->entry(c.index).param;
-    if (c.plain) {
-      p.set_plain_from_audio(c.value, rate);
-    } else {
-      p.set_normalized_from_audio(c.value, rate);
-    }
-  };
+  auto apply = [this, rate](const ParamChange& c) { params_->set_from_audio(c.index, c.value, c.plain, rate); };
 
   const std::uint32_t n = buffer.samples();
   ProcessStatus status = ProcessStatus::normal();

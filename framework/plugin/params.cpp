@@ -65,15 +65,32 @@ void ParamMap::sync_smoothers(float sample_rate) noexcept {
   const std::uint32_t g = generation_.load(std::memory_order_acquire);
   if (g == seen_generation_) return;
   seen_generation_ = g;
+  may_be_ramping_ = true;
   for (auto& e : entries_) e.param->update_smoother(sample_rate);
 }
 
 void ParamMap::snap_smoothers() noexcept {
   seen_generation_ = generation_.load(std::memory_order_acquire);
   for (auto& e : entries_) e.param->snap_smoother();
+  may_be_ramping_ = false;
+}
+
+void ParamMap::set_from_audio(std::size_t index, float value, bool plain, float sample_rate) noexcept {
+  if (index >= entries_.size()) return;
+  Param& p = *entries_[index].param;
+  if (plain) {
+    p.set_plain_from_audio(value, sample_rate);
+  } else {
+    p.set_normalized_from_audio(value, sample_rate);
+  }
+  may_be_ramping_ = true;
 }
 
 void ParamMap::begin_block() noexcept {
+  if (!may_be_ramping_) {
+    ramping_ = false;
+    return;
+  }
   bool ramping = false;
   for (std::size_t i = 0; i < smoothers_.size(); ++i) {
     const std::uint32_t left = smoothers_[i]->steps_left();
@@ -81,11 +98,13 @@ void ParamMap::begin_block() noexcept {
     ramping |= left > 0;
   }
   ramping_ = ramping;
+  may_be_ramping_ = ramping;
 }
 
 void ParamMap::advance_smoothers(std::uint32_t frames) noexcept {
   if (!ramping_) return;
   ramping_ = false;
+  bool ramping = false;
   for (std::size_t i = 0; i < smoothers_.size(); ++i) {
     Smoother& s = *smoothers_[i];
     const std::uint32_t left = s.steps_left();
@@ -93,7 +112,9 @@ void ParamMap::advance_smoothers(std::uint32_t frames) noexcept {
     // A ramp restarted inside the block counts as untouched.
     const std::uint32_t taken = steps_at_begin_[i] >= left ? steps_at_begin_[i] - left : 0;
     if (taken < frames) s.advance(frames - taken);
+    ramping |= s.is_smoothing();
   }
+  may_be_ramping_ = ramping;
 }
 
 }  // namespace brimholt::plugin

@@ -85,6 +85,9 @@ class ParamMap {
   // values. Nothing to do when no ramp ran at the block's start.
   void begin_block() noexcept;
   void advance_smoothers(std::uint32_t frames) noexcept;
+  // [audio thread] A host's change inside the block: stores it and retargets the smoother
+  // at once (a plain value, or a normalised one).
+  void set_from_audio(std::size_t index, float value, bool plain, float sample_rate) noexcept;
 
  private:
   Params& params_;
@@ -99,7 +102,8 @@ class ParamMap {
   // the block's start. [audio thread]
   std::vector<Smoother*> smoothers_;
   std::vector<std::uint32_t> steps_at_begin_;
-  bool ramping_ = false;
+  bool ramping_ = false;        // a ramp ran at this block's start
+  bool may_be_ramping_ = true;  // a ramp may have started since the last block ended
 };
 
 }  // namespace brimholt::plugin

@@ -57,11 +57,12 @@ struct PluginDescription {
   // without "brimholt_"), which hands it to the product library as BRIMHOLT_PRODUCT_ID. The
   // design system's registry entry and theme, the preset folder and scripts/run use it.
   std::string id;
-  std::string name;     // "Brimholt EQ": plug-in name, window title, JACK client name
-  std::string vendor;   // "Brimholt"
-  std::string url;      // vendor URL
-  std::string email;    // support e-mail
-  std::string version;  // "0.6.1"
+  std::string name;  // "Brimholt EQ": plug-in name, window title, JACK client name
+  // The same for every product of the suite unless a product says otherwise.
+  std::string vendor = "Brimholt";
+  std::string url = "https://brimholt.audio";  // vendor URL
+  std::string email = "support@brimholt.audio";  // support e-mail
+  std::string version = "0.6.1";  // written into every state the product saves
 
   std::string clap_id;  // "audio.brimholt.eq"
   std::string clap_description;

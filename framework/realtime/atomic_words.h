@@ -30,47 +30,57 @@ class AtomicWords {
   static constexpr std::size_t kWords = sizeof(T) / sizeof(Word);
 
   // Holds the bytes of a value-initialised T.
-  AtomicWords() noexcept { store(T{}, std::memory_order_relaxed); }
+  AtomicWords() noexcept { store<std::memory_order_relaxed>(T{}); }
   AtomicWords(const AtomicWords&) = delete;
   AtomicWords& operator=(const AtomicWords&) = delete;
 
-  // Every word stored with `order` (release: a reader whose acquire load sees one of these
-  // words also sees what this thread wrote before).
-  void store(const T& value, std::memory_order order) noexcept {
-    std::array<Word, kWords> bits;
-    std::memcpy(bits.data(), &value, sizeof(T));
-    // The word loops are written out at compile time (here and below): the compiler does not
-    // unroll a loop of atomic operations, and the value would go through memory word by word.
-    [&]<std::size_t... K>(std::index_sequence<K...>) {
-      (words_[K].store(bits[K], order), ...);
-    }(std::make_index_sequence<kWords>{});
+  // Every word stored with `Order` (release: a reader whose acquire load sees one of these
+  // words also sees what this thread wrote before). The orders are template arguments so
+  // that every store compiles to one plain instruction, with no test of the order.
+  template <std::memory_order Order = std::memory_order_release>
+  void store(const T& value) noexcept {
+    store_bytes<Order>(0, value);
   }
 
-  // The words of `part`, a member of T at byte `offset` (offsetof), stored with `order`; the
+  // The words of `part`, a member of T at byte `offset` (offsetof), stored with `Order`; the
   // other words keep their values.
-  template <class Part>
-  void store_part(std::size_t offset, const Part& part, std::memory_order order) noexcept {
+  template <std::memory_order Order = std::memory_order_release, class Part>
+  void store_part(std::size_t offset, const Part& part) noexcept {
     static_assert(std::is_trivially_copyable_v<Part> && sizeof(Part) % sizeof(Word) == 0);
-    constexpr std::size_t n = sizeof(Part) / sizeof(Word);
-    std::array<Word, n> bits;
-    std::memcpy(bits.data(), &part, sizeof(Part));
-    const std::size_t first = offset / sizeof(Word);
-    [&]<std::size_t... K>(std::index_sequence<K...>) {
-      (words_[first + K].store(bits[K], order), ...);
-    }(std::make_index_sequence<n>{});
+    store_bytes<Order>(offset / sizeof(Word), part);
   }
 
-  // Every word loaded with `order` (acquire: later loads of this thread are not moved before
+  // Every word loaded with `Order` (acquire: later loads of this thread are not moved before
   // these, so a counter read afterwards is read after the copy).
-  T load(std::memory_order order) const noexcept {
-    std::array<Word, kWords> bits;
-    [&]<std::size_t... K>(std::index_sequence<K...>) {
-      ((bits[K] = words_[K].load(order)), ...);
-    }(std::make_index_sequence<kWords>{});
-    return std::bit_cast<T>(bits);
+  template <std::memory_order Order = std::memory_order_acquire>
+  T load() const noexcept {
+    return std::bit_cast<T>(load_words<Order>(std::make_index_sequence<kWords>{}));
   }
 
  private:
+  // The words of `from`'s bytes into words first, first + 1, ..., each read and stored on its
+  // own. The word loops are written out at compile time, as functions of their own whose
+  // arguments stay in registers: the compiler does not unroll a loop of atomic operations,
+  // and would otherwise send the value through memory word by word.
+  template <std::memory_order Order, class Bytes>
+  void store_bytes(std::size_t first, const Bytes& from) noexcept {
+    store_words<Order>(words_.data() + first, reinterpret_cast<const unsigned char*>(&from),
+                       std::make_index_sequence<sizeof(Bytes) / sizeof(Word)>{});
+  }
+  template <std::memory_order Order, std::size_t... K>
+  static void store_words(std::atomic<Word>* to, const unsigned char* bytes, std::index_sequence<K...>) noexcept {
+    (to[K].store(word_at(bytes, K), Order), ...);
+  }
+  template <std::memory_order Order, std::size_t... K>
+  std::array<Word, kWords> load_words(std::index_sequence<K...>) const noexcept {
+    return {words_[K].load(Order)...};
+  }
+  static Word word_at(const unsigned char* bytes, std::size_t k) noexcept {
+    Word w;
+    std::memcpy(&w, bytes + k * sizeof(Word), sizeof(Word));
+    return w;
+  }
+
   std::array<std::atomic<Word>, kWords> words_;
 };
 

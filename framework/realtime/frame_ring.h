@@ -64,7 +64,7 @@ class FrameRing {
   // Stores `frame` in the slot of frame `write count`, then publishes write count + 1.
   void push(const T& frame) noexcept {
     const std::uint64_t w = write_count_.load(std::memory_order_relaxed);
-    slots_[w & kMask].store(frame, std::memory_order_release);
+    slots_[w & kMask].store(frame);
     write_count_.store(w + 1, std::memory_order_release);
   }
 
@@ -74,7 +74,7 @@ class FrameRing {
   void push_n(std::size_t n, Make&& make) noexcept {
     std::uint64_t w = write_count_.load(std::memory_order_relaxed);
     for (std::size_t i = 0; i < n; ++i) {
-      slots_[w & kMask].store(make(i), std::memory_order_release);
+      slots_[w & kMask].store(make(i));
       write_count_.store(++w, std::memory_order_release);
     }
   }
@@ -82,12 +82,11 @@ class FrameRing {
   // Stores the next frame (or the member `part` of it at byte `offset`, from offsetof)
   // without publishing it: readers of read_latest do not see it until publish; peek does.
   void stage(const T& frame) noexcept {
-    slots_[write_count_.load(std::memory_order_relaxed) & kMask].store(frame, std::memory_order_release);
+    slots_[write_count_.load(std::memory_order_relaxed) & kMask].store(frame);
   }
   template <class Part>
   void stage_part(std::size_t offset, const Part& part) noexcept {
-    slots_[write_count_.load(std::memory_order_relaxed) & kMask].store_part(offset, part,
-                                                                            std::memory_order_release);
+    slots_[write_count_.load(std::memory_order_relaxed) & kMask].store_part(offset, part);
   }
   // Publishes the staged frame: write count + 1.
   void publish() noexcept {
@@ -126,7 +125,7 @@ class FrameRing {
       const std::uint64_t pad = length - available;
       std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(pad), T{});
       for (std::uint64_t i = 0; i < available; ++i)
-        out[pad + i] = slots_[(w - available + i) & kMask].load(std::memory_order_acquire);
+        out[pad + i] = slots_[(w - available + i) & kMask].load();
       // The acquire loads keep these after the copy. Frame w - available + Capacity is the
       // first to overwrite a copied slot; a writer that reached it has published at least
       // that index.
@@ -139,7 +138,7 @@ class FrameRing {
 
   // The slot of frame `index` as it is found, staged or published, unchecked: a diagnostic
   // view that accepts a frame mixing two writes.
-  T peek(std::uint64_t index) const noexcept { return slots_[index & kMask].load(std::memory_order_relaxed); }
+  T peek(std::uint64_t index) const noexcept { return slots_[index & kMask].template load<std::memory_order_relaxed>(); }
 
   // A window of `Window` frames laid over the current run as a ring of its own, for views
   // that address frames by slot (Window a power of two, at most Capacity): the frame at

@@ -34,7 +34,7 @@ class PublishedRecord {
   // Holds `initial` (a value-initialised T by default) at sequence 0: what a reader gets
   // until the first publish.
   PublishedRecord() noexcept = default;
-  explicit PublishedRecord(const T& initial) noexcept { record_.store(initial, std::memory_order_relaxed); }
+  explicit PublishedRecord(const T& initial) noexcept { record_.template store<std::memory_order_relaxed>(initial); }
   PublishedRecord(const PublishedRecord&) = delete;
   PublishedRecord& operator=(const PublishedRecord&) = delete;
 
@@ -42,7 +42,7 @@ class PublishedRecord {
   void publish(const T& value) noexcept {
     const std::uint64_t s = sequence_.load(std::memory_order_relaxed);
     sequence_.store(s + 1, std::memory_order_relaxed);
-    record_.store(value, std::memory_order_release);
+    record_.store(value);
     sequence_.store(s + 2, std::memory_order_release);
   }
 
@@ -52,7 +52,7 @@ class PublishedRecord {
     for (int attempt = 0; attempt < attempts; ++attempt) {
       const std::uint64_t s = sequence_.load(std::memory_order_acquire);
       if (s & 1u) continue;
-      const T copy = record_.load(std::memory_order_acquire);
+      const T copy = record_.load();
       if (sequence_.load(std::memory_order_relaxed) == s) return copy;
     }
     return std::nullopt;

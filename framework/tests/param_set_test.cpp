@@ -142,26 +142,33 @@ TEST(ParamSet, EditorStateIsTheFrameworksFieldBesideTheProductsOwn) {
 }
 
 // The test product reads its gain every sample and never reads its tone: both ramps end
-// after 20 ms of blocks, whatever the block size.
+// after 20 ms of blocks, whatever the block size, whether the change came with the block
+// (host automation) or was made before it (an editor's edit).
 TEST(ParamSet, FrameworkKeepsEverySmootherInTimeOverABlock) {
-  for (const std::uint32_t block : {1u, 7u, 100u, 512u, 960u, 1000u}) {
-    testing::OfflineHost host(product_description());
-    ASSERT_TRUE(host.activate(48000.0f, 1024));
-    auto& p = host.plugin_as<test_product::TestGainPlugin>().test_params();
-    const std::vector<ParamChange> changes{{0, 0, 12.0f, true}, {0, 1, 5000.0f, true}};
-    std::uint32_t done = 0;
-    bool first = true;
-    while (done < 1200) {
-      auto buf = testing::silence(2, block);
-      host.process(buf, block, first ? std::span<const ParamChange>(changes) : std::span<const ParamChange>());
-      first = false;
-      done += block;
-      const std::uint32_t left = done >= 960 ? 0 : 960 - done;  // 20 ms at 48 kHz
-      ASSERT_EQ(p.gain.smoothed.steps_left(), left) << block << " after " << done;
-      ASSERT_EQ(p.tone.smoothed.steps_left(), left) << block << " after " << done;
+  for (const bool with_the_block : {true, false}) {
+    for (const std::uint32_t block : {1u, 7u, 100u, 512u, 960u, 1000u}) {
+      SCOPED_TRACE(::testing::Message() << (with_the_block ? "host change" : "editor change") << ", blocks of " << block);
+      testing::OfflineHost host(product_description());
+      ASSERT_TRUE(host.activate(48000.0f, 1024));
+      auto& p = host.plugin_as<test_product::TestGainPlugin>().test_params();
+      const std::vector<ParamChange> changes{{0, 0, 12.0f, true}, {0, 1, 5000.0f, true}};
+      if (!with_the_block) {
+        host.set_param("gain", 12.0f);
+        host.set_param("tone", 5000.0f);
+      }
+      std::uint32_t done = 0;
+      while (done < 1200) {
+        auto buf = testing::silence(2, block);
+        const bool first = done == 0 && with_the_block;
+        host.process(buf, block, first ? std::span<const ParamChange>(changes) : std::span<const ParamChange>());
+        done += block;
+        const std::uint32_t left = done >= 960 ? 0 : 960 - done;  // 20 ms at 48 kHz
+        ASSERT_EQ(p.gain.smoothed.steps_left(), left) << "after " << done;
+        ASSERT_EQ(p.tone.smoothed.steps_left(), left) << "after " << done;
+      }
+      EXPECT_EQ(p.gain.smoothed.current(), 12.0f);
+      EXPECT_EQ(p.tone.smoothed.current(), 5000.0f);
     }
-    EXPECT_EQ(p.gain.smoothed.current(), 12.0f);
-    EXPECT_EQ(p.tone.smoothed.current(), 5000.0f);
   }
 }
 

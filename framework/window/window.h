@@ -17,6 +17,8 @@ struct WindowOptions {
   plugin::EditorSize size;   // logical size
   float scale = 1.0f;        // DPI scale: physical = logical * scale
   bool resizable = true;
+  // A resizable top-level window asks the window manager for no less than this.
+  plugin::EditorSize minimum_size{1, 1};
   // Called when the window's logical size changes (user resize, host resize).
   std::function<void(plugin::EditorSize)> on_resize;
   // Routes key events: what the policy gives the host is sent back to the parent window.

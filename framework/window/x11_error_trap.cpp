@@ -17,6 +17,7 @@ thread_local ThreadTrap t_trap;
 std::mutex g_install_mutex;
 int g_installs = 0;
 XErrorHandler g_previous = nullptr;
+XIOErrorHandler g_previous_io = nullptr;
 
 int trap_handler(Display* display, XErrorEvent* event) {
   if (t_trap.display != nullptr && display == t_trap.display) {
@@ -30,13 +31,33 @@ int trap_handler(Display* display, XErrorEvent* event) {
   return g_previous != nullptr ? g_previous(display, event) : 0;
 }
 
+// A lost connection of ours (the server went away, a client killed ours): Xlib's default
+// handler would end the process, which inside a host is the host. Returning hands the loss to
+// the connection's exit handler (watch_connection_loss) and Xlib's calls on it return at once
+// from then on. Other connections keep the handler installed before.
+int io_trap_handler(Display* display) {
+  if (t_trap.display != nullptr && display == t_trap.display) {
+    plugin::log_warn("window: the connection to the X server was lost");
+    return 0;
+  }
+  return g_previous_io != nullptr ? g_previous_io(display) : 0;
+}
+
 }  // namespace
+
+void watch_connection_loss(Display* display, bool* lost) {
+  XSetIOErrorExitHandler(
+      display, [](Display*, void* flag) { *static_cast<bool*>(flag) = true; }, lost);
+}
 
 XErrorTrap::XErrorTrap(Display* display)
     : display_(display), outer_display_(t_trap.display), outer_error_(t_trap.first_error) {
   {
     std::lock_guard lock(g_install_mutex);
-    if (g_installs++ == 0) g_previous = XSetErrorHandler(trap_handler);
+    if (g_installs++ == 0) {
+      g_previous = XSetErrorHandler(trap_handler);
+      g_previous_io = XSetIOErrorHandler(io_trap_handler);
+    }
   }
   t_trap.display = display_;
   t_trap.first_error = 0;
@@ -52,7 +73,10 @@ XErrorTrap::~XErrorTrap() {
     XErrorHandler current = XSetErrorHandler(g_previous);
     // Someone installed a handler of their own meanwhile: keep theirs.
     if (current != trap_handler) XSetErrorHandler(current);
+    XIOErrorHandler current_io = XSetIOErrorHandler(g_previous_io);
+    if (current_io != io_trap_handler) XSetIOErrorHandler(current_io);
     g_previous = nullptr;
+    g_previous_io = nullptr;
   }
 }
 

@@ -10,7 +10,10 @@
 namespace brimholt::window {
 
 // While one is alive on a thread, errors on its display from that thread are recorded
-// instead of handled by the process-wide handler. Scopes may nest (the inner one wins).
+// instead of handled by the process-wide handler. Scopes may nest (the inner one wins). A lost
+// connection inside a scope does not end the process: the flag given to
+// watch_connection_loss for that display is set instead, and Xlib's calls on the display
+// return at once from then on.
 class XErrorTrap {
  public:
   explicit XErrorTrap(Display* display);
@@ -27,5 +30,9 @@ class XErrorTrap {
   Display* outer_display_;
   int outer_error_;
 };
+
+// Sets *lost when the connection of `display` breaks inside an XErrorTrap scope on it.
+// `lost` must outlive the display.
+void watch_connection_loss(Display* display, bool* lost);
 
 }  // namespace brimholt::window

@@ -126,7 +126,9 @@ class X11EditorWindow final : public plugin::EditorWindow {
   void show() override;
   void hide() override;
   void set_size(plugin::EditorSize size) override;
-  bool close_requested() const override { return close_requested_; }
+  // A top-level window destroyed from outside (a window manager's kill, another client's
+  // request) is closed as surely as one whose close button was pressed.
+  bool close_requested() const override { return close_requested_ || (destroyed_ && !embedded()); }
 
  private:
   bool embedded() const { return options_.parent.kind == plugin::ParentWindow::Kind::X11; }
@@ -170,6 +172,7 @@ class X11EditorWindow final : public plugin::EditorWindow {
   bool needs_redraw_ = true;
   bool mapped_ = false;
   bool destroyed_ = false;  // the host destroyed its window, and ours with it
+  bool connection_lost_ = false;  // the X connection broke: the window is gone as well
   bool close_requested_ = false;
   int x_in_parent_ = 0;
   int y_in_parent_ = 0;
@@ -189,6 +192,7 @@ bool X11EditorWindow::open(std::string* error) {
 
   display_ = XOpenDisplay(nullptr);
   if (display_ == nullptr) return fail("cannot connect to the X display (is DISPLAY set?)");
+  watch_connection_loss(display_, &connection_lost_);
   XErrorTrap trap(display_);
   const int screen = DefaultScreen(display_);
   atoms_ = intern_atoms(display_);
@@ -292,12 +296,24 @@ void X11EditorWindow::apply_size_hints() {
     hints.flags |= PMinSize | PMaxSize;
     hints.min_width = hints.max_width = hints.width;
     hints.min_height = hints.max_height = hints.height;
+  } else {
+    const PhysicalSize minimum = physical_size(options_.minimum_size, scale_);
+    hints.flags |= PMinSize;
+    hints.min_width = static_cast<int>(minimum.width);
+    hints.min_height = static_cast<int>(minimum.height);
   }
   XSetWMNormalHints(display_, window_, &hints);
 }
 
 X11EditorWindow::~X11EditorWindow() {
   if (display_ == nullptr) return;
+  if (connection_lost_) {
+    // Nothing on the server is ours any more; GL objects went with the connection.
+    renderer_.reset();
+    source_.reset();
+    XCloseDisplay(display_);
+    return;
+  }
   {
     XErrorTrap trap(display_);
     if (renderer_ && context_ != nullptr) {
@@ -360,6 +376,7 @@ void X11EditorWindow::idle() {
   if (destroyed_) return;
   XErrorTrap trap(display_);
   pump_events();
+  if (connection_lost_) destroyed_ = true;
   if (destroyed_) return;
   if (!mapped_) {
     // Nobody sees a frame of a hidden window, nor the input collected for it.
@@ -369,10 +386,11 @@ void X11EditorWindow::idle() {
   }
   const Clock::time_point now = Clock::now();
   if (frame_due(now)) run_frame(now);
+  if (connection_lost_) destroyed_ = true;
 }
 
 void X11EditorWindow::pump_events() {
-  while (!destroyed_ && XPending(display_) > 0) {
+  while (!destroyed_ && !connection_lost_ && XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
     // The input method takes what it needs (compose sequences) and commits text later.

@@ -24,11 +24,10 @@ gui::Rect rect_at(gui::Rect r, float u, float left, float top, float right, floa
 
 gui::Stroke visible_stroke(float width, Color color) { return {color.is_fully_zero() ? 0.0f : width, color}; }
 
-void paint_emblem(gui::Painter& p, gui::Rect header, float u, const ProductInfo& info) {
-  const float ex = header.left() + 28.0f * u;
-  const float cx = ex + 21.0f;
-  const float cy = header.top() + 38.0f;
-  const float s = 42.0f * 0.43f;
+void paint_emblem(gui::Painter& p, gui::Rect box, const ProductInfo& info) {
+  const float cx = box.left() + 21.0f;
+  const float cy = box.top() + 21.0f;
+  const float s = kEmblemSide * 0.43f;
   const gui::Vec2 pts[9] = {{cx - 0.9f * s, cy - 0.8f * s}, {cx - 0.7f * s, cy + 0.3f * s}, {cx, cy + 0.8f * s},
                             {cx + 0.7f * s, cy + 0.3f * s}, {cx + 0.9f * s, cy - 0.8f * s}, {cx + 0.2f * s, cy - 0.1f * s},
                             {cx, cy + 0.5f * s},            {cx - 0.2f * s, cy - 0.1f * s}, {cx - 0.9f * s, cy - 0.8f * s}};
@@ -64,7 +63,12 @@ HeaderLayout header_layout(gui::Rect r, std::string_view product_id) {
   l.u = u;
   l.q = std::fmin(u, 1.0f);
   l.backdrop = gui::Rect::from_ltrb(r.left() - 18.0f, r.top() - 5.0f, r.right() + 18.0f, r.bottom() + 5.0f);
-  l.wordmark = {r.left() + 82.0f * u, r.top() + 36.0f};
+  // The emblem keeps its 42 px while positions scale: below the design width the wordmark
+  // keeps the design's 12 px (scaled like the text) right of the emblem's box, so it never
+  // runs onto the emblem.
+  const float emblem_right = r.left() + kEmblemLeft * u + kEmblemSide;
+  l.wordmark = {std::fmax(r.left() + 82.0f * u, emblem_right + 12.0f * l.q), r.top() + 36.0f};
+  l.emblem = gui::Rect::from_min_size({r.left() + kEmblemLeft * u, r.top() + 17.0f}, {kEmblemSide, kEmblemSide});
   l.name = {r.left() + 278.0f * u, r.top() + 4.0f};
   l.subtitle = {r.left() + 278.0f * u, r.top() + 52.0f};
   l.help = rect_at(r, u, 278.0f, 4.0f, 558.0f, 74.0f);
@@ -91,7 +95,7 @@ float editor_header(gui::Ui& ui, const ProductInfo& info, std::string_view produ
   gui::Painter p = ui.painter();
 
   paint_backdrop(p, l.backdrop, 43.0f, info.primary, info.secondary);
-  paint_emblem(p, r, l.u, info);
+  paint_emblem(p, l.emblem, info);
   p.text(l.wordmark, gui::Align2::left_center(), "BRIMHOLT", gui::FontId::proportional(21.0f * l.q), palette::kMutedText);
   const float sep_x = r.left() + 240.0f * l.u;
   p.line_segment({sep_x, r.top() + 10.0f}, {sep_x, r.bottom() - 15.0f}, gui::Stroke(1.0f, kSeparator));

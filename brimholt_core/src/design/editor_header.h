@@ -23,6 +23,8 @@ namespace brimholt::core {
 inline constexpr float kHeaderHeight = 90.0f;
 inline constexpr float kHeaderGap = 14.0f;  // space the header leaves below itself
 inline constexpr float kHeaderDesignWidth = 1520.0f;
+inline constexpr float kEmblemLeft = 28.0f;  // design units from the header's left
+inline constexpr float kEmblemSide = 42.0f;  // pixels, not scaled
 
 inline constexpr std::string_view kHeaderHelpHint =
     "Drag knobs vertically \u00b7 Shift = fine \u00b7 double-click = default \u00b7 click the value to type \u00b7 arrows = step.";
@@ -38,6 +40,7 @@ struct HeaderLayout {
   float u = 1.0f;  // horizontal scale
   float q = 1.0f;  // font scale
   gui::Rect backdrop;
+  gui::Rect emblem;    // the emblem's box (42 px square at any width)
   gui::Vec2 wordmark;  // left-centre anchor
   gui::Vec2 name;      // left-top anchor
   gui::Vec2 subtitle;  // left-top anchor

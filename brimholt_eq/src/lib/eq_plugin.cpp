@@ -142,10 +142,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt EQ";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.eq";
     d.clap_description =
         "Twelve-slot stereo dynamic equalizer with input/output spectra and calibrated amplitude distribution";

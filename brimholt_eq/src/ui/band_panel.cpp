@@ -113,17 +113,20 @@ void band_panel(gui::Ui& ui, BandSelection& selection, const EqParams& params, c
   });
 }
 
-void band_strip(gui::Ui& ui, const BandPanelInputs& in) {
+float band_strip(gui::Ui& ui, const BandPanelInputs& in) {
+  float panel_height = 0.0f;
   ui.with_layout(row_layout(ui), [&](gui::Ui& strip) {
     strip.allocate_ui_with_layout({kBandListMinWidth, strip.available_height()}, gui::Layout::top_down(gui::Align::Min),
                                   [&](gui::Ui& column) {
                                     band_list(column, in.visible_bands, in.params, in.primary, in.selection, in.setter);
                                   });
-    strip.vertical([&](gui::Ui& panel) {
-      band_panel(panel, in.selection, in.params, in.setter, in.primary, in.secondary, in.top_frequency_hz,
-                 in.dynamic_offsets_db);
-    });
+    const gui::Rect used = strip.vertical([&](gui::Ui& panel) {
+                                  band_panel(panel, in.selection, in.params, in.setter, in.primary, in.secondary,
+                                             in.top_frequency_hz, in.dynamic_offsets_db);
+                                }).response.rect;
+    panel_height = used.is_finite_non_negative() ? used.height() : 0.0f;
   });
+  return panel_height;
 }
 
 }  // namespace brimholt::eq

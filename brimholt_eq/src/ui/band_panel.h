@@ -46,8 +46,9 @@ struct BandPanelInputs {
 };
 
 // The strip: a 132-wide column with the band list, then the band panel, side by side (right
-// to left when the enclosing layout prefers it), filling the space it is given.
-void band_strip(gui::Ui& ui, const BandPanelInputs& inputs);
+// to left when the enclosing layout prefers it), filling the space it is given. Returns the
+// height the band panel's rows took (the header row grows a row where it wraps).
+float band_strip(gui::Ui& ui, const BandPanelInputs& inputs);
 
 // The selected band's controls, or the hint text when the selection is empty; nothing for a
 // selected slot above 11.

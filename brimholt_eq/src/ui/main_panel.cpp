@@ -22,6 +22,12 @@ namespace brimholt::eq {
 
 namespace {
 
+// The band card's share of the section's height (main_panel_layout), the card's margins
+// around its content (the section card's insets) and where the strip's height is kept.
+constexpr float kBandCardShare = 0.92f - 0.64f;
+constexpr float kBandCardMargins = 32.0f;
+constexpr std::string_view kBandStripHeightKey = "eq-band-strip-height";
+
 constexpr std::string_view kGesturesLabel = "Band gestures / routing";
 constexpr std::string_view kGesturesHoverText =
     "Double-click: add \u00b7 drag: frequency / gain \u00b7 wheel: Q. Right-click for all band options. Ctrl/Cmd "
@@ -42,7 +48,9 @@ void drawer(gui::Ui& ui, std::string_view title, std::string_view key, int place
   gui::Context& ctx = ui.ctx();
   const gui::Id id(key);
   bool open = ctx.memory().get_or<bool>(id, false);
-  if (ui.button(title).clicked()) open = !open;
+  // The caption breaks onto a second line where the drawers' column is narrow, so it is
+  // never cut.
+  if (gui::Button(gui::RichText(title)).wrap(true).show(ui).clicked()) open = !open;
   const float step = 40.0f * static_cast<float>(place);
   gui::Window(std::string(title))
       .id(id)
@@ -98,7 +106,11 @@ void main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamS
   const std::optional<gui::Vec2> box_start = read_box_select_start(ctx);
   core::header_measurement(ui, *state.handles.readout);
 
-  const MainPanelLayout layout = main_panel_layout(core::allocate_plot_rect(ui, kMainSectionHeight));
+  // The section keeps its height unless the band strip needed more last frame (its header
+  // row wrapped in a narrow window): then it grows so the band card holds the strip whole.
+  const float strip_height = ctx.memory().get_or<float>(gui::Id(kBandStripHeightKey), 0.0f);
+  const float section_height = std::fmax(kMainSectionHeight, (strip_height + kBandCardMargins) / kBandCardShare);
+  const MainPanelLayout layout = main_panel_layout(core::allocate_plot_rect(ui, section_height));
   const float capture_rate = state.handles.capture->sample_rate_hz();
   const float top = top_frequency_hz(capture_rate);
   const std::array<float, kBandCount> offsets = state.handles.dynamic_offsets->load_all();
@@ -123,8 +135,18 @@ void main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamS
   const core::Color second = core::instrument_secondary(ui).value_or(accent);
   // The closures capture one reference each, so handing them on allocates nothing.
   const BandPanelInputs bands{visible, params, setter, info.primary, info.secondary, selection, top, offsets};
-  core::reference_section(ui, layout.bands, "", accent, second,
-                          [&bands](gui::Ui& region) { band_strip(region, bands); });
+  float strip_used = 0.0f;
+  core::reference_section(ui, layout.bands, "", accent, second, [&](gui::Ui& region) {
+    // Until the section has grown to it (the first frame at a new width), a strip taller than
+    // the card scrolls, so every control stays reachable. The strip lays out in the region's
+    // visible height.
+    const float visible_height = region.max_rect().height();
+    gui::ScrollArea::vertical().id_salt("eq-band-strip").auto_shrink(false, false).show(region, [&](gui::Ui& area) {
+      area.allocate_ui_at_rect(gui::Rect::from_min_size(area.cursor(), {area.available_width(), visible_height}),
+                               [&](gui::Ui& strip) { strip_used = band_strip(strip, bands); });
+    });
+  });
+  ctx.memory().insert(gui::Id(kBandStripHeightKey), strip_used);
   store_selected_bands(ctx, selection);
 
   core::reference_section(ui, layout.drawers, kDrawersTitle, accent, second,

@@ -43,6 +43,8 @@ constexpr int kGridGainsDb[] = {-24, -18, -12, -6, 0, 6, 12, 18, 24};
 constexpr int kSpectrumAxisDbfs[] = {0, -30, -60, -90, -120};
 
 constexpr float kHandleRadius = 7.0f;
+// Behind the axis labels: the plot well's dark, mostly opaque.
+const Color kLabelPlate = Color::from_rgb(12, 14, 17).scaled(0.85f);
 constexpr float kSelectedHandleRadius = 9.0f;
 constexpr float kHandleHoverDistance = 14.0f;
 constexpr float kSpectrumFade = 0.7f;
@@ -96,7 +98,12 @@ void spectrum_trace(std::span<const float> spectrum_db, float bin_width_hz, cons
 
 gui::Vec2 handle_centre(const PlotGeometry& geometry, const BandSettings& band) {
   const float y = is_cut_type(band.band_type) ? geometry.y_of_response_db(0.0f) : geometry.y_of_response_db(band.gain_db);
-  return {geometry.x_of_frequency(band.frequency), y};
+  // A band at the end of the range (10 Hz, the top frequency) keeps its whole handle, ring
+  // and number inside the plot.
+  const gui::Rect room = geometry.rect.shrink(kSelectedHandleRadius + 4.0f);
+  const gui::Vec2 at{geometry.x_of_frequency(band.frequency), y};
+  if (!room.is_positive()) return at;
+  return {std::clamp(at.x, room.left(), room.right()), std::clamp(at.y, room.top(), room.bottom())};
 }
 
 Color handle_fill(bool selected, bool enabled, bool solo, bool hovered, Color primary, Color secondary) {
@@ -153,6 +160,13 @@ void response_legend(gui::Ui& ui, Color primary, Color secondary) {
 
 namespace {
 
+// An axis label on a plate of the plot's own dark, so it reads over any trace beneath it.
+void plated_label(gui::Painter& p, gui::Vec2 pos, gui::Align2 anchor, std::string_view text, const gui::FontId& font) {
+  const gui::Rect r = anchor.anchor_size(pos, p.text_size(text, font));
+  p.rect_filled(r.expand2({2.0f, 1.0f}), 3.0f, kLabelPlate);
+  p.text(r.min, gui::Align2::left_top(), text, font, kMuted);
+}
+
 void draw_grid(const gui::Painter& painter, const PlotGeometry& g) {
   const gui::Rect& r = g.rect;
   gui::Painter p = painter;
@@ -160,28 +174,42 @@ void draw_grid(const gui::Painter& painter, const PlotGeometry& g) {
     if (f > g.top_frequency_hz) continue;
     const float x = g.x_of_frequency(f);
     p.line_segment({x, r.top()}, {x, r.bottom()}, gui::Stroke(1.0f, kGridLine));
-    const bool last = f == 20000.0f;
-    p.text({last ? x - 2.0f : x + 2.0f, r.bottom() - 14.0f}, last ? gui::Align2::right_bottom() : gui::Align2::left_bottom(),
-           frequency_grid_label(f), gui::FontId::proportional(10.0f), kMuted);
   }
   for (const int db : kGridGainsDb) {
     const float y = g.y_of_response_db(static_cast<float>(db));
     const gui::Stroke stroke = db == 0 ? gui::Stroke(1.5f, kZeroLine) : gui::Stroke(1.0f, kGridLine);
     p.line_segment({r.left(), y}, {r.right(), y}, stroke);
-    p.text({r.left() + 4.0f, y - 2.0f}, gui::Align2::left_bottom(), response_grid_label(db),
-           gui::FontId::proportional(9.0f), kMuted);
+  }
+}
+
+// The grid's labels, drawn over the spectra and traces (each on its plate).
+void draw_grid_labels(const gui::Painter& painter, const PlotGeometry& g) {
+  const gui::Rect& r = g.rect;
+  gui::Painter p = painter;
+  for (const float f : kGridFrequenciesHz) {
+    if (f > g.top_frequency_hz) continue;
+    const float x = g.x_of_frequency(f);
+    const bool last = f == 20000.0f;
+    plated_label(p, {last ? x - 2.0f : x + 2.0f, r.bottom() - 14.0f},
+                 last ? gui::Align2::right_bottom() : gui::Align2::left_bottom(), frequency_grid_label(f),
+                 gui::FontId::proportional(10.0f));
+  }
+  for (const int db : kGridGainsDb) {
+    const float y = g.y_of_response_db(static_cast<float>(db));
+    plated_label(p, {r.left() + 4.0f, y - 2.0f}, gui::Align2::left_bottom(), response_grid_label(db),
+                 gui::FontId::proportional(9.0f));
   }
 }
 
 void draw_spectrum_axis(const gui::Painter& painter, const PlotGeometry& g, const SpectrumAnalyzer& analyser) {
   const gui::Rect& r = g.rect;
   gui::Painter p = painter;
-  p.text({r.right() - 4.0f, r.top() + 4.0f}, gui::Align2::right_top(),
-         "Spectrum: +12 \u2026 \u2212120 dBFS (right) \u00B7 Response: \u00B130 dB (left)", gui::FontId::monospace(10.0f),
-         kMuted);
+  plated_label(p, {r.right() - 4.0f, r.top() + 4.0f}, gui::Align2::right_top(),
+               "Spectrum: +12 \u2026 \u2212120 dBFS (right) \u00B7 Response: \u00B130 dB (left)",
+               gui::FontId::monospace(10.0f));
   for (const int d : kSpectrumAxisDbfs)
-    p.text({r.right() - 4.0f, g.y_of_spectrum_dbfs(static_cast<float>(d))}, gui::Align2::right_bottom(),
-           fmt::format("{}", d), gui::FontId::monospace(9.0f), kMuted);
+    plated_label(p, {r.right() - 4.0f, g.y_of_spectrum_dbfs(static_cast<float>(d))}, gui::Align2::right_bottom(),
+                 fmt::format("{}", d), gui::FontId::monospace(9.0f));
   if (analyser.valid()) return;
   const std::string message =
       analyser.capture_ok()
@@ -232,7 +260,6 @@ void response_plot(gui::Ui& ui, gui::Rect section, ResponsePlotInputs& in) {
         if (points.size() >= 2) trace_painter.line(points, trace_stroke(1.2f, s.color.linear_multiply(kSpectrumFade)));
       }
     }
-    draw_spectrum_axis(painter, g, an);
 
     // Response traces.
     const BandSnapshot snapshot = band_snapshot(in.params, in.visible_bands);
@@ -258,6 +285,10 @@ void response_plot(gui::Ui& ui, gui::Rect section, ResponsePlotInputs& in) {
       }
       trace_painter.line(points, trace_stroke(2.5f, in.secondary));
     }
+
+    // The axes' labels over everything drawn so far; only the handles go on top of them.
+    draw_grid_labels(painter, g);
+    draw_spectrum_axis(painter, g, an);
 
     // Handles. The hover test uses where the press began on the frame a drag starts (the
     // pointer has already moved away), else the hover position.

@@ -84,7 +84,8 @@ void spectrum_trace(std::span<const float> spectrum_db, float bin_width_hz, cons
                     std::vector<gui::Vec2>& out);
 
 // The centre of a band's handle: x(frequency), and y(gain) except for the cut types (0 and
-// 4), which are drawn at 0 dB.
+// 4), which are drawn at 0 dB; moved in where the whole handle (ring included) would not lie
+// inside the plot.
 gui::Vec2 handle_centre(const PlotGeometry& geometry, const BandSettings& band);
 
 // The fill of a handle. Selected: (149, 77, 255) when enabled and soloed, `secondary` when

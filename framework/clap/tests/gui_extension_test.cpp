@@ -59,9 +59,6 @@ const plugin::PluginDescription& stand_in_description() {
   static const plugin::PluginDescription d = [] {
     plugin::PluginDescription desc;
     desc.name = "Editor Stand-in";
-    desc.vendor = "Brimholt";
-    desc.url = "https://brimholt.audio";
-    desc.version = "0.6.1";
     desc.clap_id = "audio.brimholt.editor-stand-in";
     desc.clap_description = "A product with a stand-in editor for the gui extension's tests";
     desc.clap_features = {"audio-effect"};

@@ -375,9 +375,6 @@ const plugin::PluginDescription& instrument_description() {
   static const plugin::PluginDescription d = [] {
     plugin::PluginDescription desc;
     desc.name = "Scripted Instrument";
-    desc.vendor = "Brimholt";
-    desc.url = "https://brimholt.audio";
-    desc.version = "0.6.1";
     desc.clap_id = "audio.brimholt.scripted";
     desc.clap_description = "A scripted instrument for the wrapper's tests";
     desc.clap_features = {"instrument", "drum"};

@@ -429,5 +429,55 @@ TEST(Columns, EqualWidthsAndTheRowTakesTheTallestColumn) {
   EXPECT_FLOAT_EQ(after.top(), 30.0f + 8.0f);
 }
 
+// Escape closes the innermost open popup, and only it: a submenu before its menu, the menu
+// before nothing else; a floating window stays open. With no popup open the key is not the
+// popups' (it goes on to the widgets and the host).
+TEST(Popup, EscapeClosesTheInnermostOpenPopupAndNothingElse) {
+  bool menu_open = false;
+  bool window_open = true;
+  const Id sub_id = Id("escape-test-submenu");
+  testing::GuiHarness h([&](Ui& ui) {
+    const Response r = ui.allocate_response({300, 200}, Sense::click_only());
+    Window("Drawer").id(Id("escape-test-window")).open(&window_open).default_pos({400, 300}).default_size({300, 200}).show(
+        ui.ctx(), [](Ui& w) { w.label("drawer body"); });
+    menu_open = r.context_menu([&](Ui& m) {
+      m.strong("Band 3");
+      const Response more = m.button("More");
+      if (more.clicked()) m.ctx().open_popup(sub_id);
+      popup_below_widget(m, sub_id, more, [](Ui& sub) { sub.label("Notch"); });
+    });
+  });
+  h.run_frames(2);
+  h.click({50, 50}, PointerButton::Secondary);
+  h.run_frames(2);
+  ASSERT_TRUE(menu_open);
+  h.click(*h.text_center("More"));
+  h.run_frames(2);
+  ASSERT_TRUE(h.context().is_popup_open(sub_id));
+  ASSERT_TRUE(h.text_center("Notch"));
+
+  struct Step {
+    const char* what;
+    bool submenu_open;
+    bool menu_open;
+    bool key_left_over;  // the key reaches the host
+  };
+  for (const Step& step : {Step{"the first press closes the inner popup", false, true, false},
+                           Step{"the second closes the menu", false, false, false},
+                           Step{"the third finds no popup and is not taken", false, false, true}}) {
+    SCOPED_TRACE(step.what);
+    h.key("Escape");
+    const FrameOutput& out = h.run_frame();
+    bool left_over = false;
+    for (const InputEvent& e : out.unconsumed_keys) left_over = left_over || (e.key == "Escape" && e.pressed);
+    h.run_frame();
+    EXPECT_EQ(h.context().is_popup_open(sub_id), step.submenu_open);
+    EXPECT_EQ(menu_open, step.menu_open);
+    EXPECT_EQ(left_over, step.key_left_over);
+    EXPECT_TRUE(window_open) << "a floating window is no popup";
+    EXPECT_TRUE(h.text_center("drawer body"));
+  }
+}
+
 }  // namespace
 }  // namespace brimholt::gui

@@ -21,7 +21,7 @@ class NullContext : public plugin::GuiContext {
 };
 
 TEST(Editor, UserStateOutlivesWindowsAndBuildRunsOncePerContext) {
-  auto state = plugin::EditorState::create({800, 600});
+  auto state = plugin::EditorState::create({1300, 800});
   int builds = 0;
   auto editor = create_editor<Counter>(
       state, Counter{}, [&](Context&) { ++builds; },
@@ -33,7 +33,7 @@ TEST(Editor, UserStateOutlivesWindowsAndBuildRunsOncePerContext) {
       });
   auto* gui_editor = dynamic_cast<GuiEditor*>(editor.get());
   ASSERT_NE(gui_editor, nullptr);
-  EXPECT_EQ(editor->size(), (plugin::EditorSize{800, 600}));
+  EXPECT_EQ(editor->size(), (plugin::EditorSize{1300, 800}));
 
   auto context = std::make_shared<NullContext>();
   auto policy = std::make_shared<plugin::KeyboardPolicySlot>();
@@ -52,14 +52,41 @@ TEST(Editor, UserStateOutlivesWindowsAndBuildRunsOncePerContext) {
 TEST(Editor, HostResizeWritesTheEditorStateAndScaleIsValidated) {
   auto state = plugin::EditorState::create();
   auto editor = create_editor(state, {}, {});
-  EXPECT_TRUE(editor->set_size({1024, 700}));
-  EXPECT_EQ(state->size(), (plugin::EditorSize{1024, 700}));
-  EXPECT_EQ(editor->adjust_size({0, 0}), (plugin::EditorSize{1, 1}));
+  EXPECT_TRUE(editor->set_size({1324, 760}));
+  EXPECT_EQ(state->size(), (plugin::EditorSize{1324, 760}));
   EXPECT_TRUE(editor->set_scale_factor(2.0f));
   EXPECT_FLOAT_EQ(editor->scale_factor(), 2.0f);
   EXPECT_FALSE(editor->set_scale_factor(0.0f));
   EXPECT_FALSE(editor->set_scale_factor(std::numeric_limits<float>::quiet_NaN()));
   EXPECT_FLOAT_EQ(editor->scale_factor(), 2.0f);
+}
+
+// The minimum holds on every way a size comes in: the host's adjust and resize calls, and a
+// stored size (an older session's, a hand-edited state) smaller than it.
+TEST(Editor, NoSizeBelowTheMinimumIsAcceptedOrReadBack) {
+  struct Case {
+    plugin::EditorSize minimum;
+    plugin::EditorSize asked;
+    plugin::EditorSize accepted;
+  };
+  const plugin::EditorSize suite = kMinimumEditorSize;
+  for (const Case& c : {Case{suite, {0, 0}, suite},
+                        Case{suite, {1000, 600}, suite},
+                        Case{suite, {1000, 900}, {suite.width, 900}},
+                        Case{suite, {1600, 500}, {1600, suite.height}},
+                        Case{suite, {2560, 1440}, {2560, 1440}},
+                        Case{{320, 200}, {100, 100}, {320, 200}},
+                        Case{{0, 0}, {0, 0}, {1, 1}}}) {
+    SCOPED_TRACE(::testing::Message() << c.asked.width << " x " << c.asked.height);
+    auto state = plugin::EditorState::create();
+    auto editor = create_editor(state, {}, {});
+    if (!(c.minimum == suite)) static_cast<GuiEditor&>(*editor).set_minimum_size(c.minimum);
+    EXPECT_EQ(editor->adjust_size(c.asked), c.accepted);
+    EXPECT_TRUE(editor->set_size(c.asked));
+    EXPECT_EQ(state->size(), c.accepted);
+    state->set_size(c.asked);
+    EXPECT_EQ(editor->size(), c.accepted) << "a stored size reads as the nearest accepted one";
+  }
 }
 
 TEST(Editor, SpawnWithoutAWindowShellFailsCleanly) {

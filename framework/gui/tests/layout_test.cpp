@@ -81,6 +81,28 @@ TEST(Layout, WrappingRowContinuesOnTheNextRow) {
   });
 }
 
+// A scope in a wrapping row (a disabled group, an id scope) is part of the row: its items
+// wrap with the others instead of running past the row's end, and what follows goes on
+// after them.
+TEST(Layout, ScopesInAWrappingRowWrapWithIt) {
+  frame([](Ui& ui) {
+    ui.horizontal_wrapped([](Ui& r) {
+      const Rect a = r.allocate_space({120, 20});
+      const Rect b = r.allocate_space({120, 20});
+      Rect inside;
+      const Response scope = r.add_enabled_ui(false, [&](Ui& s) { inside = s.allocate_space({200, 20}); }).response;
+      const Rect after = r.allocate_space({50, 20});
+      EXPECT_FLOAT_EQ(b.left(), 132.0f);
+      EXPECT_FLOAT_EQ(inside.left(), 0.0f) << "264 + 200 passes 400: the scope's item starts the next row";
+      EXPECT_FLOAT_EQ(inside.top(), a.bottom() + 8.0f);
+      EXPECT_FLOAT_EQ(after.left(), 212.0f);
+      EXPECT_FLOAT_EQ(after.top(), inside.top());
+      EXPECT_EQ(scope.rect, inside) << "the scope covers only what it placed";
+      EXPECT_FALSE(scope.enabled);
+    });
+  });
+}
+
 TEST(Layout, RightToLeftStartsAtTheRightEdgeAndNestedRowsFollowIt) {
   frame([](Ui& ui) {
     ui.with_layout(Layout::right_to_left(Align::Center), [](Ui& r) {

@@ -66,10 +66,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt Test Gain";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.test-gain";
     d.clap_description = "Framework test product: a smoothed gain";
     d.clap_features = {"audio-effect", "utility"};

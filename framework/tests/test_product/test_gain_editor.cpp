@@ -62,7 +62,7 @@ gui::Response parameter_slider(gui::Ui& ui, const plugin::ParamSetter& setter, c
 }
 
 std::unique_ptr<plugin::Editor> create_test_gain_editor(std::shared_ptr<TestGainParams> params) {
-  return gui::create_editor(
+  auto editor = gui::create_editor(
       params->editor_state, [](gui::Context&) {},
       [params](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot&) {
         const gui::Frame frame = gui::Frame::none().with_inner_margin(gui::Margin::same(24.0f)).with_fill(ui.visuals().panel_fill);
@@ -82,6 +82,9 @@ std::unique_ptr<plugin::Editor> create_test_gain_editor(std::shared_ptr<TestGain
         });
         ui.ctx().request_repaint();
       });
+  // One heading, one slider row and a button: the layout holds in a small window.
+  static_cast<gui::GuiEditor&>(*editor).set_minimum_size(kTestGainMinimumSize);
+  return editor;
 }
 
 }  // namespace brimholt::test_product

@@ -19,6 +19,9 @@ class TestGainParams;
 gui::Response parameter_slider(gui::Ui& ui, const plugin::ParamSetter& setter, const plugin::FloatParam& param,
                                float width);
 
+// Its layout holds from this size up (smaller than the suite's editors need).
+inline constexpr plugin::EditorSize kTestGainMinimumSize{440, 240};
+
 std::unique_ptr<plugin::Editor> create_test_gain_editor(std::shared_ptr<TestGainParams> params);
 
 }  // namespace brimholt::test_product

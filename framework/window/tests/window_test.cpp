@@ -168,6 +168,29 @@ TEST_F(WindowTest, SurvivesTheHostDestroyingItsWindowFirst) {
   EXPECT_TRUE(record_->destroyed);
 }
 
+// The editor's own connection to the X server broken (a client killed it, the server went):
+// inside a host that must not end the host's process, as Xlib's default handling would. The
+// window draws no more, answers every call quietly and closes cleanly.
+TEST_F(WindowTest, SurvivesLosingItsConnectionToTheServer) {
+  auto window = open(child_options());
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(pump_until(*window, [&] { return frames_at_least(1); }));
+  const Window child = host_.only_child(host_.parent());
+  ASSERT_NE(child, 0u);
+  XKillClient(host_.display(), child);
+  XSync(host_.display(), False);
+  pump_for(*window, std::chrono::milliseconds(60));
+  const std::size_t frames = record_->frames.size();
+  window->set_size({200, 200});
+  window->show();
+  window->hide();
+  pump_for(*window, std::chrono::milliseconds(40));
+  EXPECT_EQ(record_->frames.size(), frames);
+  EXPECT_FALSE(window->close_requested()) << "an embedded window leaves closing to its host";
+  window.reset();
+  EXPECT_TRUE(record_->destroyed);
+}
+
 TEST_F(WindowTest, KeysAndTextReachTheEditorWithRepeats) {
   auto window = open(child_options());
   ASSERT_NE(window, nullptr);

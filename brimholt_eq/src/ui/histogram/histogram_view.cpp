@@ -20,6 +20,18 @@ namespace {
 constexpr gui::Color32 kLabelColor = core::palette::kMutedText;
 constexpr float kInsetX = 4.0f;
 constexpr float kInsetY = 18.0f;
+// How far the edge labels keep from the plot's sides: past its outline and corner rounding.
+constexpr float kEdgeLabelClearance = 6.0f;
+
+// `r` moved the least distance that puts it inside `room` (left / top first when it is larger).
+gui::Rect keep_inside(gui::Rect r, gui::Rect room) {
+  gui::Vec2 d{0.0f, 0.0f};
+  if (r.right() > room.right()) d.x = room.right() - r.right();
+  if (r.left() + d.x < room.left()) d.x = room.left() - r.left();
+  if (r.bottom() > room.bottom()) d.y = room.bottom() - r.bottom();
+  if (r.top() + d.y < room.top()) d.y = room.top() - r.top();
+  return r.translate(d);
+}
 constexpr float kStrokeWidth = 1.4f;
 
 }  // namespace
@@ -140,9 +152,9 @@ void histogram_view(gui::Ui& ui, const SpectrumAnalyzer& analyzer, HistogramSett
   auto [plot, response] = ui.allocate_exact_size({ui.available_width(), kHistogramPlotHeight}, gui::Sense::hover());
   const gui::Painter painter = ui.painter_at(plot);
   core::plot_grid(painter, plot);
-  // The edge labels are centred on the inner rect's edges, so half of each lies beyond the
-  // plot: texts are clipped to the drawer, not to the plot.
-  gui::Painter text_painter = ui.painter();
+  // Texts stay inside the plot: the edge labels, centred on the inner rect's edges, are
+  // moved in just far enough to clear the plot's outline and rounded corners.
+  gui::Painter text_painter = painter;
 
   if (captured == 0 || !analyzer.capture_ok()) {
     text_painter.text(plot.center(), gui::Align2::center_center(), kHistogramWaitingText, gui::FontId::proportional(12.0f),
@@ -167,11 +179,15 @@ void histogram_view(gui::Ui& ui, const SpectrumAnalyzer& analyzer, HistogramSett
   }
 
   const gui::FontId label_font = gui::FontId::proportional(10.0f);
-  text_painter.text({inner.left(), plot.bottom()}, gui::Align2::center_bottom(), "\u22121 FS", label_font, kLabelColor);
-  text_painter.text({inner.center().x, plot.bottom()}, gui::Align2::center_bottom(), "0", label_font, kLabelColor);
-  text_painter.text({inner.right(), plot.bottom()}, gui::Align2::center_bottom(), "+1 FS", label_font, kLabelColor);
-  text_painter.text(plot.left_top(), gui::Align2::left_top(), fmt::format("{} samples / bin (top)", peak), label_font,
-                    kLabelColor);
+  const gui::Rect label_room = plot.shrink2({kEdgeLabelClearance, 2.0f});
+  for (const auto& [x, text] : {std::pair{inner.left(), std::string_view("\u22121 FS")}, std::pair{inner.center().x, std::string_view("0")},
+                                std::pair{inner.right(), std::string_view("+1 FS")}}) {
+    const gui::Rect centred =
+        gui::Align2::center_bottom().anchor_size({x, label_room.bottom()}, text_painter.text_size(text, label_font));
+    text_painter.text(keep_inside(centred, label_room).min, gui::Align2::left_top(), text, label_font, kLabelColor);
+  }
+  const std::string peak_text = fmt::format("{} samples / bin (top)", peak);
+  text_painter.text(label_room.left_top(), gui::Align2::left_top(), peak_text, label_font, kLabelColor);
 
   if (const auto p = response.hover_pos(); p && inner.contains(*p) && shown > 0) {
     const std::uint64_t bin = histogram_bin_at(p->x, inner, settings.bins);
