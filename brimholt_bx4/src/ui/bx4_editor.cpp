@@ -15,6 +15,7 @@
 #include "brimholt_core/src/design/reference_section.h"
 #include "brimholt_core/src/design/rotary_knob.h"
 #include "brimholt_core/src/design/toggle_button.h"
+#include "framework/gui/containers.h"
 #include "framework/plugin/plugin.h"
 
 namespace brimholt::bx4 {
@@ -103,6 +104,8 @@ Bx4PanelLayout bx4_panel_layout(gui::Rect area) {
   return l;
 }
 
+gui::Id history_window_open_id() { return core::reference_section_id(kSidechainTitle).with("signal-history"); }
+
 void bx4_main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamSetter& setter,
                     const Bx4EditorHandles& handles) {
   Bx4Params& p = *handles.params;
@@ -121,8 +124,12 @@ void bx4_main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::Pa
   core::reference_section(ui, layout.timing, kTimingTitle, accent, second,
                           [&](gui::Ui& area) { timing_section(area, setter, p, accent, secondary); });
   core::reference_section(ui, layout.sidechain, kSidechainTitle, accent, second, [&](gui::Ui& area) {
-    bx4_sidechain_controls(area, p, setter, *handles.levels);
-    bx4_history_controls(area, setter, p, secondary, *handles.history);
+    // The rows wrap in a narrow window; what then no longer fits scrolls.
+    const gui::Id window_id = history_window_id(area);
+    gui::ScrollArea::vertical().id_salt("bx4-sidechain-rows").auto_shrink(false, false).show(area, [&](gui::Ui& rows) {
+      bx4_sidechain_controls(rows, p, setter, *handles.levels);
+      bx4_history_controls(rows, setter, p, secondary, *handles.history, window_id);
+    });
   });
   core::output_footer(ui, layout.footer, *handles.readout);
 }

@@ -46,6 +46,10 @@ struct Bx4PanelLayout {
 };
 Bx4PanelLayout bx4_panel_layout(gui::Rect area);
 
+// Where the signal-history window's open flag lives: the sidechain section's content area id
+// with "signal-history".
+gui::Id history_window_open_id();
+
 // The panel, top to bottom: header, loudness readout, the sections, the footer.
 void bx4_main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamSetter& setter,
                     const Bx4EditorHandles& handles);

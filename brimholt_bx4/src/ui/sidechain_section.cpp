@@ -32,7 +32,7 @@ std::string detector_readout(float detector_peak_db) {
   return fmt::format("Detector {:.1f} dBFS peak", detector_peak_db);
 }
 
-gui::Id history_window_id(const gui::Ui& row_area) { return row_area.id().with("signal-history"); }
+gui::Id history_window_id(const gui::Ui& section_area) { return section_area.id().with("signal-history"); }
 
 void bx4_sidechain_controls(gui::Ui& ui, const Bx4Params& params, const plugin::ParamSetter& setter,
                             const Bx4LevelCells& cells) {
@@ -57,8 +57,7 @@ void bx4_history_window_content(gui::Ui& ui, const SignalHistory& history, const
 }
 
 void bx4_history_controls(gui::Ui& ui, const plugin::ParamSetter& setter, const Bx4Params& params,
-                          gui::Color32 secondary, const SignalHistory& history) {
-  const gui::Id window_id = history_window_id(ui);
+                          gui::Color32 secondary, const SignalHistory& history, gui::Id window_id) {
   bool open = ui.memory().get_or<bool>(window_id, false);
   ui.horizontal_wrapped([&](gui::Ui& row) {
     core::rotary_knob(row, setter, params.sidechain_mix, secondary, kScMixDiameter);

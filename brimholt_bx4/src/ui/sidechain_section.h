@@ -30,14 +30,15 @@ inline constexpr std::array<HpfChoice, 4> kHpfChoices{{{"Off", 0}, {"60 Hz", 1},
 
 std::string detector_readout(float detector_peak_db);
 
-// The window's open flag lives under the id of the area that draws the second row, with
+// The window's open flag: the id of the section area that draws the rows, with
 // "signal-history".
-gui::Id history_window_id(const gui::Ui& row_area);
+gui::Id history_window_id(const gui::Ui& section_area);
 
 void bx4_sidechain_controls(gui::Ui& ui, const Bx4Params& params, const plugin::ParamSetter& setter,
                             const Bx4LevelCells& cells);
+// `window_id` keeps the window's open flag (history_window_id of the section's area).
 void bx4_history_controls(gui::Ui& ui, const plugin::ParamSetter& setter, const Bx4Params& params,
-                          gui::Color32 secondary, const SignalHistory& history);
+                          gui::Color32 secondary, const SignalHistory& history, gui::Id window_id);
 void bx4_history_window_content(gui::Ui& ui, const SignalHistory& history, const Bx4Params& params,
                                 const plugin::ParamSetter& setter);
 
