@@ -248,3 +248,24 @@ TEST(Bx4Engine, LongSilenceLeavesNoSubnormalAverage) {
 
 }  // namespace
 }  // namespace brimholt::bx4
+
+namespace brimholt::bx4 {
+namespace {
+
+// The gain computer's logarithm and exponential against the library's, over their ranges.
+TEST(Bx4FastMath, MatchesTheLibraryClosely) {
+  for (float x = 1e-10f; x < 1e6f; x *= 1.37f) {
+    ASSERT_NEAR(fast_log2(x), std::log2(x), 2e-6f * std::max(1.0f, std::fabs(std::log2(x)))) << x;
+  }
+  for (float y = -125.0f; y < 127.0f; y += 0.173f) {
+    const float want = std::exp2(y);
+    ASSERT_NEAR(fast_exp2(y), want, 4e-7f * want) << y;
+  }
+  EXPECT_EQ(fast_exp2(-200.0f), 0.0f);
+  EXPECT_TRUE(std::isnan(fast_exp2(std::numeric_limits<float>::quiet_NaN())));
+  EXPECT_EQ(fast_exp2(0.0f), 1.0f);
+  for (float u = 0.0f; u < 20.0f; u += 0.01f) ASSERT_NEAR(fast_tanh_positive(u), std::tanh(u), 3e-7f) << u;
+}
+
+}  // namespace
+}  // namespace brimholt::bx4

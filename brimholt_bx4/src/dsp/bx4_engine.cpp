@@ -8,6 +8,8 @@ namespace brimholt::bx4 {
 
 namespace {
 
+constexpr float kDbPerOctave = 6.0205999132796239f;  // 20 log10(2)
+
 float one_pole(float time_s, float rate) noexcept { return std::exp(-1.0f / (time_s * rate)); }
 
 // An identity section that the first design always replaces (no shape has code 7).
@@ -77,19 +79,30 @@ Bx4Frame Bx4Engine::process(Bx4Frame input, std::optional<Bx4Frame> sidechain, c
 
   // 3. The detector high-pass; it never touches the audible signal.
   if (s.sidechain_hpf >= 1 && s.sidechain_hpf <= 3) {
-    const float corner = hpf_corner_hz(s.sidechain_hpf);
-    filter_left_.set(core::BiquadShape::HighPass, corner, 0.0f, kHpfQ, sample_rate_);
-    filter_right_.set(core::BiquadShape::HighPass, corner, 0.0f, kHpfQ, sample_rate_);
+    if (s.sidechain_hpf != designed_hpf_) {  // the rate only changes with a new engine
+      const float corner = hpf_corner_hz(s.sidechain_hpf);
+      filter_left_.set(core::BiquadShape::HighPass, corner, 0.0f, kHpfQ, sample_rate_);
+      filter_right_.set(core::BiquadShape::HighPass, corner, 0.0f, kHpfQ, sample_rate_);
+      designed_hpf_ = s.sidechain_hpf;
+    }
     d_l = run_filter(filter_left_, d_l);
     d_r = run_filter(filter_right_, d_r);
   }
 
   // 4-5. Level and the static curve.
   detector_level_ = (std::fabs(d_l) + std::fabs(d_r)) * 0.5f;
-  const float floored = detector_level_ > kLevelFloor ? detector_level_ : kLevelFloor;  // NaN floors too
-  const float level_db = 20.0f * std::log10(floored);
-  const float reduction_db = bx4_static_reduction_db(level_db, s.threshold_db, s.ratio);
-  const float target = reduction_db == 0.0f ? 1.0f : std::pow(10.0f, reduction_db / 20.0f);
+  if (!(s.threshold_db == knee_threshold_db_)) {
+    knee_threshold_db_ = s.threshold_db;
+    knee_floor_ = fast_exp2((s.threshold_db - 2.0f) / kDbPerOctave);
+  }
+  float target = 1.0f;
+  // Below the knee (a little margin for the rounding of the floor) the curve gives 0 dB.
+  if (!(detector_level_ < knee_floor_ * 0.999f)) {
+    const float floored = detector_level_ > kLevelFloor ? detector_level_ : kLevelFloor;  // NaN floors too
+    const float level_db = kDbPerOctave * fast_log2(floored);                               // 20 log10
+    const float reduction_db = bx4_static_reduction_db(level_db, s.threshold_db, s.ratio);
+    if (reduction_db != 0.0f) target = fast_exp2(reduction_db / kDbPerOctave);  // 10^(dB / 20)
+  }
 
   // 6. Gain smoothing: release while the gain rises (or holds), attack while it falls.
   const float c = gain_ > target ? attack_coefficient_ : release_coefficient_;

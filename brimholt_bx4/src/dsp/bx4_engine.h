@@ -13,6 +13,7 @@
 
 #include "brimholt_core/src/biquad/biquad_design.h"
 #include "brimholt_core/src/delay/delay_line.h"
+#include "brimholt_bx4/src/dsp/fast_math.h"
 
 namespace brimholt::bx4 {
 
@@ -41,7 +42,7 @@ struct Bx4Frame {
 inline float soft_clip_07(float y) noexcept {
   const float a = std::fabs(y);
   if (!(a >= 0.7f)) return y;
-  return std::copysign(0.7f + 0.3f * std::tanh(a - 0.7f), y);
+  return std::copysign(0.7f + 0.3f * fast_tanh_positive(a - 0.7f), y);
 }
 
 // The static curve: gain change in dB (0 or negative) for a detector level in dB.
@@ -97,6 +98,12 @@ class Bx4Engine {
   // The makeup gain of the last makeup value seen (the power runs only when it changes).
   float makeup_db_ = 0.0f;
   float makeup_gain_ = 1.0f;
+  // The detector level below which the curve gives no reduction, for the last threshold
+  // seen: levels under it skip the logarithm.
+  float knee_threshold_db_ = 0.0f;
+  float knee_floor_ = std::pow(10.0f, -2.0f / 20.0f);
+  // The high-pass index the filters were last designed for (0: none yet at this rate).
+  std::int32_t designed_hpf_ = 0;
 };
 
 }  // namespace brimholt::bx4

@@ -103,14 +103,28 @@ plugin::ProcessStatus Bx4Plugin::process(plugin::AudioBuffer& buffer, const plug
   s.sidechain_active = sidechain_active;
   s.bypass = bypass;
   s.delta = delta;
+  // While no smoother moves, every sample takes the values next() would return.
+  s.sidechain_mix = p.sidechain_mix.smoothed.current();
+  s.threshold_db = p.threshold.smoothed.current();
+  s.ratio = p.ratio.smoothed.current();
+  s.attack_ms = p.attack.smoothed.current();
+  s.release_ms = p.release.smoothed.current();
+  s.makeup_db = p.makeup.smoothed.current();
+  s.mix = p.mix.smoothed.current();
+  const bool gliding = p.sidechain_mix.smoothed.is_smoothing() || p.threshold.smoothed.is_smoothing() ||
+                       p.ratio.smoothed.is_smoothing() || p.attack.smoothed.is_smoothing() ||
+                       p.release.smoothed.is_smoothing() || p.makeup.smoothed.is_smoothing() ||
+                       p.mix.smoothed.is_smoothing();
   for (std::uint32_t i = 0; i < frames; ++i) {
-    s.sidechain_mix = p.sidechain_mix.smoothed.next();
-    s.threshold_db = p.threshold.smoothed.next();
-    s.ratio = p.ratio.smoothed.next();
-    s.attack_ms = p.attack.smoothed.next();
-    s.release_ms = p.release.smoothed.next();
-    s.makeup_db = p.makeup.smoothed.next();
-    s.mix = p.mix.smoothed.next();
+    if (gliding) {
+      s.sidechain_mix = p.sidechain_mix.smoothed.next();
+      s.threshold_db = p.threshold.smoothed.next();
+      s.ratio = p.ratio.smoothed.next();
+      s.attack_ms = p.attack.smoothed.next();
+      s.release_ms = p.release.smoothed.next();
+      s.makeup_db = p.makeup.smoothed.next();
+      s.mix = p.mix.smoothed.next();
+    }
 
     // What is not a normal number is read as 0, by the engine and the history alike.
     const Bx4Frame in{core::zero_if_not_normal(left[i]), core::zero_if_not_normal(right[i])};
@@ -120,14 +134,16 @@ plugin::ProcessStatus Bx4Plugin::process(plugin::AudioBuffer& buffer, const plug
     left[i] = out.left;
     right[i] = out.right;
 
-    const std::array<std::span<const float>, 2> frame{std::span<const float>(&left[i], 1),
-                                                      std::span<const float>(&right[i], 1)};
-    (void)meter.process(frame);
     const float gain = engine.gain();
     history.push({in.left, in.right, out.left, out.right, gain});
     lowest_gain = std::fmin(gain, lowest_gain);
     highest_detector = std::fmax(engine.detector_level(), highest_detector);
   }
+
+  // The delivered block, metered as if frame by frame.
+  const std::array<std::span<const float>, 2> delivered{std::span<const float>(left, frames),
+                                                        std::span<const float>(right, frames)};
+  (void)meter.process(delivered);
 
   gain_reduction_->db.store(cell_db(lowest_gain), std::memory_order_relaxed);
   level_cells_->input_rms_db.store(cell_db(std::sqrt(engine.input_mean_square())), std::memory_order_relaxed);
