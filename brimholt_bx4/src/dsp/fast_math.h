@@ -1,6 +1,6 @@
 // Base-2 logarithm and exponential for the compressor's per-sample gain computer, and the
-// tanh of its soft clip built on them: a few multiply-adds and one division instead of a
-// library call, accurate to about 2e-7 relative (far below what a gain or a level needs).
+// tanh of its soft clip built on them: a few multiply-adds (in short chains) and one division
+// instead of a library call, accurate to about 2e-7 relative (far below what a gain or a level needs).
 // [any thread] Pure functions; real-time safe.
 #pragma once
 
@@ -21,9 +21,13 @@ inline float fast_log2(float x) noexcept {
   }
   const float m = std::bit_cast<float>(mantissa);
   // log2(m) = 2 / ln 2 * atanh(z), z = (m - 1) / (m + 1), |z| <= 0.1716.
+  // The odd series in pairs (Estrin's scheme), so its terms do not wait on each other.
   const float z = (m - 1.0f) / (m + 1.0f);
   const float z2 = z * z;
-  const float series = z * (1.0f + z2 * (1.0f / 3.0f + z2 * (0.2f + z2 * (1.0f / 7.0f + z2 * (1.0f / 9.0f)))));
+  const float z4 = z2 * z2;
+  const float low = 1.0f + z2 * (1.0f / 3.0f);
+  const float high = 0.2f + z2 * (1.0f / 7.0f);
+  const float series = z * ((low + z4 * high) + z4 * z4 * (1.0f / 9.0f));
   return static_cast<float>(e) + 2.8853900817779268f * series;
 }
 
@@ -34,8 +38,11 @@ inline float fast_exp2(float y) noexcept {
   // y = n + f with f in [-0.5, 0.5].
   const float rounded = static_cast<float>(static_cast<std::int32_t>(y + (y >= 0.0f ? 0.5f : -0.5f)));
   const float f = (y - rounded) * 0.69314718055994531f;  // 2^f = e^(f ln 2)
-  const float p =
-      1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6.0f + f * (1.0f / 24.0f + f * (1.0f / 120.0f + f * (1.0f / 720.0f))))));
+  // The degree-6 Taylor polynomial in pairs of terms (Estrin's scheme): a short chain.
+  const float f2 = f * f;
+  const float f4 = f2 * f2;
+  const float p = ((1.0f + f) + f2 * (0.5f + f * (1.0f / 6.0f))) +
+                  f4 * ((1.0f / 24.0f + f * (1.0f / 120.0f)) + f2 * (1.0f / 720.0f));
   const auto n = static_cast<std::int32_t>(rounded);
   // 2^n as a float; n may reach -126 .. 127 here, and p lies in [0.7, 1.42], so the product
   // stays a normal number except at the very bottom, where a subnormal may appear.

@@ -136,8 +136,10 @@ plugin::ProcessStatus Bx4Plugin::process(plugin::AudioBuffer& buffer, const plug
 
     const float gain = engine.gain();
     history.push({in.left, in.right, out.left, out.right, gain});
-    lowest_gain = std::fmin(gain, lowest_gain);
-    highest_detector = std::fmax(engine.detector_level(), highest_detector);
+    // Neither running value is ever NaN; a NaN detector level leaves the highest as it is.
+    lowest_gain = gain < lowest_gain ? gain : lowest_gain;
+    const float detector = engine.detector_level();
+    highest_detector = detector > highest_detector ? detector : highest_detector;
   }
 
   // The delivered block, metered as if frame by frame.
