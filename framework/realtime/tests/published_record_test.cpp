@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "framework/realtime/tests/stress_writer.h"
 
@@ -58,7 +59,13 @@ TEST(PublishedRecord, ReaderGetsTheLastPublication) {
 TEST(PublishedRecordThreads, AcceptedCopiesAreWholePublications) {
   PublishedRecord<Mixed> record;
   testing::StressWriter writer([&record](const std::atomic<bool>& stop) {
-    for (std::int32_t k = 1; !stop.load(std::memory_order_relaxed); ++k) record.publish(mixed(k & 0xFFFFFF));
+    for (std::int32_t k = 1; !stop.load(std::memory_order_relaxed); ++k) {
+      record.publish(mixed(k & 0xFFFFFF));
+      // Back to back, the record is being written nearly all the time and a reader that the
+      // scheduler interrupts mid-copy always loses; a pause now and then leaves it whole
+      // windows, as the audio thread's once-per-block publications do.
+      if (k % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
   });
   std::uint64_t accepted = 0, busy = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);

@@ -2,13 +2,13 @@
 // status consistency, rates, block sizes, reset and reactivation, channel counts, short aux
 // inputs and bursts of invalid or extreme input.
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
 
+#include "framework/platform/thread_clock.h"
 #include "framework/testing/offline_host.h"
 #include "framework/testing/torture/checks.h"
 #include "framework/testing/torture/torture_stream.h"
@@ -19,12 +19,6 @@ namespace {
 
 // -120 dBFS: hosts treat output below this as silence.
 constexpr float kQuiet = 1.0f / 1048576.0f;
-
-double thread_cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Processes `frames` in blocks of `block` and checks each; false (with a failure naming
 // `what`) at the first bad block.
@@ -89,7 +83,7 @@ void check_process_audio_basic(Context& ctx) {
 }
 
 // ---- process-audio-denormals: subnormal input gives no subnormal output and is not
-// markedly slower than noise (thread CPU time, best of several interleaved runs).
+// markedly slower than noise (the thread's work time, best of several interleaved runs).
 void check_process_audio_denormals(Context& ctx) {
   constexpr double kRate = 48000.0;
   constexpr std::uint32_t kBlock = 512;
@@ -108,12 +102,12 @@ void check_process_audio_denormals(Context& ctx) {
 
   double best_normal = 1e9, best_subnormal = 1e9;
   for (int round = 0; round < 5; ++round) {
-    double t0 = thread_cpu_seconds();
+    double t0 = platform::thread_work_seconds();
     ASSERT_TRUE(render_checked(*a, kFrames, kBlock, "noise input"));
-    best_normal = std::min(best_normal, thread_cpu_seconds() - t0);
-    t0 = thread_cpu_seconds();
+    best_normal = std::min(best_normal, platform::thread_work_seconds() - t0);
+    t0 = platform::thread_work_seconds();
     ASSERT_TRUE(render_checked(*b, kFrames, kBlock, "subnormal input"));
-    best_subnormal = std::min(best_subnormal, thread_cpu_seconds() - t0);
+    best_subnormal = std::min(best_subnormal, platform::thread_work_seconds() - t0);
   }
   // Generous: a product computing on subnormals runs ten or more times slower.
   EXPECT_LE(best_subnormal, 3.0 * best_normal + 0.002)
