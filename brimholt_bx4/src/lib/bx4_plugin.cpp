@@ -143,9 +143,7 @@ plugin::ProcessStatus Bx4Plugin::process(plugin::AudioBuffer& buffer, const plug
   }
 
   // The delivered block, metered as if frame by frame.
-  const std::array<std::span<const float>, 2> delivered{std::span<const float>(left, frames),
-                                                        std::span<const float>(right, frames)};
-  (void)meter.process(delivered);
+  meter.process_stereo(left, right, frames);
 
   gain_reduction_->db.store(cell_db(lowest_gain), std::memory_order_relaxed);
   level_cells_->input_rms_db.store(cell_db(std::sqrt(engine.input_mean_square())), std::memory_order_relaxed);

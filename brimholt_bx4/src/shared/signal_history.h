@@ -8,8 +8,8 @@
 // set_sample_rate, which the host never runs beside process), any number of readers
 // ([any thread] signal_history_read and the accessors). Records are words of relaxed-or-
 // stronger atomics; the write count is published with release ordering after the record
-// and loaded with acquire ordering; the reader re-checks it behind a sequentially consistent
-// fence. Real-time safe: push is a few stores; readers allocate nothing and never wait.
+// and loaded with acquire ordering; the reader copies with acquire loads, so its re-check of
+// the count comes after the copy. Real-time safe: push is a few stores; readers allocate nothing and never wait.
 #pragma once
 
 #include <array>
@@ -76,9 +76,9 @@ bool signal_history_copy(const SignalHistory& history, SignalHistory::Snapshot& 
   const std::uint64_t written = w > start ? w - start : 0;
   const std::uint64_t n = written < kLength ? written : kLength;
   for (std::uint64_t k = 0; k < kLength - n; ++k) snapshot[k] = SignalHistoryRecord{};
-  for (std::uint64_t k = 0; k < n; ++k) snapshot[kLength - n + k] = ring.peek(w - n + k);
+  // Acquire loads: the re-check of the write count below cannot move before the copy.
+  for (std::uint64_t k = 0; k < n; ++k) snapshot[kLength - n + k] = ring.peek_acquire(w - n + k);
   between();
-  std::atomic_thread_fence(std::memory_order_seq_cst);
   const std::uint64_t w2 = ring.write_count();
   return ring.epoch() == epoch && w2 - w < SignalHistory::kCapacity - kLength;
 }
