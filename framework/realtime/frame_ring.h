@@ -146,6 +146,10 @@ class FrameRing {
   // The slot of frame `index` as it is found, staged or published, unchecked: a diagnostic
   // view that accepts a frame mixing two writes.
   T peek(std::uint64_t index) const noexcept { return slots_[index & kMask].template load<std::memory_order_relaxed>(); }
+  // The same slot with acquire loads, for readers that check their own copies as read_latest
+  // does: a later load of the write count cannot move before them, so a copy the writer
+  // overran shows in that count.
+  T peek_acquire(std::uint64_t index) const noexcept { return slots_[index & kMask].load(); }
 
   // A window of `Window` frames laid over the current run as a ring of its own, for views
   // that address frames by slot (Window a power of two, at most Capacity): the frame at
