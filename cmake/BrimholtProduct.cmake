@@ -206,7 +206,7 @@ function(brimholt_use_built_plugin target lib format define host)
 endfunction()
 
 # brimholt_add_product_tests(<lib> [NAME <name>] SOURCES <file>... [LINK <target>...]
-#                            [LABEL <label> | LABEL NONE])
+#                            [LABEL <label> | LABEL NONE] [WINDOWS <file>...])
 #
 # One test program of a product: <lib>_tests (<lib>_<name>_tests with NAME) built from the
 # product's own test sources and linked with the product library, the product test kit
@@ -215,9 +215,16 @@ endfunction()
 # (BRIMHOLT_CLAP_PLUGIN_PATH, BRIMHOLT_VST3_BUNDLE_PATH) and both are built first. The tests
 # are registered with gtest_discover_tests, labelled sanitize unless LABEL says otherwise
 # (NONE: no label, for programs the sanitizer passes must leave out).
+#
+# WINDOWS names the sources the Windows build (BRIMHOLT_WINE_TESTS) makes the same program
+# from, run under Wine against the product's Windows .clap and .vst3: at least the product's
+# kit table (its *_formats_test.cpp). The Windows build leaves out programs without WINDOWS,
+# and the Linux build ignores it. Every product the Windows build registers needs one such
+# program (brimholt_add_wine_tests checks). A product's tests/CMakeLists.txt makes this call
+# before the Linux-only part (`if(NOT BRIMHOLT_BUILD_TESTS) return()`).
 # Call it after brimholt_add_product(<lib>).
 function(brimholt_add_product_tests lib)
-  cmake_parse_arguments(ARG "" "NAME;LABEL" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;LABEL" "SOURCES;LINK;WINDOWS" ${ARGN})
   if(NOT ARG_SOURCES)
     message(FATAL_ERROR "brimholt_add_product_tests(${lib}): no SOURCES")
   endif()
@@ -226,7 +233,15 @@ function(brimholt_add_product_tests lib)
   else()
     set(exe ${lib}_tests)
   endif()
-  add_executable(${exe} ${ARG_SOURCES})
+  set(sources ${ARG_SOURCES})
+  if(BRIMHOLT_WINE_TESTS)
+    if(NOT ARG_WINDOWS)
+      return()
+    endif()
+    set(sources ${ARG_WINDOWS})
+    set_property(GLOBAL APPEND PROPERTY BRIMHOLT_WINDOWS_TESTS_${lib} ${exe})
+  endif()
+  add_executable(${exe} ${sources})
   # The kit first: it calls the product's description, which the product library defines.
   target_link_libraries(${exe} PRIVATE brimholt_product_kit ${lib} ${ARG_LINK} GTest::gtest_main brimholt_warnings)
   get_property(clap GLOBAL PROPERTY BRIMHOLT_CLAP_PATH_${lib})
@@ -236,6 +251,11 @@ function(brimholt_add_product_tests lib)
   get_property(bundle GLOBAL PROPERTY BRIMHOLT_VST3_PATH_${lib})
   if(bundle AND COMMAND brimholt_use_vst3_bundle)
     brimholt_use_vst3_bundle(${exe} ${lib})
+  endif()
+  if(BRIMHOLT_WINE_TESTS)
+    # Each program starts a Wine process to list its tests; the first may make the prefix.
+    gtest_discover_tests(${exe} TEST_PREFIX "wine." DISCOVERY_TIMEOUT 120 PROPERTIES LABELS wine)
+    return()
   endif()
   if(NOT ARG_LABEL)
     set(ARG_LABEL sanitize)
