@@ -44,7 +44,14 @@ std::optional<std::vector<PeerSpec>> read_peer_table(const std::string& path, st
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     const bool continuation = !line.empty() && (line[0] == ' ' || line[0] == '\t');
-    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    // A comment starts at a '#' that begins a word; one inside a word belongs to it (URIs
+    // such as ...darc#stereo).
+    for (std::size_t hash = line.find('#'); hash != std::string::npos; hash = line.find('#', hash + 1)) {
+      if (hash == 0 || line[hash - 1] == ' ' || line[hash - 1] == '\t') {
+        line.erase(hash);
+        break;
+      }
+    }
     std::istringstream words(line);
     std::vector<std::string> tokens;
     for (std::string w; words >> w;) tokens.push_back(w);

@@ -6,7 +6,7 @@
 // Table format, one peer per entry:
 //   <label> <LV2 URI> [symbol=value ...]
 //     [symbol=value ...]        more settings of the same peer (a line starting with blanks)
-// '#' starts a comment; blank lines are ignored. Settings are the peer's control-port
+// A '#' that begins a word starts a comment (one inside a URI does not); blank lines are ignored. Settings are the peer's control-port
 // symbols (`lv2peer URI -l` lists them) set to do the product's job.
 #pragma once
 

@@ -1,6 +1,11 @@
 # Third-party libraries, all from Debian packages installed by scripts/setup.
 # Nothing is downloaded here.
 
+if(WIN32)
+  include(BrimholtWindowsDependencies)
+  return()
+endif()
+
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)

@@ -151,5 +151,35 @@ TEST(BiquadCoefficients, NanFrequencyStaysNan) {
   EXPECT_FALSE(bq.set(BiquadShape::Peak, std::numeric_limits<float>::quiet_NaN(), 1.0f, 1.0f, 48000.0f));
 }
 
+// The flushing section step: what is not a normal number never reaches the output or the
+// states, and normal signals run the plain transposed direct form II.
+TEST(BiquadStepFlushed, FlushesOutputAndStates) {
+  BiquadCoefficients c;
+  ASSERT_TRUE(c.set(BiquadShape::LowPass, 1000.0f, 0.0f, 0.70710677f, 48000.0f));
+  struct Case {
+    const char* name;
+    float x;
+    float z1, z2;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Case k : {Case{"NaN input", nan, 0.1f, 0.05f}, Case{"infinite input", inf, 0.0f, 0.0f},
+                       Case{"NaN state", 0.5f, nan, 0.0f}, Case{"subnormal everywhere", 1e-40f, 1e-41f, 1e-42f}}) {
+    BiquadCoefficients s = c;
+    s.z1 = k.z1;
+    s.z2 = k.z2;
+    const float y = biquad_step_flushed(s, k.x);
+    EXPECT_TRUE(y == 0.0f || std::isnormal(y)) << k.name << ": " << y;
+    EXPECT_TRUE(s.z1 == 0.0f || std::isnormal(s.z1)) << k.name << ": " << s.z1;
+    EXPECT_TRUE(s.z2 == 0.0f || std::isnormal(s.z2)) << k.name << ": " << s.z2;
+    EXPECT_FALSE(std::signbit(y) && y == 0.0f) << k.name << ": flushed to +0";
+  }
+  BiquadCoefficients s = c;
+  const float y = biquad_step_flushed(s, 0.25f);
+  EXPECT_EQ(y, c.b0 * 0.25f);
+  EXPECT_EQ(s.z1, c.b1 * 0.25f - c.a1 * y);
+  EXPECT_EQ(s.z2, c.b2 * 0.25f - c.a2 * y);
+}
+
 }  // namespace
 }  // namespace brimholt::core

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -305,6 +306,29 @@ TEST(OutputMeter, MeasurementDoesNotDependOnCallSizes) {
   const Planar p = testing::noise(2, 48000 * 5 + 123, 0.5f, 9);
   const auto whole = measure_in_calls(p, p[0].size());
   for (std::size_t split : {1, 7, 64, 513}) EXPECT_EQ(measure_in_calls(p, split), whole) << "split " << split;
+}
+
+TEST(OutputMeter, AStereoStretchPublishesWhereFrameByFrameFeedingWould) {
+  // Stretches that end before, at and across publication points (4800 frames at 48 kHz): the
+  // readout after each one equals that of a meter fed the same frames one per call.
+  const Planar p = testing::noise(2, 48000 * 2, 0.5f, 10);
+  auto fed_readout = std::make_shared<MeterReadout>();
+  auto stretch_readout = std::make_shared<MeterReadout>();
+  OutputMeter fed = make_meter(48000, 2, fed_readout);
+  OutputMeter stretched = make_meter(48000, 2, stretch_readout);
+  std::size_t at = 0;
+  for (const std::size_t n : {100, 4700, 4800, 1, 9999, 0, 20000, 14000}) {
+    feed_frames(fed, p, at, n);
+    stretched.process_stereo(p[0].data() + at, p[1].data() + at, n);
+    at += n;
+    EXPECT_EQ(stretched.frames_in_block(), fed.frames_in_block()) << at;
+    EXPECT_EQ(stretch_readout->elapsed_seconds.load(), fed_readout->elapsed_seconds.load()) << at;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(stretch_readout->momentary.load()),
+              std::bit_cast<std::uint32_t>(fed_readout->momentary.load()))
+        << at;
+    EXPECT_EQ(stretch_readout->true_peak_max.load(), fed_readout->true_peak_max.load()) << at;
+  }
+  EXPECT_FALSE(std::isnan(stretch_readout->momentary.load()));
 }
 
 // Long calls measure many frames at once, short ones one frame at a time: samples whose

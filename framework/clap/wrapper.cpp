@@ -9,6 +9,7 @@
 #include "framework/clap/param_info.h"
 #include "framework/clap/state_stream.h"
 #include "framework/clap/transport.h"
+#include "framework/platform/editor_windows.h"
 #include "framework/plugin/guarded.h"
 #include "framework/plugin/log.h"
 #include "framework/plugin/task_executor.h"
@@ -234,7 +235,7 @@ const void* ClapPlugin::get_extension(const char* id) {
   if (name == CLAP_EXT_GUI) {
     // The editor is made on the main thread the first time a host asks; other threads see
     // what that found.
-    if (!initialized_.load(std::memory_order_acquire)) return nullptr;
+    if (!initialized_.load(std::memory_order_acquire) || !platform::embedded_editors_available()) return nullptr;
     const bool has_editor = on_main_thread() ? gui_->available() : gui_->known_available();
     return has_editor ? &GuiExtension::kGui : nullptr;
   }

@@ -62,10 +62,12 @@ void ParamSet::deserialize_fields(const FieldMap& fields) {
     if (key == EditorState::kFieldKey) {
       if (!editor_state->apply_json(text)) log_warn("Ignoring an editor state that does not parse");
     } else if (!read_field(key, text)) {
-      log_debug("Unknown serialized field name: {}", key);
+      report_unknown_field(key);
     }
   }
 }
+
+void ParamSet::report_unknown_field(std::string_view key) const { log_debug("Unknown serialized field name: {}", key); }
 
 ParamGroup::ParamGroup(ParamGroup& parent, GroupNames names, std::int32_t index)
     : ParamRows(parent.set(),

@@ -139,6 +139,9 @@ class ParamSet : public Params, public ParamRows {
   virtual void write_fields(FieldMap& /*fields*/) const {}
   // Applies one stored field; false when the key is not the product's.
   virtual bool read_field(std::string_view /*key*/, std::string_view /*text*/) { return false; }
+  // Reports a stored key nobody knows ("Unknown serialized field name: <key>"), at debug
+  // level unless the product logs it at another.
+  virtual void report_unknown_field(std::string_view key) const;
 
  private:
   friend class ParamRows;

@@ -111,6 +111,12 @@ class FrameRing {
   // may publish Capacity - out.size() - 1 frames during a copy before it counts as overrun:
   // keep out well below the capacity (half of it leaves an audio block's worth many times).
   std::optional<FrameRead> read_latest(std::span<T> out, int attempts = kDefaultReadAttempts) const noexcept {
+    return read_latest(out, attempts, [] {});
+  }
+  // The same with `after_copy` run after each attempt's copy, before its counters are read
+  // again: the seam through which a test plays a writer that overtakes the copy.
+  template <class AfterCopy>
+  std::optional<FrameRead> read_latest(std::span<T> out, int attempts, AfterCopy&& after_copy) const noexcept {
     const std::uint64_t length = out.size();
     if (length >= Capacity) return std::nullopt;
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -126,6 +132,7 @@ class FrameRing {
       std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(pad), T{});
       for (std::uint64_t i = 0; i < available; ++i)
         out[pad + i] = slots_[(w - available + i) & kMask].load();
+      after_copy();
       // The acquire loads keep these after the copy. Frame w - available + Capacity is the
       // first to overwrite a copied slot; a writer that reached it has published at least
       // that index.
@@ -139,6 +146,10 @@ class FrameRing {
   // The slot of frame `index` as it is found, staged or published, unchecked: a diagnostic
   // view that accepts a frame mixing two writes.
   T peek(std::uint64_t index) const noexcept { return slots_[index & kMask].template load<std::memory_order_relaxed>(); }
+  // The same slot with acquire loads, for readers that check their own copies as read_latest
+  // does: a later load of the write count cannot move before them, so a copy the writer
+  // overran shows in that count.
+  T peek_acquire(std::uint64_t index) const noexcept { return slots_[index & kMask].load(); }
 
   // A window of `Window` frames laid over the current run as a ring of its own, for views
   // that address frames by slot (Window a power of two, at most Capacity): the frame at

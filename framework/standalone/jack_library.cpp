@@ -1,10 +1,9 @@
 #include "framework/standalone/jack_library.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
 #include <vector>
 
+#include "framework/platform/dynamic_library.h"
 #include "framework/plugin/log.h"
 
 namespace brimholt::standalone {
@@ -18,7 +17,7 @@ void jack_info_line(const char* message) { plugin::log_trace("JACK: {}", message
 
 template <class Fn>
 bool resolve(void* handle, const char* symbol, Fn& slot, std::string* missing) {
-  slot = reinterpret_cast<Fn>(dlsym(handle, symbol));
+  slot = reinterpret_cast<Fn>(platform::library_symbol(handle, symbol));
   if (!slot && missing->empty()) *missing = symbol;
   return slot != nullptr;
 }
@@ -70,10 +69,10 @@ const JackApi* load_jack(std::string* error, const char* library_name) {
   for (const auto& l : loaded) {
     if (l->name == library_name) return &l->api;
   }
-  void* handle = dlopen(library_name, RTLD_NOW | RTLD_LOCAL);
+  std::string why;
+  void* handle = platform::open_library(library_name, &why);
   if (!handle) {
-    const char* why = dlerror();
-    if (error) *error = std::string("could not load ") + library_name + ": " + (why ? why : "unknown error");
+    if (error) *error = std::string("could not load ") + library_name + ": " + why;
     return nullptr;
   }
   auto entry = std::make_unique<Loaded>();
@@ -81,7 +80,7 @@ const JackApi* load_jack(std::string* error, const char* library_name) {
   std::string missing;
   if (!resolve_all(handle, entry->api, &missing)) {
     if (error) *error = std::string(library_name) + " has no " + missing;
-    dlclose(handle);
+    platform::close_library(handle);
     return nullptr;
   }
   entry->api.set_error_function(jack_error_line);

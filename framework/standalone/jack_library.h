@@ -42,8 +42,8 @@ struct JackApi {
   decltype(&::jack_midi_event_write) midi_event_write = nullptr;
 };
 
-// The library's soname on this platform.
-inline constexpr const char* kJackLibraryName = "libjack.so.0";
+// The library's name on this platform (libjack.so.0; libjack64.dll on Windows).
+extern const char* const kJackLibraryName;
 
 // Loads the library (once per process; later calls return the same table) and resolves
 // every function. nullptr with the reason when the library or a function is missing.

@@ -1,10 +1,10 @@
 #include "framework/standalone/standalone_host.h"
 
-#include <poll.h>
-
+#include <csignal>
 #include <cstring>
 #include <string>
 
+#include "framework/platform/wait.h"
 #include "framework/plugin/editor.h"
 #include "framework/plugin/log.h"
 #include "framework/plugin/task_executor.h"
@@ -109,9 +109,8 @@ int StandaloneHost::run(StopSignals& stop) {
 
   int status = 0;
   for (;;) {
-    pollfd fds[2] = {{stop.fd(), POLLIN, 0}, {-1, POLLIN, 0}};
-    if (editor.window) fds[1].fd = editor.window->event_fd();
-    poll(fds, 2, editor.window ? kWindowPollMs : kIdlePollMs);
+    platform::wait_readable({stop.fd(), editor.window ? editor.window->event_fd() : -1},
+                            editor.window ? kWindowPollMs : kIdlePollMs);
 
     if (stop.requested()) {
       plugin::log_info("Stopping on {}", signal_name(stop.signal_number()));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/platform/editor_windows.h"
 #include "framework/plugin/guarded.h"
 #include "framework/plugin/log.h"
 #include "framework/plugin/task_executor.h"
@@ -416,6 +417,7 @@ abi::tresult PluginObject::setComponentHandler(abi::IComponentHandler* handler) 
 
 abi::IPlugView* PluginObject::createView(abi::FIDString name) {
   if (name == nullptr || std::strcmp(name, abi::kViewTypeEditor) != 0) return nullptr;
+  if (!platform::embedded_editors_available()) return nullptr;
   // One editor window at a time: a second view would share the window another view has
   // open, so none is made until that view is removed.
   if (active_view_ != nullptr) {

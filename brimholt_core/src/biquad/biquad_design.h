@@ -5,6 +5,7 @@
 // [any thread] Pure computation; no allocation, no locks; real-time safe.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace brimholt::core {
@@ -43,5 +44,16 @@ struct BiquadCoefficients {
   // An all-zero record always designs on its first call.
   bool set(BiquadShape new_shape, float frequency_hz, float new_gain_db, float new_q, float sample_rate_hz) noexcept;
 };
+
+// One sample through the section in transposed direct form II, flushing the output and both
+// state words: what is not a normal finite number (zero, subnormal, infinite, NaN) becomes
+// +0, so a filter in a feedback loop never holds or returns a NaN or a denormal.
+inline float biquad_step_flushed(BiquadCoefficients& c, float x) noexcept {
+  const auto flush = [](float v) noexcept { return std::isnormal(v) ? v : 0.0f; };
+  const float y = flush(c.b0 * x + c.z1);
+  c.z1 = flush(c.b1 * x - c.a1 * y + c.z2);
+  c.z2 = flush(c.b2 * x - c.a2 * y);
+  return y;
+}
 
 }  // namespace brimholt::core

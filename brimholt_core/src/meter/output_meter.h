@@ -55,6 +55,20 @@ class OutputMeter {
     return process_block(channels);
   }
 
+  // Measures a stereo stretch as if it were fed one frame per call: the stretch is cut at
+  // each publication point, so the readout is published exactly where it would be. For a
+  // two-channel meter. A pending reset request is taken at each cut.
+  void process_stereo(const float* left, const float* right, std::uint64_t frames) noexcept {
+    while (frames > 0) {
+      const std::uint64_t n = frames < block_len_ - frames_in_block_ ? frames : block_len_ - frames_in_block_;
+      const std::span<const float> slices[2] = {{left, static_cast<std::size_t>(n)}, {right, static_cast<std::size_t>(n)}};
+      (void)process(slices);
+      left += n;
+      right += n;
+      frames -= n;
+    }
+  }
+
   std::uint32_t channel_count() const noexcept { return channels_; }
   std::uint32_t sample_rate_hz() const noexcept { return sample_rate_hz_; }
   std::uint64_t block_len() const noexcept { return block_len_; }  // frames per publication

@@ -58,21 +58,6 @@ void EqPlugin::reset() noexcept {
   meter_.reset();
 }
 
-void EqPlugin::meter_frames(const float* left, const float* right, std::uint32_t frames) noexcept {
-  // Fed up to each publication point, so the meter publishes exactly every block_len
-  // frames, as it would when fed one frame at a time.
-  while (frames > 0) {
-    const std::uint64_t room = meter_.block_len() - meter_.frames_in_block();
-    const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(frames, room));
-    const std::array<std::span<const float>, 2> slices{std::span<const float>(left, n),
-                                                       std::span<const float>(right, n)};
-    (void)meter_.process(slices);
-    left += n;
-    right += n;
-    frames -= n;
-  }
-}
-
 void EqPlugin::publish() noexcept {
   dynamic_offsets_->store_all(engine_.dynamic_gain_db());
   engine_.publish_telemetry(*telemetry_);
@@ -107,7 +92,7 @@ plugin::ProcessStatus EqPlugin::process(plugin::AudioBuffer& buffer, const plugi
     std::copy_n(l, n, raw_left_.data());
     std::copy_n(r, n, raw_right_.data());
     engine_.process(p, controls, raw_left_.data(), raw_right_.data(), l, r, n);
-    meter_frames(l, r, n);
+    meter_.process_stereo(l, r, n);
     // The ring keeps the input as the filters saw it: a non-finite sample is stored as 0,
     // so the analyser keeps showing the signal around it.
     for (std::uint32_t i = 0; i < n; ++i) {

@@ -58,7 +58,6 @@ class EqPlugin final : public plugin::Plugin {
  private:
   static constexpr std::uint32_t kSlice = 512;  // frames per engine call
 
-  void meter_frames(const float* left, const float* right, std::uint32_t frames) noexcept;
   void publish() noexcept;
 
   std::shared_ptr<core::MeterReadout> readout_;

@@ -12,7 +12,11 @@ extern "C" {
 #endif
 
 // Symbols a plug-in module exports.
+#if defined(_WIN32)
+#define CLAP_EXPORT __declspec(dllexport)
+#else
 #define CLAP_EXPORT __attribute__((visibility("default")))
+#endif
 
 typedef struct clap_version {
   uint32_t major;

@@ -1,12 +1,12 @@
 #include "framework/clap/tests/clap_test_host.h"
 
-#include <dlfcn.h>
-#include <poll.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
+
+#include "framework/platform/dynamic_library.h"
+#include "framework/platform/wait.h"
 
 namespace brimholt::clap::testing {
 
@@ -17,22 +17,20 @@ std::unique_ptr<PluginModule> PluginModule::open(const std::string& path, std::s
     if (error) *error = std::move(why);
     return nullptr;
   };
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
-    return fail("dlopen failed: " + std::string(why ? why : "unknown"));
-  }
-  const auto* entry = static_cast<const clap_plugin_entry_t*>(dlsym(handle, "clap_entry"));
+  std::string why;
+  void* handle = platform::open_library(path, &why);
+  if (!handle) return fail("dlopen failed: " + why);
+  const auto* entry = static_cast<const clap_plugin_entry_t*>(platform::library_symbol(handle, "clap_entry"));
   if (!entry) {
-    dlclose(handle);
+    platform::close_library(handle);
     return fail("no clap_entry symbol in " + path);
   }
   if (!clap_version_is_compatible(entry->clap_version)) {
-    dlclose(handle);
+    platform::close_library(handle);
     return fail("incompatible CLAP version in " + path);
   }
   if (!entry->init || !entry->init(path.c_str())) {
-    dlclose(handle);
+    platform::close_library(handle);
     return fail("clap_entry.init failed for " + path);
   }
   std::unique_ptr<PluginModule> module(new PluginModule);
@@ -52,7 +50,7 @@ std::unique_ptr<PluginModule> PluginModule::linked(const clap_plugin_entry_t& en
 
 PluginModule::~PluginModule() {
   if (entry_ && entry_->deinit) entry_->deinit();
-  if (handle_) dlclose(handle_);
+  if (handle_) platform::close_library(handle_);
 }
 
 const clap_plugin_factory_t* PluginModule::factory() const {
@@ -158,13 +156,12 @@ void TestHost::pump(const clap_plugin_t* plugin) {
   const auto* f =
       static_cast<const clap_plugin_posix_fd_support_t*>(plugin->get_extension(plugin, CLAP_EXT_POSIX_FD_SUPPORT));
   for (const auto& [fd, flags] : fds) {
-    pollfd p{fd, static_cast<short>(((flags & CLAP_POSIX_FD_READ) ? POLLIN : 0) | ((flags & CLAP_POSIX_FD_WRITE) ? POLLOUT : 0)),
-             0};
-    if (poll(&p, 1, 0) <= 0) continue;
+    const platform::Readiness r =
+        platform::readiness(fd, (flags & CLAP_POSIX_FD_READ) != 0, (flags & CLAP_POSIX_FD_WRITE) != 0);
     clap_posix_fd_flags_t ready = 0;
-    if (p.revents & POLLIN) ready |= CLAP_POSIX_FD_READ;
-    if (p.revents & POLLOUT) ready |= CLAP_POSIX_FD_WRITE;
-    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) ready |= CLAP_POSIX_FD_ERROR;
+    if (r.read) ready |= CLAP_POSIX_FD_READ;
+    if (r.write) ready |= CLAP_POSIX_FD_WRITE;
+    if (r.error) ready |= CLAP_POSIX_FD_ERROR;
     if (f && ready && loop_.fds.count(fd)) f->on_fd(plugin, fd, ready);
   }
 }

@@ -2,13 +2,13 @@
 // status consistency, rates, block sizes, reset and reactivation, channel counts, short aux
 // inputs and bursts of invalid or extreme input.
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
 
+#include "framework/platform/thread_clock.h"
 #include "framework/testing/offline_host.h"
 #include "framework/testing/torture/checks.h"
 #include "framework/testing/torture/torture_stream.h"
@@ -19,12 +19,6 @@ namespace {
 
 // -120 dBFS: hosts treat output below this as silence.
 constexpr float kQuiet = 1.0f / 1048576.0f;
-
-double thread_cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Processes `frames` in blocks of `block` and checks each; false (with a failure naming
 // `what`) at the first bad block.
@@ -89,7 +83,7 @@ void check_process_audio_basic(Context& ctx) {
 }
 
 // ---- process-audio-denormals: subnormal input gives no subnormal output and is not
-// markedly slower than noise (thread CPU time, best of several interleaved runs).
+// markedly slower than noise (the thread's work time, best of several interleaved runs).
 void check_process_audio_denormals(Context& ctx) {
   constexpr double kRate = 48000.0;
   constexpr std::uint32_t kBlock = 512;
@@ -108,12 +102,12 @@ void check_process_audio_denormals(Context& ctx) {
 
   double best_normal = 1e9, best_subnormal = 1e9;
   for (int round = 0; round < 5; ++round) {
-    double t0 = thread_cpu_seconds();
+    double t0 = platform::thread_work_seconds();
     ASSERT_TRUE(render_checked(*a, kFrames, kBlock, "noise input"));
-    best_normal = std::min(best_normal, thread_cpu_seconds() - t0);
-    t0 = thread_cpu_seconds();
+    best_normal = std::min(best_normal, platform::thread_work_seconds() - t0);
+    t0 = platform::thread_work_seconds();
     ASSERT_TRUE(render_checked(*b, kFrames, kBlock, "subnormal input"));
-    best_subnormal = std::min(best_subnormal, thread_cpu_seconds() - t0);
+    best_subnormal = std::min(best_subnormal, platform::thread_work_seconds() - t0);
   }
   // Generous: a product computing on subnormals runs ten or more times slower.
   EXPECT_LE(best_subnormal, 3.0 * best_normal + 0.002)
@@ -349,7 +343,8 @@ void check_aux_shorter_than_block(Context& ctx) {
 // infinities and subnormals must be read as silence: once the burst has left the latency-
 // aligned dry path, the output is that of the same input with zeros in their place, bit
 // for bit (while it passes, a product may silence the samples whose dry input was not
-// finite). After a full-scale burst, five seconds later the output is back to what an
+// finite). After a full-scale burst, five seconds later (or once the tail the product reports
+// has run out, up to a minute: a long echo rings on by design) the output is back to what an
 // instance that never saw the burst gives.
 void check_nonfinite_input_burst(Context& ctx) {
   constexpr double kRate = 48000.0;
@@ -358,6 +353,7 @@ void check_nonfinite_input_burst(Context& ctx) {
   constexpr std::uint64_t kBurstBegin = 48000 + 123;
   constexpr std::uint64_t kBurstEnd = kBurstBegin + 12007;
   constexpr std::uint64_t kSettle = 5 * 48000;
+  constexpr std::uint64_t kLongestSettle = 60 * 48000;
   constexpr std::uint64_t kWindow = 48000;
 
   for (const Signal kind : {Signal::NaN, Signal::PosInf, Signal::NegInf, Signal::NonFiniteMix, Signal::Denormal,
@@ -380,7 +376,7 @@ void check_nonfinite_input_burst(Context& ctx) {
     z->set_clean_input(true);
 
     const std::uint64_t last_burst_end = a->aux_port_count() > 0 ? aux_burst + 4801 : kBurstEnd;
-    const std::uint64_t total = last_burst_end + a->latency() + kSettle + kWindow;
+    std::uint64_t total = last_burst_end + a->latency() + kSettle + kWindow;
     std::mt19937 rng(ctx.seed("burst blocks"));
     while (a->position() < total) {
       const auto n = static_cast<std::uint32_t>(
@@ -393,6 +389,8 @@ void check_nonfinite_input_burst(Context& ctx) {
       ASSERT_FALSE(bad) << "the block at frame " << ra.start << " (burst from " << kBurstBegin << " to " << kBurstEnd
                         << "): " << *bad;
       ASSERT_LE(output_peak(*a), kBound) << "the block at frame " << ra.start << " is not bounded";
+      const std::uint64_t settle = std::clamp<std::uint64_t>(a->tail(), kSettle, kLongestSettle);
+      total = std::max(total, last_burst_end + a->latency() + settle + kWindow);
     }
 
     if (reads_as_silence(kind)) {
@@ -402,7 +400,8 @@ void check_nonfinite_input_burst(Context& ctx) {
       continue;
     }
     const double residual = residual_ratio(a->recorded(), z->recorded(), kWindow);
-    EXPECT_LE(residual, 1e-2) << "five seconds after a " << name << " burst the output is not back to normal: residual "
+    EXPECT_LE(residual, 1e-2) << "five seconds (or the reported tail) after a " << name
+                              << " burst the output is not back to normal: residual "
                               << 10.0 * std::log10(residual) << " dB against an instance that never saw the burst";
   }
 }

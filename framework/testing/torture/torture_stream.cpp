@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <barrier>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -95,8 +97,50 @@ bool run_stream(Driver& d, EventFuzzer& fuzz, const StreamOptions& o, std::strin
   return true;
 }
 
+namespace {
+
+// The two threads' meeting point, as std::barrier's arrive_and_wait and arrive_and_drop.
+// std::barrier itself is not used: where the system has no futex (Windows) GCC 12's
+// atomic waits it is built on can miss a wake-up and hang both threads.
+class StepBarrier {
+ public:
+  explicit StepBarrier(int parties) : expected_(parties) {}
+
+  void arrive_and_wait() {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t phase = phase_;
+    if (++arrived_ >= expected_) {
+      complete_phase();
+      return;
+    }
+    woken_.wait(lock, [&] { return phase_ != phase; });
+  }
+
+  // Arrives and leaves: later phases wait for one thread fewer.
+  void arrive_and_drop() {
+    std::lock_guard lock(mutex_);
+    --expected_;
+    if (arrived_ > 0 && arrived_ >= expected_) complete_phase();
+  }
+
+ private:
+  void complete_phase() {
+    arrived_ = 0;
+    ++phase_;
+    woken_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  int expected_;
+  int arrived_ = 0;
+  std::uint64_t phase_ = 0;
+};
+
+}  // namespace
+
 bool run_two_in_step(const std::function<bool(int, const std::function<void()>&)>& run) {
-  std::barrier<> step(2);
+  StepBarrier step(2);
   const std::function<void()> after_block = [&step] { step.arrive_and_wait(); };
   bool ok[2] = {false, false};
   auto work = [&](int i) {

@@ -15,6 +15,7 @@
 #include "framework/plugin/plugin.h"
 #include "framework/vst3/bus_layout.h"
 #include "framework/vst3/class_id.h"
+#include "framework/vst3/module_convention.h"
 #include "framework/vst3/tests/bundle_path.h"
 #include "framework/vst3/tests/test_host.h"
 #include "framework/vst3/text.h"
@@ -74,8 +75,8 @@ void fill_noise(BusBuffers& b, std::mt19937& rng) {
 
 TEST_F(BundleTest, ExportsOnlyTheEntryPointsAndReportsTheVendor) {
   EXPECT_NE(module_->symbol("GetPluginFactory"), nullptr);
-  EXPECT_NE(module_->symbol("ModuleEntry"), nullptr);
-  EXPECT_NE(module_->symbol("ModuleExit"), nullptr);
+  EXPECT_NE(module_->symbol(module_convention().entry), nullptr);
+  EXPECT_NE(module_->symbol(module_convention().exit), nullptr);
   // Framework internals stay hidden, so two of our bundles never bind to each other.
   EXPECT_EQ(module_->symbol("_ZN8brimholt6plugin19product_descriptionEv"), nullptr);
 

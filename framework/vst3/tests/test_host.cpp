@@ -1,12 +1,13 @@
 #include "framework/vst3/tests/test_host.h"
 
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <thread>
 
+#include "framework/platform/dynamic_library.h"
+#include "framework/vst3/module_convention.h"
 #include "framework/vst3/text.h"
 
 namespace brimholt::vst3::test_host {
@@ -274,8 +275,10 @@ bool PlugFrame::run_until(const std::function<bool()>& done, std::chrono::millis
 std::string bundle_binary(const std::string& bundle_path) {
   namespace fs = std::filesystem;
   const fs::path bundle(bundle_path);
-  if (bundle.extension() == ".so") return bundle_path;
-  return (bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so")).string();
+  const ModuleConvention& convention = module_convention();
+  if (bundle.extension() == convention.binary_suffix && !fs::is_directory(bundle)) return bundle_path;
+  return (bundle / "Contents" / convention.architecture_folder / (bundle.stem().string() + convention.binary_suffix))
+      .string();
 }
 
 std::unique_ptr<Module> Module::load(const std::string& path, std::string* error) {
@@ -285,16 +288,21 @@ std::unique_ptr<Module> Module::load(const std::string& path, std::string* error
   };
   const std::string binary = bundle_binary(path);
   std::unique_ptr<Module> m(new Module());
-  m->handle_ = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (m->handle_ == nullptr) return fail(std::string("dlopen failed: ") + dlerror());
-  using EntryFn = bool (*)(void*);
+  const ModuleConvention& convention = module_convention();
+  std::string why;
+  m->handle_ = platform::open_library(binary, &why);
+  if (m->handle_ == nullptr) return fail("dlopen failed: " + why);
+  using EntryWithHandleFn = bool (*)(void*);
+  using EntryFn = bool (*)();
   using FactoryFn = abi::IPluginFactory* (*)();
-  auto entry = reinterpret_cast<EntryFn>(m->symbol("ModuleEntry"));
+  void* entry = m->symbol(convention.entry);
   auto get_factory = reinterpret_cast<FactoryFn>(m->symbol("GetPluginFactory"));
-  if (entry == nullptr || get_factory == nullptr || m->symbol("ModuleExit") == nullptr) {
-    return fail("the module lacks GetPluginFactory, ModuleEntry or ModuleExit");
+  if (entry == nullptr || get_factory == nullptr || m->symbol(convention.exit) == nullptr) {
+    return fail(std::string("the module lacks GetPluginFactory, ") + convention.entry + " or " + convention.exit);
   }
-  if (!entry(m->handle_)) return fail("ModuleEntry failed");
+  const bool entered = convention.entry_takes_handle ? reinterpret_cast<EntryWithHandleFn>(entry)(m->handle_)
+                                                     : reinterpret_cast<EntryFn>(entry)();
+  if (!entered) return fail(std::string(convention.entry) + " failed");
   m->factory_ = get_factory();
   if (m->factory_ == nullptr) return fail("GetPluginFactory returned null");
   m->factory2_ = query<abi::IPluginFactory2>(m->factory_);
@@ -308,8 +316,8 @@ Module::~Module() {
   if (factory_) factory_->release();
   if (handle_) {
     using ExitFn = bool (*)();
-    if (auto exit_fn = reinterpret_cast<ExitFn>(symbol("ModuleExit"))) exit_fn();
-    dlclose(handle_);
+    if (auto exit_fn = reinterpret_cast<ExitFn>(symbol(module_convention().exit))) exit_fn();
+    platform::close_library(handle_);
   }
 }
 
@@ -323,7 +331,7 @@ abi::Uid Module::first_class_id() const {
   return id;
 }
 
-void* Module::symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+void* Module::symbol(const char* name) const { return platform::library_symbol(handle_, name); }
 
 // ---------------------------------------------------------------------------------------
 // Instance

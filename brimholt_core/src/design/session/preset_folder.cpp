@@ -1,24 +1,15 @@
 #include "brimholt_core/src/design/session/preset_folder.h"
 
-#include <cstdlib>
 #include <string>
 #include <system_error>
+
+#include "framework/platform/environment.h"
 
 namespace brimholt::core {
 
 namespace {
 
-std::optional<std::filesystem::path> env_path(const char* name) {
-#ifdef _WIN32
-  // The wide form: the variable's text as the system holds it, without a code-page round trip.
-  const std::wstring wide(name, name + std::char_traits<char>::length(name));
-  const wchar_t* value = _wgetenv(wide.c_str());
-#else
-  const char* value = std::getenv(name);
-#endif
-  if (value == nullptr || *value == 0) return std::nullopt;
-  return std::filesystem::path(value);
-}
+using platform::environment_path;
 
 std::filesystem::path product_folder(const std::filesystem::path& root, std::string_view product_id) {
   return root / "Brimholt" / "presets" / std::filesystem::path(std::u8string(product_id.begin(), product_id.end()));
@@ -28,13 +19,12 @@ std::filesystem::path product_folder(const std::filesystem::path& root, std::str
 
 PresetFolderEnvironment PresetFolderEnvironment::from_process() {
   PresetFolderEnvironment env;
-#ifdef _WIN32
-  env.windows = true;
-#else
-  env.xdg_data_home = env_path("XDG_DATA_HOME");
-  env.home = env_path("HOME");
-#endif
-  env.appdata = env_path("APPDATA");
+  env.windows = platform::windows_user_folders();
+  if (!env.windows) {
+    env.xdg_data_home = environment_path("XDG_DATA_HOME");
+    env.home = environment_path("HOME");
+  }
+  env.appdata = environment_path("APPDATA");
   std::error_code ec;
   env.temp_folder = std::filesystem::temp_directory_path(ec);
   return env;

@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <cerrno>
+#include <csignal>
 
 #include "framework/plugin/log.h"
 
@@ -36,7 +37,12 @@ extern "C" void on_stop_signal(int signal) {
 
 }  // namespace
 
-StopSignals::StopSignals() {
+struct StopSignals::Previous {
+  struct sigaction on_int {};
+  struct sigaction on_term {};
+};
+
+StopSignals::StopSignals() : previous_(std::make_unique<Previous>()) {
   assert(g_write_fd.load() < 0 && "one StopSignals at a time");
   int fds[2] = {-1, -1};
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -53,13 +59,13 @@ StopSignals::StopSignals() {
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, &previous_int_);
-  sigaction(SIGTERM, &action, &previous_term_);
+  sigaction(SIGINT, &action, &previous_->on_int);
+  sigaction(SIGTERM, &action, &previous_->on_term);
 }
 
 StopSignals::~StopSignals() {
-  sigaction(SIGINT, &previous_int_, nullptr);
-  sigaction(SIGTERM, &previous_term_, nullptr);
+  sigaction(SIGINT, &previous_->on_int, nullptr);
+  sigaction(SIGTERM, &previous_->on_term, nullptr);
   g_write_fd.store(-1);
   if (read_fd_ >= 0) close(read_fd_);
   if (write_fd_ >= 0) close(write_fd_);

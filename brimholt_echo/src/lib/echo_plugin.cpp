@@ -1,0 +1,177 @@
+#include "brimholt_echo/src/lib/echo_plugin.h"
+
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "brimholt_core/src/numeric/saturating_cast.h"
+#include "brimholt_echo/src/dsp/engine/phrase_clock.h"
+#include "framework/plugin/log.h"
+
+namespace brimholt::echo {
+
+namespace {
+
+core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& readout) {
+  auto m = core::OutputMeter::create(static_cast<std::uint32_t>(EchoPlugin::kDefaultSampleRate), 2, readout);
+  if (!m) plugin::fatal(std::string("valid default meter: ").append(core::meter_error_name(m.error())));
+  return std::move(m).value();
+}
+
+template <class T>
+std::optional<double> as_double(const std::optional<T>& v) {
+  return v ? std::optional<double>(static_cast<double>(*v)) : std::nullopt;
+}
+
+BlockTransport block_transport(const plugin::Transport& t) {
+  BlockTransport b;
+  b.tempo = t.tempo;
+  b.position_beats = t.pos_beats;
+  b.position_seconds = t.pos_seconds;
+  b.position_samples = as_double(t.pos_samples);
+  b.loop_start_beats = t.loop_start_beats;
+  b.loop_end_beats = t.loop_end_beats;
+  b.loop_start_seconds = t.loop_start_seconds;
+  b.loop_end_seconds = t.loop_end_seconds;
+  b.loop_start_samples = as_double(t.loop_start_samples);
+  b.loop_end_samples = as_double(t.loop_end_samples);
+  b.sample_rate = t.sample_rate;
+  b.playing = t.playing;
+  return b;
+}
+
+}  // namespace
+
+EchoControls default_controls() noexcept { return EchoControls{}; }
+
+EchoPlugin::EchoPlugin()
+    : readout_(std::make_shared<core::MeterReadout>()),
+      params_(std::make_shared<EchoParams>()),
+      meter_(make_default_meter(readout_)),
+      engine_(kDefaultSampleRate),
+      waveform_(std::make_shared<WaveformCapture>()),
+      display_(std::make_shared<EchoDisplayState>()) {}
+
+bool EchoPlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConfig& config,
+                            plugin::InitContext& context) {
+  context.set_latency_samples(0);
+  const double rate = static_cast<double>(config.sample_rate);
+  const double rounded = std::max(std::round(rate), 16.0);
+  auto m = core::OutputMeter::create(core::saturating_cast<std::uint32_t>(rounded), 2, readout_);
+  if (!m) {
+    plugin::log_error("Failed to initialize OutputMeter: {}", core::meter_error_name(m.error()));
+    return false;
+  }
+  meter_ = std::move(m).value();
+  engine_ = EchoEngine(static_cast<float>(rate));
+  waveform_->set_sample_rate(static_cast<float>(rate));
+  waveform_->clear();
+  return true;
+}
+
+void EchoPlugin::reset() noexcept {
+  engine_.reset();
+  meter_.reset();
+  waveform_->clear();
+  display_->phrase_phase.store(-1.0f, std::memory_order_relaxed);
+}
+
+plugin::ProcessStatus EchoPlugin::process(plugin::AudioBuffer& buffer, const plugin::AuxBuffers&,
+                                          plugin::ProcessContext& context) noexcept {
+  EchoParams& p = *params_;
+  EchoDisplayState& display = *display_;
+  const std::uint32_t frames = buffer.samples();
+  const std::uint32_t channels = buffer.channels();
+
+  // 1. Transport, once per block.
+  const plugin::Transport& transport = context.transport();
+  const BlockTransport bt = block_transport(transport);
+  const bool host_tempo_valid = tempo_valid(bt.tempo);
+  const BeatGrid grid = beat_grid(bt, engine_.tempo_bpm());
+
+  // The plain values hold for the block: the framework splits blocks at their changes.
+  EchoControls c = default_controls();
+  c.host_tempo_valid = host_tempo_valid;
+  c.host_tempo = host_tempo_valid ? static_cast<float>(*bt.tempo) : 0.0f;
+  c.time_ms = p.time.value();
+  c.manual_bpm = p.manual_bpm.value();
+  c.delay_start = p.delay_start.value();
+  c.phrase_beats = p.phrase_beats.value();
+  c.phrase_origin_beats = p.phrase_origin_beats.value();
+  c.phrase_duration_ms = p.phrase_duration_ms.value();
+  c.trigger_count = display.trigger_count.load(std::memory_order_relaxed);
+  c.sync = p.sync.value();
+  c.ping_pong = p.ping_pong.value();
+  c.bypass = p.bypass.value();
+  c.delta = p.delta.value();
+  c.manual_bpm_mode = p.manual_bpm_mode.value();
+  c.phrase_clock_host = p.phrase_clock.value() == 1;
+  c.playing = bt.playing;
+  const std::int32_t division = p.division.value();
+  c.division = static_cast<std::uint8_t>(division >= 0 && division < 7 ? division : 0);
+
+  float* left = channels > 0 ? buffer.channel(0) : nullptr;
+  float* right = channels > 1 ? buffer.channel(1) : nullptr;
+  WaveformCapture& waveform = *waveform_;
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    c.modulation_rate_hz = p.modulation_rate.smoothed.next();
+    c.modulation_depth_ms = p.modulation_depth_ms.smoothed.next();
+    c.feedback = p.feedback.smoothed.next();
+    c.mix = p.mix.smoothed.next();
+    c.drive = p.drive.smoothed.next();
+    c.low_cut_hz = p.low_cut.smoothed.next();
+    c.high_cut_hz = p.high_cut.smoothed.next();
+    c.output_db = p.output.smoothed.next();
+    const BeatPosition beat = beat_at(grid, i);
+    c.beat_valid = beat.valid;
+    c.beat_position = beat.beats;
+
+    const core::StereoFrame in{left ? left[i] : 0.0f, right ? right[i] : 0.0f};
+    const core::StereoFrame out = engine_.process_frame(in, c);
+    if (left) left[i] = out.left;
+    if (right) right[i] = out.right;
+
+    waveform.push(in, out);
+    const std::array<std::span<const float>, 2> slices{std::span<const float>(&out.left, 1),
+                                                       std::span<const float>(&out.right, 1)};
+    (void)meter_.process(std::span(slices.data(), 2));
+  }
+
+  // 7. Publication and tail (an empty block uses the default controls).
+  if (frames == 0) c = default_controls();
+  display.tempo_bpm.store(engine_.tempo_bpm(), std::memory_order_relaxed);
+  display.host_tempo_valid.store(host_tempo_valid ? 1u : 0u, std::memory_order_relaxed);
+  display.phrase_phase.store(engine_.phrase_valid() ? engine_.phrase_phase() : -1.0f, std::memory_order_relaxed);
+  display.effective_delay_ms.store(delay_target_ms(c, engine_.tempo_bpm()), std::memory_order_relaxed);
+  return plugin::ProcessStatus::tail(engine_.tail_samples(c));
+}
+
+std::unique_ptr<plugin::Editor> EchoPlugin::editor(plugin::TaskExecutor&) { return nullptr; }
+
+}  // namespace brimholt::echo
+
+namespace brimholt::plugin {
+
+const PluginDescription& product_description() {
+  static const PluginDescription description = [] {
+    PluginDescription d;
+    d.id = BRIMHOLT_PRODUCT_ID;
+    d.name = "Brimholt Echo";
+    d.vendor = "Brimholt";
+    d.url = "https://brimholt.audio";
+    d.email = "support@brimholt.audio";
+    d.version = "0.6.1";
+    d.clap_id = "audio.brimholt.echo";
+    d.clap_description = "Stereo Filtered & Saturating Feedback Delay Plugin";
+    d.clap_features = {"audio-effect", "delay", "stereo"};
+    d.vst3_class_id = "BrimholtEcho0000";
+    d.vst3_subcategories = "Fx|Delay|Stereo";
+    d.audio_layouts = {AudioLayout{}};
+    d.midi_input = false;
+    d.create = [] { return std::make_unique<echo::EchoPlugin>(); };
+    return d;
+  }();
+  return description;
+}
+
+}  // namespace brimholt::plugin
