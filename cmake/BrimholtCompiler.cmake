@@ -5,8 +5,8 @@ target_compile_options(brimholt_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused
   -Woverloaded-virtual -Wdouble-promotion -Wformat=2
   -Wimplicit-fallthrough -Werror
-  # GCC 12 reports false positives of these inside libstdc++.
-  -Wno-restrict -Wno-stringop-overflow -Wno-array-bounds)
+  # GCC 12 reports false positives of these inside libstdc++ (clang has no such options).
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict -Wno-stringop-overflow -Wno-array-bounds>)
 
 # Floating point: no fast-math, no contraction, so the single-precision figures the
 # signal paths are built around come out the same on every machine.

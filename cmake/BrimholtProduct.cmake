@@ -18,6 +18,8 @@
 # BRIMHOLT_TEST_PRODUCTS), which the host-scanner and torture tests and the benchmarks
 # read. BROKEN (with TEST_ONLY) marks a deliberately broken fixture: it is recorded in
 # BRIMHOLT_BROKEN_PRODUCTS instead, so the suites that every product must pass leave it out.
+# A fuzz build (-DBRIMHOLT_FUZZ=ON, cmake/BrimholtFuzz.cmake) gives every recorded product
+# its fuzz targets; fuzz fixtures add themselves to BRIMHOLT_FUZZ_FIXTURES.
 #
 # HEAVY_STATE names a plug-in state (JSON, as hosts store it; relative to the calling
 # CMakeLists.txt) that makes the product work hardest; the torture suite runs its

@@ -39,9 +39,9 @@ void fill_param_info(const plugin::ParamEntry& entry, std::uint32_t host_id, cla
   info.cookie = nullptr;
   copy_text(p.name(), info.name, sizeof info.name);
   copy_text(entry.group, info.module, sizeof info.module);
-  info.min_value = p.preview_plain(0.0f);
-  info.max_value = p.preview_plain(1.0f);
-  info.default_value = p.default_plain_value();
+  info.min_value = static_cast<double>(p.preview_plain(0.0f));
+  info.max_value = static_cast<double>(p.preview_plain(1.0f));
+  info.default_value = static_cast<double>(p.default_plain_value());
 }
 
 }  // namespace brimholt::clap

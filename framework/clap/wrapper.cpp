@@ -312,7 +312,7 @@ bool ClapPlugin::param_info(std::uint32_t index, clap_param_info_t& info) const 
 bool ClapPlugin::param_value(clap_id id, double& value) const {
   const plugin::Param* p = param_by_host_id(id);
   if (!p) return false;
-  value = p->plain_value();
+  value = static_cast<double>(p->plain_value());
   return true;
 }
 
@@ -328,7 +328,7 @@ bool ClapPlugin::param_text_to_value(clap_id id, const char* text, double& value
   if (!p || !text) return false;
   const auto plain = p->string_to_plain_value(text);
   if (!plain) return false;
-  value = *plain;
+  value = static_cast<double>(*plain);
   return true;
 }
 
@@ -382,7 +382,7 @@ void ClapPlugin::emit_gui_edits(const clap_output_events_t* out) noexcept {
         e.port_index = -1;
         e.channel = -1;
         e.key = -1;
-        e.value = edit->plain;
+        e.value = static_cast<double>(edit->plain);
         pushed = out->try_push(out, &e.header);
       } else {
         clap_event_param_gesture_t e{};

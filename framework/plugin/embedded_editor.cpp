@@ -31,12 +31,12 @@ float EmbeddedEditor::scale() const {
 }
 
 PixelSize EmbeddedEditor::to_pixels(EditorSize logical) const {
-  const double s = scale();
+  const double s = static_cast<double>(scale());
   return {clamp_side(logical.width * s), clamp_side(logical.height * s)};
 }
 
 EditorSize EmbeddedEditor::to_logical(PixelSize pixels) const {
-  const double s = scale();
+  const double s = static_cast<double>(scale());
   const auto side = [s](std::uint32_t v) {
     return clamp_side(static_cast<double>(std::min(v, kMaxSidePixels)) / s);
   };

@@ -49,7 +49,23 @@ struct Value {
   std::optional<float> as_f32() const;
   std::optional<std::int32_t> as_i32() const;
   std::optional<std::uint32_t> as_u32() const;
+
+  // Declared here and defaulted below the class: defining them implicitly inside it would
+  // need Member complete while Value is not (clang with libstdc++ refuses that).
+  Value();
+  Value(const Value&);
+  Value(Value&&) noexcept;
+  Value& operator=(const Value&);
+  Value& operator=(Value&&) noexcept;
+  ~Value();
 };
+
+inline Value::Value() = default;
+inline Value::Value(const Value&) = default;
+inline Value::Value(Value&&) noexcept = default;
+inline Value& Value::operator=(const Value&) = default;
+inline Value& Value::operator=(Value&&) noexcept = default;
+inline Value::~Value() = default;
 
 // Default nesting limit of documents we read.
 inline constexpr std::size_t kDefaultMaxDepth = 128;

@@ -345,7 +345,7 @@ abi::tresult PluginObject::getParameterInfo(abi::int32 param_index, abi::Paramet
   while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
   copy_text(unit, info.units);
   info.step_count = p.step_count();
-  info.default_normalized_value = p.default_normalized_value();
+  info.default_normalized_value = static_cast<abi::ParamValue>(p.default_normalized_value());
   info.unit_id = abi::kRootUnitId;
   info.flags = abi::ParameterInfo::kCanAutomate;
   if (p.kind() == plugin::ParamKind::Enum) info.flags |= abi::ParameterInfo::kIsList;
@@ -377,7 +377,7 @@ abi::tresult PluginObject::getParamValueByString(abi::ParamID id, abi::TChar* st
   return plugin::guarded("VST3", "getParamValueByString", abi::kResultFalse, [&] {
     const auto parsed = p->string_to_normalized_value(to_utf8(string, 1024));
     if (!parsed) return abi::kResultFalse;
-    value_normalized = *parsed;
+    value_normalized = static_cast<abi::ParamValue>(*parsed);
     return abi::kResultOk;
   });
 }
@@ -463,7 +463,7 @@ void PluginObject::gui_begin_edit(std::size_t index) {
 }
 
 void PluginObject::gui_edit(std::size_t index, float normalized) {
-  if (handler_) handler_->performEdit(instance_->params().host_id(index), normalized);
+  if (handler_) handler_->performEdit(instance_->params().host_id(index), static_cast<abi::ParamValue>(normalized));
 }
 
 void PluginObject::gui_end_edit(std::size_t index) {

@@ -201,7 +201,9 @@ constexpr std::size_t kSpan = 64;
 // intrinsics as uninitialised.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // The true-peak interpolator for frames buf[kHistory .. kHistory + n), buf[0 .. kHistory)
 // holding the samples before them: the window of frame t is buf[t .. t + 11]. Each frame's
 // four phases are computed exactly as interpolate() computes them (same products, same

@@ -55,7 +55,7 @@ EchoPlugin::EchoPlugin()
 bool EchoPlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConfig& config,
                             plugin::InitContext& context) {
   context.set_latency_samples(0);
-  const double rate = config.sample_rate;
+  const double rate = static_cast<double>(config.sample_rate);
   const double rounded = std::max(std::round(rate), 16.0);
   auto m = core::OutputMeter::create(core::saturating_cast<std::uint32_t>(rounded), 2, readout_);
   if (!m) {

@@ -288,7 +288,10 @@ void EqEngine::sanitize(const float* in_left, const float* in_right, std::uint32
     input_[f + 2].v = _mm_cvtps_pd(hi);
     input_[f + 3].v = _mm_cvtps_pd(_mm_movehl_ps(hi, hi));
   }
-  for (; f < count; ++f) input_[f] = lanes(core::finite_or_zero(in_left[f]), core::finite_or_zero(in_right[f]));
+  for (; f < count; ++f) {
+    input_[f] = lanes(static_cast<double>(core::finite_or_zero(in_left[f])),
+                      static_cast<double>(core::finite_or_zero(in_right[f])));
+  }
 }
 
 void EqEngine::mix(bool bypass, bool delta, const float* in_left, const float* in_right, float* out_left,

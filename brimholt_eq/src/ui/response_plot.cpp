@@ -280,7 +280,7 @@ void response_plot(gui::Ui& ui, gui::Rect section, ResponsePlotInputs& in) {
       for (std::size_t m = 0; m < kResponseTracePoints; ++m) {
         const float t = static_cast<float>(m) / kLastPoint;
         const float f = kPlotMinFrequencyHz * std::pow(decades, t);
-        const double gain = telemetry->response_db(f, in.sample_rate_hz);
+        const double gain = telemetry->response_db(static_cast<double>(f), static_cast<double>(in.sample_rate_hz));
         points.push_back({rect.left() + t * rect.width(), g.y_of_response_db(static_cast<float>(gain))});
       }
       trace_painter.line(points, trace_stroke(2.5f, in.secondary));

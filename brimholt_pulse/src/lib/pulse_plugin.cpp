@@ -49,7 +49,7 @@ BlockTransport read_block_transport(const plugin::Transport& t) noexcept {
   if (t.tempo && std::isfinite(*t.tempo) && *t.tempo > 1.0) {
     // A tempo beyond the float range becomes infinity (a plain conversion would be undefined),
     // which the engine then does not take.
-    constexpr double kMaxFloat = std::numeric_limits<float>::max();
+    constexpr double kMaxFloat = static_cast<double>(std::numeric_limits<float>::max());
     b.host_tempo = *t.tempo > kMaxFloat ? std::numeric_limits<float>::infinity() : static_cast<float>(*t.tempo);
     tempo = *b.host_tempo;
   }

@@ -22,7 +22,8 @@ gui::Response parameter_slider(gui::Ui& ui, const plugin::ParamSetter& setter, c
   // Layout: allocate the rect and sense it.
   const float height = ui.style().spacing.interact_size.y;
   auto [rect, response] = ui.allocate_exact_size({width, height}, gui::Sense::click_and_drag());
-  const auto value_at = [&rect](float x) { return std::clamp((x - rect.left()) / rect.width(), 0.0f, 1.0f); };
+  const gui::Rect area = rect;  // a lambda may not capture a structured binding (clang)
+  const auto value_at = [&area](float x) { return std::clamp((x - area.left()) / area.width(), 0.0f, 1.0f); };
 
   // Behaviour: edit the parameter through the setter, one gesture per drag or click.
   if (response.double_clicked()) {

@@ -195,7 +195,9 @@ __attribute__((target("avx"))) void DetectorBank::tick_avx(const Lanes* x, std::
 // intrinsics as uninitialised.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx512f"))) void DetectorBank::tick_avx512(const Lanes* x, std::uint32_t n) noexcept {
   const __m512d huge = _mm512_set1_pd(1.7976931348623157e308);
   const __m512d tiny = _mm512_set1_pd(1e-30);

@@ -252,7 +252,9 @@ __attribute__((target("avx"))) void FilterBank::run_avx(const Lanes* input, std:
 // intrinsics as uninitialised.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 namespace {
 
 // The steady part of a chunk for Q quads (every section active in every step): states and

@@ -107,8 +107,8 @@ core::StereoFrame NullEngine::process_frame(core::StereoFrame main, std::optiona
                                    core::zero_if_not_normal(main_aligned.right + k * reference_aligned.right)};
 
   // 12. Non-overlapping, unsmoothed windows; the value holds between window ends.
-  const double rl = residual.left;
-  const double rr = residual.right;
+  const double rl = static_cast<double>(residual.left);
+  const double rr = static_cast<double>(residual.right);
   rms_sum_ += rl * rl + rr * rr;
   if (++rms_count_ >= rms_window_) {
     rms_ = static_cast<float>(std::sqrt(rms_sum_ / (2.0 * static_cast<double>(rms_count_))));
