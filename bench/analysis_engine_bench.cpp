@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
   Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
-  std::printf("\nAnalysis engine, stereo frame at 48 kHz, 512-frame blocks, 20 s of noise (fastest repetition, CPU time):\n");
+  std::printf(
+      "\nAnalysis engine, stereo frame at 48 kHz, 512-frame blocks, 20 s of noise (fastest repetition, CPU time):\n");
   for (const auto& [name, ns] : recorder.ns_per_frame)
     std::printf("  %-28s %8.1f ns/frame  %8.0fx realtime\n", name.c_str(), ns, 1e9 / (ns * kRate));
   std::printf("Peers, whole plug-ins (the engine is one part of ours), same input, fastest of 5 runs:\n");

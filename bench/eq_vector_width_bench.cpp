@@ -110,9 +110,8 @@ void engine_alone(benchmark::State& state, bool heavy, eq::VectorWidth w) {
   eq::EqParams& params = *p.eq->eq_params();
   eq::EqEngine engine(static_cast<float>(kRate));
   engine.set_vector_width(w);
-  const eq::BlockControls controls{
-      static_cast<std::uint64_t>(std::clamp(params.active_bands_count.value(), 0, 12)), params.bypass.value(),
-      params.delta.value()};
+  const eq::BlockControls controls{static_cast<std::uint64_t>(std::clamp(params.active_bands_count.value(), 0, 12)),
+                                   params.bypass.value(), params.delta.value()};
   std::vector<float> left(kBlock), right(kBlock);
   auto run = [&](std::size_t frames) {
     for (std::size_t i = 0; i + kBlock <= frames; i += kBlock) {
@@ -152,9 +151,8 @@ int main(int argc, char** argv) {
         if (eq::supported_width(w) != w) continue;  // the processor lacks these vectors
         const std::string name = std::string(what) + "/" + state_name + "/" + width_name(w);
         order.push_back(name);
-        auto* b = std::string(what) == "process"
-                      ? benchmark::RegisterBenchmark(name.c_str(), whole_process, heavy, w)
-                      : benchmark::RegisterBenchmark(name.c_str(), engine_alone, heavy, w);
+        auto* b = std::string(what) == "process" ? benchmark::RegisterBenchmark(name.c_str(), whole_process, heavy, w)
+                                                 : benchmark::RegisterBenchmark(name.c_str(), engine_alone, heavy, w);
         b->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
       }
     }
@@ -163,8 +161,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
 
-  std::printf("\nEqualiser by vector width, 48 kHz, stereo, 512-frame blocks, 20 s of noise "
-              "(fastest repetition, CPU time):\n");
+  std::printf(
+      "\nEqualiser by vector width, 48 kHz, stereo, 512-frame blocks, 20 s of noise "
+      "(fastest repetition, CPU time):\n");
   for (const std::string& name : order) {
     const auto it = recorder.best_seconds.find(name);
     if (it == recorder.best_seconds.end()) continue;

@@ -56,7 +56,8 @@ void ours_512_frame_chunks(benchmark::State& state) {
 void libebur128_512_frame_chunks(benchmark::State& state) {
   const auto& n = noise();
   for (auto _ : state) {
-    ebur128_state* st = ebur128_init(2, kRate, EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    ebur128_state* st =
+        ebur128_init(2, kRate, EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
     for (std::size_t i = 0; i < kFrames; i += kChunk) {
       ebur128_add_frames_float(st, &n.interleaved[2 * i], kChunk);
     }

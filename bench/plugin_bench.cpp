@@ -75,9 +75,8 @@ void fail(benchmark::State& state, const char* why) { state.SkipWithError(why); 
 
 void report_frames(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kFrames));
-  state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(kFrames) / kRate,
-                         benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(kFrames) / kRate, benchmark::Counter::kIsRate);
 }
 
 // ---- through the .clap, as a host runs it
@@ -152,10 +151,12 @@ void through_instance(benchmark::State& state, bool heavy) {
 
   auto run = [&](std::size_t frames) {
     for (std::size_t i = 0; i + kBlock <= frames; i += kBlock) {
-      for (std::uint32_t c = 0; c < channels; ++c) std::copy_n(c % 2 ? &n.right[i] : &n.left[i], kBlock, storage[c].data());
+      for (std::uint32_t c = 0; c < channels; ++c)
+        std::copy_n(c % 2 ? &n.right[i] : &n.left[i], kBlock, storage[c].data());
       for (std::size_t a = 0; a < aux.size(); ++a) {
         aux_spans[a].assign(layout.aux_input_channels[a], std::span<const float>());
-        for (std::size_t c = 0; c < aux_spans[a].size(); ++c) aux_spans[a][c] = {c % 2 ? &n.right[i] : &n.left[i], kBlock};
+        for (std::size_t c = 0; c < aux_spans[a].size(); ++c)
+          aux_spans[a][c] = {c % 2 ? &n.right[i] : &n.left[i], kBlock};
         aux[a].channels = aux_spans[a];
       }
       benchmark::DoNotOptimize(instance.process(buffer, plugin::AuxBuffers{aux}, transport, {}, {}));
@@ -187,7 +188,8 @@ void editor_frame(benchmark::State& state) {
   for (auto& ch : storage) ptrs.push_back(ch.data());
   plugin::AudioBuffer buffer(ptrs.data(), layout.main_output_channels, kBlock);
   for (std::size_t i = 0; i + kBlock <= kRate; i += kBlock) {
-    for (std::size_t c = 0; c < storage.size(); ++c) std::copy_n(c % 2 ? &n.right[i] : &n.left[i], kBlock, storage[c].data());
+    for (std::size_t c = 0; c < storage.size(); ++c)
+      std::copy_n(c % 2 ? &n.right[i] : &n.left[i], kBlock, storage[c].data());
     instance.process(buffer, {}, plugin::Transport{}, {}, {});
   }
   harness->run_frames(10);  // fonts and first-frame work
@@ -268,15 +270,21 @@ int main(int argc, char** argv) {
   if (heavy) states.push_back({"heavy", true});
   for (const auto& [name, is_heavy] : states) {
     benchmark::RegisterBenchmark(("clap/" + name).c_str(), through_clap, is_heavy)
-        ->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5)
+        ->Repetitions(5);
     benchmark::RegisterBenchmark(("direct/" + name).c_str(), through_instance, is_heavy)
-        ->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5)
+        ->Repetitions(5);
   }
 #if defined(BRIMHOLT_BENCH_EDITOR)
   const bool editor = has_editor();
   if (editor) {
     benchmark::RegisterBenchmark("editor_frame/1600x900", editor_frame)
-        ->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(5);
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(0.5)
+        ->Repetitions(5);
   }
 #endif
   Recorder recorder;
@@ -290,7 +298,8 @@ int main(int argc, char** argv) {
   for (const auto& [name, seconds] : recorder.best_seconds) {
     if (name.rfind("editor_frame", 0) == 0) continue;
     const double ns = seconds * 1e9 / static_cast<double>(kFrames);
-    std::printf("  %-16s %9.1f ns/frame  %9.1fx realtime\n", name.c_str(), ns, static_cast<double>(kFrames) / kRate / seconds);
+    std::printf("  %-16s %9.1f ns/frame  %9.1fx realtime\n", name.c_str(), ns,
+                static_cast<double>(kFrames) / kRate / seconds);
     if (name == (heavy ? "clap/heavy" : "clap/default")) same_job = {{name, ns}};
   }
   if (!heavy) std::printf("  (no heavy state: the product gives none to brimholt_add_product)\n");

@@ -47,10 +47,14 @@ bool parse_hex(const std::string& text, std::uint32_t& out) {
   std::uint32_t v = 0;
   for (char c : text) {
     v <<= 4;
-    if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
-    else if (c >= 'A' && c <= 'F') v |= static_cast<std::uint32_t>(c - 'A' + 10);
-    else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
-    else return false;
+    if (c >= '0' && c <= '9')
+      v |= static_cast<std::uint32_t>(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      v |= static_cast<std::uint32_t>(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f')
+      v |= static_cast<std::uint32_t>(c - 'a' + 10);
+    else
+      return false;
   }
   if (v > 0x10FFFF) return false;
   out = v;
@@ -117,8 +121,8 @@ bool read_property(const std::string& path, const std::string& property, std::ve
 }
 
 struct UnicodeData {
-  std::vector<Range> numbers;                            // Nd, Nl, No
-  std::map<std::uint32_t, std::uint32_t> uppercase;      // simple upper-case mapping
+  std::vector<Range> numbers;                        // Nd, Nl, No
+  std::map<std::uint32_t, std::uint32_t> uppercase;  // simple upper-case mapping
 };
 
 // UnicodeData.txt: "code;name;category;...;uppercase;lowercase;titlecase". Large blocks are
@@ -226,7 +230,6 @@ void write_ranges(std::ostringstream& out, const char* name, const std::vector<R
   if (column != 0) out << "\n";
   out << "};\n\n";
 }
-
 
 }  // namespace
 

@@ -16,7 +16,8 @@ namespace {
 constexpr float kRate = 48000.0f;
 
 struct Rig {
-  explicit Rig(AnalysisKind kind, AnalysisSettings s = {}) : shared(AnalysisShared::create(kind)), engine(kRate, kind, shared) {
+  explicit Rig(AnalysisKind kind, AnalysisSettings s = {})
+      : shared(AnalysisShared::create(kind)), engine(kRate, kind, shared) {
     settings = s;
     engine.configure(settings);
   }
@@ -316,7 +317,8 @@ TEST(AnalysisFreeze, OnlyAuxClipsPeaksAndOnsetsArePublishedAndLeavingRestarts) {
   r.settings.freeze = true;
   r.engine.configure(r.settings);
   r.engine.set_transport(90.0f, 1.5);
-  for (std::uint64_t n = 0; n < 9600; ++n) r.engine.push_frame(n == 7 ? 1.0f : 0.0f, 0.0f, AuxFrame{n % 2 == 0, 0.1f, 0.1f});
+  for (std::uint64_t n = 0; n < 9600; ++n)
+    r.engine.push_frame(n == 7 ? 1.0f : 0.0f, 0.0f, AuxFrame{n % 2 == 0, 0.1f, 0.1f});
   EXPECT_EQ(r.shared->history_written.load(), history);
   EXPECT_EQ(r.shared->spectrum_sequence.load(), sequence);
   EXPECT_EQ(r.shared->stats_written.load(), 1u);
@@ -397,10 +399,12 @@ TEST(AnalysisNonFinite, ABurstOnMainAndAuxLeavesEverythingFinite) {
   }
   r.push(9600 - 300, sine_1k, true);  // the second window (and the last hop) hold the tone alone
   const LevelSummary sum = r.shared->level_summary();
-  for (float v : {sum.peak_left, sum.peak_right, sum.rms_left, sum.rms_right, sum.correlation, sum.balance, sum.flux_peak})
+  for (float v :
+       {sum.peak_left, sum.peak_right, sum.rms_left, sum.rms_right, sum.correlation, sum.balance, sum.flux_peak})
     EXPECT_TRUE(std::isfinite(v));
   EXPECT_NEAR(sum.rms_left, 0.70710678f, 1e-4);
-  for (std::size_t i = 0; i < r.shared->spectrum.size(); ++i) ASSERT_TRUE(std::isfinite(r.shared->spectrum[i].load())) << i;
+  for (std::size_t i = 0; i < r.shared->spectrum.size(); ++i)
+    ASSERT_TRUE(std::isfinite(r.shared->spectrum[i].load())) << i;
   std::vector<WindowFrame> out;
   ASSERT_TRUE(r.shared->read_window_for(out, 4800, 12));
   for (const WindowFrame& f : out) ASSERT_TRUE(std::isfinite(f.extra_a) && std::isfinite(f.extra_b));
@@ -420,12 +424,19 @@ struct Record {
 
 Record snapshot(const AnalysisShared& s) {
   Record r;
-  for (std::size_t i = 0; i < s.history_written.load() * s.history_channels; ++i) r.history.push_back(s.history[i].load());
+  for (std::size_t i = 0; i < s.history_written.load() * s.history_channels; ++i)
+    r.history.push_back(s.history[i].load());
   for (std::size_t i = 0; i < s.spectrum.size(); ++i) r.spectrum.push_back(s.spectrum[i].load());
   for (std::size_t i = 0; i < s.bands_written.load() * 96; ++i) r.bands.push_back(s.band_history[i].load());
   for (std::size_t i = 0; i < s.stats_written.load(); ++i) r.stats.push_back(s.stats_entry(i));
-  r.counters = {s.history_written, s.stats_written, s.spectrum_sequence, s.bands_written, s.clip_samples_left,
-                s.clip_events_right, s.onsets, s.epoch};
+  r.counters = {s.history_written,
+                s.stats_written,
+                s.spectrum_sequence,
+                s.bands_written,
+                s.clip_samples_left,
+                s.clip_events_right,
+                s.onsets,
+                s.epoch};
   return r;
 }
 

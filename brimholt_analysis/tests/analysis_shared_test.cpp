@@ -23,10 +23,10 @@ struct KindCase {
 
 TEST(AnalysisShared, NewAllocatesTheKindsBuffersAndStartValues) {
   const KindCase cases[] = {
-      {0, 524288, 6, false, false}, {1, 0, 2, true, false},      {2, 262144, 2, false, false},
-      {3, 0, 2, true, true},        {4, 0, 2, false, false},      {5, 0, 2, true, false},
-      {6, 0, 2, true, false},       {7, 65536, 2, false, false},  {8, 32768, 4, false, false},
-      {9, 0, 2, true, false},       {10, 262144, 2, false, false}, {11, 0, 2, false, false},
+      {0, 524288, 6, false, false},  {1, 0, 2, true, false},        {2, 262144, 2, false, false},
+      {3, 0, 2, true, true},         {4, 0, 2, false, false},       {5, 0, 2, true, false},
+      {6, 0, 2, true, false},        {7, 65536, 2, false, false},   {8, 32768, 4, false, false},
+      {9, 0, 2, true, false},        {10, 262144, 2, false, false}, {11, 0, 2, false, false},
       {12, 262144, 4, false, false}, {13, 524288, 8, true, true},
   };
   for (const KindCase& c : cases) {
@@ -101,8 +101,12 @@ TEST(AnalysisShared, ReadWindowFor) {
          EXPECT_EQ(out[9].right, -9.0f);
          EXPECT_EQ(out[9].aux_left, 0.0f);
        }},
-      {"writer busy", 7, [](AnalysisEngine& e) { push_counter(e, 10); e.shared()->writer_busy = true; }, 100, 0,
-       false, 3, nullptr},
+      {"writer busy", 7,
+       [](AnalysisEngine& e) {
+         push_counter(e, 10);
+         e.shared()->writer_busy = true;
+       },
+       100, 0, false, 3, nullptr},
       {"kind 12: L, R, 0, 0, followers", 12, loud, 4, 0, true, 4,
        [](const std::vector<WindowFrame>& out) {
          EXPECT_EQ(out[3].left, 999.0f);
@@ -149,7 +153,15 @@ TEST(AnalysisShared, ACopyOverlappedByAResetOrByTheWriterReportsFalse) {
   const Case cases[] = {
       {"nothing happened", [](AnalysisEngine&) {}, 1000, true},
       {"reset", [](AnalysisEngine& e) { e.reset(); }, 1000, false},
-      {"capture restart", [](AnalysisEngine& e) { AnalysisSettings s; s.freeze = true; e.configure(s); s.freeze = false; e.configure(s); }, 1000, false},
+      {"capture restart",
+       [](AnalysisEngine& e) {
+         AnalysisSettings s;
+         s.freeze = true;
+         e.configure(s);
+         s.freeze = false;
+         e.configure(s);
+       },
+       1000, false},
       {"writer within the headroom", [](AnalysisEngine& e) { push_counter(e, 65536 - 1000 - 1); }, 1000, true},
       {"writer reached the oldest copied frame", [](AnalysisEngine& e) { push_counter(e, 65536 - 1000); }, 1000, false},
   };

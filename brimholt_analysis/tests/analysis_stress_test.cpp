@@ -117,8 +117,7 @@ TEST_P(AnalysisStress, AcceptedCopiesAreConsistent) {
 
 // Kind 13: every capture, the spectrum included. Kind 8: a ring of 32768 frames read three
 // quarters at a time, so that the writer often overtakes a copy.
-INSTANTIATE_TEST_SUITE_P(Kinds, AnalysisStress,
-                         ::testing::Values(StressCase{13, 4096}, StressCase{8, 24576}),
+INSTANTIATE_TEST_SUITE_P(Kinds, AnalysisStress, ::testing::Values(StressCase{13, 4096}, StressCase{8, 24576}),
                          [](const auto& p) { return "kind" + std::to_string(p.param.kind); });
 
 }  // namespace

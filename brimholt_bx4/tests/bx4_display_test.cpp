@@ -92,8 +92,9 @@ TEST_F(Bx4EditorRender, WholeEditorAtItsDefaultAndASmallSizeAndWithTheHistoryWin
     const char* name;
   };
   // 1200 x 700 is the smallest the editor allows.
-  for (const Case& c : {Case{1600, 900, false, "bx4-editor-1600x900.png"}, Case{1200, 700, false, "bx4-editor-1200x700.png"},
-                        Case{1600, 900, true, "bx4-history-window-1600x900.png"}}) {
+  for (const Case& c :
+       {Case{1600, 900, false, "bx4-editor-1600x900.png"}, Case{1200, 700, false, "bx4-editor-1200x700.png"},
+        Case{1600, 900, true, "bx4-history-window-1600x900.png"}}) {
     SCOPED_TRACE(c.name);
     const PngImage image = render(c.width, c.height, c.detail, c.name);
     ASSERT_EQ(image.width, static_cast<int>(c.width));

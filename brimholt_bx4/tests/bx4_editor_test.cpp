@@ -57,8 +57,7 @@ TEST(MeterDial, ScaleLawsAndReadouts) {
       {3.0f, false, -0.49f, "+3.0 dBFS"},       // pinned right, the readout shows the value
       {-40.0f, true, -0.49f, "-40.0 dB"},       // pinned right
       {-200.0f, false, -2.65f, "-200.0 dBFS"},  // after reset: left end
-      {0.0f, true, -2.65f, "+0.0 dB"},
-      {2.0f, true, -2.65f, "+2.0 dB"},          // a boost pins left
+      {0.0f, true, -2.65f, "+0.0 dB"},         {2.0f, true, -2.65f, "+2.0 dB"},  // a boost pins left
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.readout);
@@ -117,8 +116,8 @@ TEST_F(Bx4Editor, HighPassChoicesFollowTheParameterAndSendOneGesture) {
   rec.clear();
   click_text("130 Hz");
   EXPECT_EQ(rec.events(), (std::vector<RecordingGuiContext::Event>{RecordingGuiContext::begin("sidechain_hpf"),
-                                                                  RecordingGuiContext::set("sidechain_hpf", 1.0f),
-                                                                  RecordingGuiContext::end("sidechain_hpf")}));
+                                                                   RecordingGuiContext::set("sidechain_hpf", 1.0f),
+                                                                   RecordingGuiContext::end("sidechain_hpf")}));
   rec.clear();
   click_text("External \u00b7 Aux");
   EXPECT_EQ(rec.events_for("sidechain_active").size(), 3u);

@@ -32,13 +32,12 @@ struct KneeCase {
 
 TEST(Bx4StaticCurve, KneeAndBranches) {
   const KneeCase cases[] = {
-      {-12.0f, -10.0f, 4.0f, 0.0f},              // T - 2: inside the knee, which gives 0 there
-      {-12.5f, -10.0f, 4.0f, 0.0f},              // below the knee
-      {-8.0f, -10.0f, 4.0f, -2.0f * 0.75f},      // T + 2: the knee meets the upper branch
-      {-10.0f, -10.0f, 4.0f, -0.5f * 0.75f},     // knee centre: 2^2 * 0.125
-      {-2.0f, -10.0f, 4.0f, -6.0f},              // above: -(8) * 0.75
-      {0.0f, -20.0f, 10.0f, -18.0f},
-      {22.0f, 20.0f, 2.0f, -1.0f},
+      {-12.0f, -10.0f, 4.0f, 0.0f},           // T - 2: inside the knee, which gives 0 there
+      {-12.5f, -10.0f, 4.0f, 0.0f},           // below the knee
+      {-8.0f, -10.0f, 4.0f, -2.0f * 0.75f},   // T + 2: the knee meets the upper branch
+      {-10.0f, -10.0f, 4.0f, -0.5f * 0.75f},  // knee centre: 2^2 * 0.125
+      {-2.0f, -10.0f, 4.0f, -6.0f},           // above: -(8) * 0.75
+      {0.0f, -20.0f, 10.0f, -18.0f},         {22.0f, 20.0f, 2.0f, -1.0f},
   };
   for (const KneeCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "level " << c.level_db << " T " << c.threshold_db << " R " << c.ratio);
@@ -46,8 +45,8 @@ TEST(Bx4StaticCurve, KneeAndBranches) {
   }
   // Continuous across both knee edges.
   for (float edge : {-12.0f, -8.0f}) {
-    EXPECT_NEAR(bx4_static_reduction_db(edge - 1e-3f, -10.0f, 4.0f), bx4_static_reduction_db(edge + 1e-3f, -10.0f, 4.0f),
-                2e-3f);
+    EXPECT_NEAR(bx4_static_reduction_db(edge - 1e-3f, -10.0f, 4.0f),
+                bx4_static_reduction_db(edge + 1e-3f, -10.0f, 4.0f), 2e-3f);
   }
 }
 

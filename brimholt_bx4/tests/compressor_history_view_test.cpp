@@ -39,8 +39,10 @@ struct ViewFixture {
     return member == Compressor::Optical ? params.peak_reduction : params.threshold;
   }
   gui::Rect plot;
-  testing::GuiHarness h{[this](gui::Ui& ui) { plot = compressor_history_view(ui, *history, member, guide(), setter).rect; },
-                        {}, testing::HarnessOptions{.width = 1000.0f, .height = 420.0f}};
+  testing::GuiHarness h{
+      [this](gui::Ui& ui) { plot = compressor_history_view(ui, *history, member, guide(), setter).rect; },
+      {},
+      testing::HarnessOptions{.width = 1000.0f, .height = 420.0f}};
 
   // The y of the amber guide lines, top to bottom.
   std::vector<float> guide_ys() const {
@@ -64,7 +66,8 @@ TEST(CompressorHistoryView, TextsAndLaneScales) {
     const char* scale_text;
     float guide_fraction;  // guide distance from the centre in half heights
   };
-  const Case cases[] = {{-20.0f, "L \u00b7 \u00b11.00 FS", 0.1f}, {0.0f, "L \u00b7 \u00b11.10 FS", 1.0f / 1.1f},
+  const Case cases[] = {{-20.0f, "L \u00b7 \u00b11.00 FS", 0.1f},
+                        {0.0f, "L \u00b7 \u00b11.10 FS", 1.0f / 1.1f},
                         {20.0f, "L \u00b7 \u00b111.00 FS", 10.0f / 11.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.threshold_db);

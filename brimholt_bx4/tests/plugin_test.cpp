@@ -31,15 +31,15 @@ TEST(Bx4Params, HighPassTexts) {
     const char* text;
     std::optional<std::int32_t> value;
   };
-  const Case cases[] = {{"130 Hz", 3}, {" 90HZ ", 2}, {"60 hz", 1}, {"OFF", 0},        {"0", 0},
-                        {"130", 3},    {"60hz", 1},   {"60  hz", {}}, {"4", {}}, {"", {}},
+  const Case cases[] = {{"130 Hz", 3}, {" 90HZ ", 2}, {"60 hz", 1},    {"OFF", 0}, {"0", 0},
+                        {"130", 3},    {"60hz", 1},   {"60  hz", {}},  {"4", {}},  {"", {}},
                         {"  ", {}},    {"-1", {}},    {"90 Hz Hz", {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(sidechain_hpf_from_string(c.text), c.value);
   }
-  const std::pair<std::int32_t, const char*> names[] = {{0, "Off"}, {1, "60 Hz"}, {2, "90 Hz"},
-                                                        {3, "130 Hz"}, {4, "Off"}, {-1, "Off"}};
+  const std::pair<std::int32_t, const char*> names[] = {{0, "Off"},    {1, "60 Hz"}, {2, "90 Hz"},
+                                                        {3, "130 Hz"}, {4, "Off"},   {-1, "Off"}};
   for (const auto& [v, text] : names) EXPECT_EQ(sidechain_hpf_to_string(v), text) << v;
 }
 
@@ -67,8 +67,8 @@ TEST(Bx4Plugin, InitializeRatesTheEngineMeterAndRing) {
     std::uint32_t meter;
     float ring;
   };
-  const Case cases[] = {{500.0f, 1000.0f, 500, 500.0f}, {22050.0f, 22050.0f, 22050, 22050.0f},
-                        {96000.0f, 96000.0f, 96000, 96000.0f}};
+  const Case cases[] = {
+      {500.0f, 1000.0f, 500, 500.0f}, {22050.0f, 22050.0f, 22050, 22050.0f}, {96000.0f, 96000.0f, 96000, 96000.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     Host h;
@@ -191,10 +191,21 @@ TEST(Bx4Plugin, OutputDoesNotDependOnTheBlockSizeUnderAutomation) {
   const Channels in = testing::noise(2, 9000, 17, 0.6);
   const Channels aux = testing::sine(2, 9000, 90.0, 48000.0, 0.8);
   const std::vector<testing::Automation> automation = {
-      {0, "threshold", -15},        {300, "ratio", 8},          {700, "attack", 0.1f},  {900, "release", 60},
-      {1200, "sidechain_active", 1}, {1500, "sidechain_mix", 0.4f}, {1800, "sidechain_hpf", 2}, {2400, "makeup", 9},
-      {3000, "mix", 0.3f},          {3333, "bypass", 1},        {3600, "bypass", 0},    {4000, "delta", 1},
-      {4500, "delta", 0},           {5000, "sidechain_hpf", 0}, {6000, "sidechain_active", 0},
+      {0, "threshold", -15},
+      {300, "ratio", 8},
+      {700, "attack", 0.1f},
+      {900, "release", 60},
+      {1200, "sidechain_active", 1},
+      {1500, "sidechain_mix", 0.4f},
+      {1800, "sidechain_hpf", 2},
+      {2400, "makeup", 9},
+      {3000, "mix", 0.3f},
+      {3333, "bypass", 1},
+      {3600, "bypass", 0},
+      {4000, "delta", 1},
+      {4500, "delta", 0},
+      {5000, "sidechain_hpf", 0},
+      {6000, "sidechain_active", 0},
       {7000, "threshold", 10},
   };
   auto render = [&](std::uint32_t block) {

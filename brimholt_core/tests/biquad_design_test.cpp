@@ -17,7 +17,8 @@ namespace {
 double magnitude_db(const BiquadDesign& d, double frequency_hz, double rate_hz) {
   const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * frequency_hz / rate_hz);
   const std::complex<double> z2 = z1 * z1;
-  const std::complex<double> num = static_cast<double>(d.b0) + static_cast<double>(d.b1) * z1 + static_cast<double>(d.b2) * z2;
+  const std::complex<double> num =
+      static_cast<double>(d.b0) + static_cast<double>(d.b1) * z1 + static_cast<double>(d.b2) * z2;
   const std::complex<double> den = 1.0 + static_cast<double>(d.a1) * z1 + static_cast<double>(d.a2) * z2;
   return 20.0 * std::log10(std::abs(num / den));
 }
@@ -73,7 +74,9 @@ TEST(BiquadDesign, MagnitudeMatchesClosedForms) {
     for (const ShapeCase& c : cases) {
       const BiquadDesign d = biquad_design(c.shape, rate.f0, c.gain_db, c.q, rate.asked);
       const double f0 = rate.f0;
-      const double at = c.where == ShapeCase::AtF0 ? f0 : c.where == ShapeCase::AtDc ? 0.0 : static_cast<double>(rate.designed) / 2.0;
+      const double at = c.where == ShapeCase::AtF0   ? f0
+                        : c.where == ShapeCase::AtDc ? 0.0
+                                                     : static_cast<double>(rate.designed) / 2.0;
       const double db = magnitude_db(d, at, rate.designed);
       EXPECT_NEAR(db, c.expected_db, 0.02) << c.what << " at " << rate.asked << " Hz";
       if (c.where == ShapeCase::AtF0) {
@@ -114,8 +117,10 @@ TEST(BiquadCoefficients, ChangeDetection) {
       {BiquadShape::Peak, 8.0f, -0.0f, 1.0f, 48000.0f, true, 10.0f, 1.0f, 48000.0f, "-0 dB differs from +0"},
       {BiquadShape::Peak, 8.0f, nan, 1.0f, 48000.0f, true, 10.0f, 1.0f, 48000.0f, "NaN gain"},
       {BiquadShape::Peak, 8.0f, nan, 1.0f, 48000.0f, false, 10.0f, 1.0f, 48000.0f, "repeated NaN gain"},
-      {BiquadShape::LowPass, 30000.0f, 0.0f, 0.01f, 44100.0f, true, 21609.0f, 0.05f, 44100.0f, "clamped to 0.49 fs, Q 0.05"},
-      {BiquadShape::LowPass, 30000.0f, 4.0f, 0.01f, 44100.0f, true, 21609.0f, 0.05f, 44100.0f, "gain change on a low-pass"},
+      {BiquadShape::LowPass, 30000.0f, 0.0f, 0.01f, 44100.0f, true, 21609.0f, 0.05f, 44100.0f,
+       "clamped to 0.49 fs, Q 0.05"},
+      {BiquadShape::LowPass, 30000.0f, 4.0f, 0.01f, 44100.0f, true, 21609.0f, 0.05f, 44100.0f,
+       "gain change on a low-pass"},
       {BiquadShape::LowPass, 300.0f, 4.0f, nan, 500.0f, true, 300.0f, 0.05f, 1000.0f, "rate below 1000, NaN Q"},
       {BiquadShape::LowPass, 300.0f, 4.0f, 0.05f, nan, false, 300.0f, 0.05f, 1000.0f, "NaN rate counts as 1000"},
       {BiquadShape::HighPass, 300.0f, 4.0f, 0.05f, 1000.0f, true, 300.0f, 0.05f, 1000.0f, "shape change"},

@@ -37,7 +37,8 @@ TEST(DelayLine, DelaysByTheSetAmountAndClampsToMax) {
     d.set_delay(c.delay);
     for (int i = 1; i <= 20; ++i) {
       const StereoFrame out = d.push(frame(static_cast<float>(i)));
-      const float expected = i > static_cast<int>(c.expected) ? static_cast<float>(i - static_cast<int>(c.expected)) : 0.0f;
+      const float expected =
+          i > static_cast<int>(c.expected) ? static_cast<float>(i - static_cast<int>(c.expected)) : 0.0f;
       ASSERT_EQ(out.left, expected) << "max " << c.max_delay << " delay " << c.delay << " call " << i;
       ASSERT_EQ(out.right, -expected);
     }
@@ -70,9 +71,9 @@ TEST(DelayLine, CrossfadeStep) {
   struct Case {
     float rate, step;
   };
-  for (const Case c : {Case{48000.0f, 1.0f / 240.0f}, Case{44100.0f, 1.0f / 221.0f}, Case{1000.0f, 0.2f},
-                       Case{10.0f, 0.2f}, Case{std::numeric_limits<float>::quiet_NaN(), 0.2f},
-                       Case{96000.0f, 1.0f / 480.0f}}) {
+  for (const Case c :
+       {Case{48000.0f, 1.0f / 240.0f}, Case{44100.0f, 1.0f / 221.0f}, Case{1000.0f, 0.2f}, Case{10.0f, 0.2f},
+        Case{std::numeric_limits<float>::quiet_NaN(), 0.2f}, Case{96000.0f, 1.0f / 480.0f}}) {
     EXPECT_EQ(DelayLine(c.rate, 0).crossfade_step(), c.step) << c.rate;
   }
 }
@@ -115,15 +116,15 @@ TEST(DelayLine, OutputRule) {
     float wet, dry, bypass, delta, expected;
   };
   for (const Case c : {
-           Case{0.8f, 0.5f, 0.0f, 0.0f, 0.8f},      // processed
-           Case{0.8f, 0.5f, 1.0f, 0.0f, 0.5f},      // bypassed: aligned dry
-           Case{0.8f, 0.5f, 0.0f, 1.0f, 0.3f},      // delta: wet minus dry
-           Case{0.8f, 0.5f, 1.0f, 1.0f, 0.5f},      // bypass wins over delta
-           Case{0.8f, 0.5f, 0.5f, 0.0f, 0.65f},     // half-way bypass fade
-           Case{0.5f, 0.5f, 0.0f, 1.0f, 0.0f},      // exact null
-           Case{1e-39f, 0.0f, 0.0f, 0.0f, 0.0f},    // subnormal result
-           Case{nan, 0.5f, 0.0f, 0.0f, 0.0f},       // not a number
-           Case{inf, 0.5f, 0.0f, 0.0f, 0.0f},       // infinite
+           Case{0.8f, 0.5f, 0.0f, 0.0f, 0.8f},    // processed
+           Case{0.8f, 0.5f, 1.0f, 0.0f, 0.5f},    // bypassed: aligned dry
+           Case{0.8f, 0.5f, 0.0f, 1.0f, 0.3f},    // delta: wet minus dry
+           Case{0.8f, 0.5f, 1.0f, 1.0f, 0.5f},    // bypass wins over delta
+           Case{0.8f, 0.5f, 0.5f, 0.0f, 0.65f},   // half-way bypass fade
+           Case{0.5f, 0.5f, 0.0f, 1.0f, 0.0f},    // exact null
+           Case{1e-39f, 0.0f, 0.0f, 0.0f, 0.0f},  // subnormal result
+           Case{nan, 0.5f, 0.0f, 0.0f, 0.0f},     // not a number
+           Case{inf, 0.5f, 0.0f, 0.0f, 0.0f},     // infinite
        }) {
     EXPECT_FLOAT_EQ(delay_output(c.wet, c.dry, {c.bypass, c.delta}), c.expected)
         << c.wet << " " << c.dry << " " << c.bypass << " " << c.delta;

@@ -18,8 +18,8 @@ const std::vector<plugin::EditorSize> kSizes = {gui::kMinimumEditorSize, {1600, 
 void expect_layout_holds(const plugin::ParamSetter& setter, const plugin::BoolParam& bypass,
                          const ProductContent& content) {
   const auto frame = [&](gui::Ui& root) { product_frame(root, "eq", setter, bypass, content); };
-  for (const auto& r : brimholt::testing::check_frame_layout(frame, kSizes,
-                                                             [](gui::Context& ctx) { install_theme(ctx, "eq"); }))
+  for (const auto& r :
+       brimholt::testing::check_frame_layout(frame, kSizes, [](gui::Context& ctx) { install_theme(ctx, "eq"); }))
     EXPECT_TRUE(r.report.ok()) << "at " << r.size.width << " x " << r.size.height << ":\n" << r.report.describe();
 }
 

@@ -30,8 +30,8 @@ TEST(DesignRender, FrameWithEveryWidget) {
           const plugin::BoolParam&) { demo.content(ui, info); },
       "design-system-part1.png");
   ASSERT_EQ(image.width, 1600);
-  EXPECT_TRUE(image.near(2, 2, {5, 8, 14}));  // the editor fill outside the backdrop
-  EXPECT_GT(image.distinct_colours(), 200u);  // gradients, glows and anti-aliased text
+  EXPECT_TRUE(image.near(2, 2, {5, 8, 14}));                 // the editor fill outside the backdrop
+  EXPECT_GT(image.distinct_colours(), 200u);                 // gradients, glows and anti-aliased text
   EXPECT_GT(image.bright_pixels(0, 0, 1600, 900, 180), 40);  // light text
   // The accent (eq's primary) shows in the captions, toggles, dial arcs and output traces.
   int accent = 0;

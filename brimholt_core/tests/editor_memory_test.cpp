@@ -17,9 +17,14 @@ TEST(EditorMemory, AnalysisEditorFollowsTheCategoryPrefix) {
     bool analysis;
   };
   const Case cases[] = {
-      {"ANALYSIS / PITCH", true}, {"ANALYSIS", true},         {"analysis / pitch", false},
-      {"ANALYSI", false},         {"", false},                {" ANALYSIS", false},
-      {"TONE / EQUALIZER", false}, {"STEREO INTELLIGENCE", false},
+      {"ANALYSIS / PITCH", true},
+      {"ANALYSIS", true},
+      {"analysis / pitch", false},
+      {"ANALYSI", false},
+      {"", false},
+      {" ANALYSIS", false},
+      {"TONE / EQUALIZER", false},
+      {"STEREO INTELLIGENCE", false},
   };
   gui::Context ctx;
   for (const Case& c : cases) {

@@ -39,7 +39,8 @@ TEST(InstrumentMesh, BackdropSizesAndLampThreshold) {
     bool lamps;
   };
   const Case cases[] = {
-      {400, 300, false}, {1200, 650, false}, {1201, 650, false}, {1200, 651, false}, {1201, 651, true}, {1562, 862, true},
+      {400, 300, false},  {1200, 650, false}, {1201, 650, false},
+      {1200, 651, false}, {1201, 651, true},  {1562, 862, true},
   };
   for (const Case& c : cases) {
     const gui::Mesh m = backdrop(gui::Rect::from_min_size({19, 19}, {c.w, c.h}), 46.0f);
@@ -72,16 +73,18 @@ TEST(InstrumentMesh, FillGradientAndRimColours) {
   const gui::Rect r = gui::Rect::from_ltrb(0, 0, 400, 100);
   const gui::Mesh m = backdrop(r, 50.0f);  // a pill: the rim's side points sit at mid-height
   const std::size_t fill = 3 * kBand;
-  EXPECT_EQ(m.vertices[fill].color, Color::from_rgb(5, 9, 16));          // centre
+  EXPECT_EQ(m.vertices[fill].color, Color::from_rgb(5, 9, 16));  // centre
   EXPECT_EQ(m.vertices[fill].pos, gui::Vec2(200, 50));
-  EXPECT_EQ(m.vertices[fill + 1].color, Color::from_rgb(10, 15, 24));         // mid-height (t = 0.5)
-  EXPECT_EQ(m.vertices[fill + 1 + 17].color, Color::from_rgb(16, 22, 35));    // top of the rim (t = 0)
-  EXPECT_EQ(m.vertices[fill + 1 + 53].color, Color::from_rgb(4, 8, 14));      // bottom (t = 1)
+  EXPECT_EQ(m.vertices[fill + 1].color, Color::from_rgb(10, 15, 24));       // mid-height (t = 0.5)
+  EXPECT_EQ(m.vertices[fill + 1 + 17].color, Color::from_rgb(16, 22, 35));  // top of the rim (t = 0)
+  EXPECT_EQ(m.vertices[fill + 1 + 53].color, Color::from_rgb(4, 8, 14));    // bottom (t = 1)
 
   // The strongest rim band: second colour at the left edge, first at the right, both at
   // 0.95 of full opacity and untinted at mid-height.
   const std::size_t rim = fill + kFill;
-  const auto near = [](gui::Vec2 a, gui::Vec2 b) { return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.y - b.y) < 1e-3f; };
+  const auto near = [](gui::Vec2 a, gui::Vec2 b) {
+    return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.y - b.y) < 1e-3f;
+  };
   EXPECT_TRUE(near(m.vertices[rim].pos, {0, 50}));
   EXPECT_EQ(m.vertices[rim].color, Color::from_rgba_unmultiplied(238, 155, 57, 242));
   EXPECT_EQ(m.vertices[rim + 1].color, m.vertices[rim].color);  // inner vertex takes the outer's colour
@@ -121,9 +124,11 @@ TEST(InstrumentMesh, KeysCompareByBits) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const auto a = InstrumentMeshKey::backdrop(r, nan, kFirst, kSecond);
   EXPECT_EQ(a, InstrumentMeshKey::backdrop(r, nan, kFirst, kSecond));
-  EXPECT_EQ(std::hash<InstrumentMeshKey>{}(a), std::hash<InstrumentMeshKey>{}(InstrumentMeshKey::backdrop(r, nan, kFirst, kSecond)));
+  EXPECT_EQ(std::hash<InstrumentMeshKey>{}(a),
+            std::hash<InstrumentMeshKey>{}(InstrumentMeshKey::backdrop(r, nan, kFirst, kSecond)));
   EXPECT_FALSE(a == InstrumentMeshKey::backdrop(r, 1.0f, kFirst, kSecond));
-  EXPECT_FALSE(InstrumentMeshKey::backdrop(r, 0.0f, kFirst, kSecond) == InstrumentMeshKey::dial(r, 0.0f, kFirst, kSecond));
+  EXPECT_FALSE(InstrumentMeshKey::backdrop(r, 0.0f, kFirst, kSecond) ==
+               InstrumentMeshKey::dial(r, 0.0f, kFirst, kSecond));
 }
 
 TEST(InstrumentMesh, CacheBuildsOncePerKey) {

@@ -57,8 +57,8 @@ TEST(LoudnessReadout, TruePeakColourThresholds) {
     float peak;
     Color color;
   };
-  const Case cases[] = {{3.0f, kHot},   {-0.05f, kHot},    {-0.1f, kWarm},    {-0.5f, kWarm},
-                        {-1.0f, accent}, {-12.0f, accent}, {kNaN, accent},    {-kInf, accent}};
+  const Case cases[] = {{3.0f, kHot},    {-0.05f, kHot},   {-0.1f, kWarm}, {-0.5f, kWarm},
+                        {-1.0f, accent}, {-12.0f, accent}, {kNaN, accent}, {-kInf, accent}};
   for (const Case& c : cases) EXPECT_EQ(true_peak_color(c.peak, accent), c.color) << c.peak;
 }
 

@@ -67,11 +67,10 @@ TEST_P(MeterAllocation, TenMinutesAllocateNothing) {
   EXPECT_GT(readout->elapsed_seconds.load(), 200.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, MeterAllocation,
-                         ::testing::Values(RunCase{1, 1}, RunCase{2, 1}, RunCase{2, 512}),
+INSTANTIATE_TEST_SUITE_P(Runs, MeterAllocation, ::testing::Values(RunCase{1, 1}, RunCase{2, 1}, RunCase{2, 512}),
                          [](const auto& p) {
-                           return (p.param.channels == 1 ? std::string("Mono") : std::string("Stereo")) +
-                                  "Frames" + std::to_string(p.param.frames_per_call);
+                           return (p.param.channels == 1 ? std::string("Mono") : std::string("Stereo")) + "Frames" +
+                                  std::to_string(p.param.frames_per_call);
                          });
 
 std::vector<int>* g_escape = nullptr;

@@ -51,8 +51,9 @@ Differences compare_with_reference(const Planar& signal, std::uint32_t rate) {
   EXPECT_TRUE(made.ok());
   OutputMeter meter = std::move(made).value();
 
-  ebur128_state* ref = ebur128_init(channels, rate, EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I |
-                                                        EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_SAMPLE_PEAK);
+  ebur128_state* ref = ebur128_init(
+      channels, rate,
+      EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_SAMPLE_PEAK);
   EXPECT_NE(ref, nullptr);
 
   const std::size_t frames = signal[0].size();

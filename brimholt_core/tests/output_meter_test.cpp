@@ -50,9 +50,9 @@ Kind kind_of(float v) {
 // One step of a scenario.
 struct Step {
   enum Op { OneFrameCalls, OneCall, RequestReset, EmptyCall, Slices } op;
-  std::size_t frames = 0;                // OneFrameCalls: number of calls; OneCall: frames
-  std::vector<std::size_t> lengths = {}; // Slices: one length per slice
-  float amplitude = 0.5f;                // noise amplitude; 0 is digital silence
+  std::size_t frames = 0;                 // OneFrameCalls: number of calls; OneCall: frames
+  std::vector<std::size_t> lengths = {};  // Slices: one length per slice
+  float amplitude = 0.5f;                 // noise amplitude; 0 is digital silence
 };
 
 struct Expect {
@@ -131,33 +131,65 @@ INSTANTIATE_TEST_SUITE_P(
     Table, OutputMeterEdge,
     ::testing::Values(
         // Nothing is published before the first 100 ms block is complete.
-        EdgeCase{"BeforeFirstBlock", 48000, 2, {{S::OneFrameCalls, 4799}}, {{}, 4799, 4799, 0.0f, kNan, kNan, kNan, kInf}},
+        EdgeCase{
+            "BeforeFirstBlock", 48000, 2, {{S::OneFrameCalls, 4799}}, {{}, 4799, 4799, 0.0f, kNan, kNan, kNan, kInf}},
         // First publication on the 4,800th frame: loudness not yet valid, peaks are.
         EdgeCase{"FirstPublication", 48000, 2, {{S::OneFrameCalls, 4800}}, {{}, 4800, 0, 0.1f, kNan, kNan, kNan, kFin}},
-        EdgeCase{"MomentaryNotYet", 48000, 2, {{S::OneFrameCalls, 19199}}, {{}, 19199, 4799, 0.3f, kNan, kNan, kNan, kFin}},
-        EdgeCase{"MomentaryAt19200", 48000, 2, {{S::OneFrameCalls, 19200}}, {{}, 19200, 0, 0.4f, kFin, kNan, kFin, kFin}},
-        EdgeCase{"ShortTermAt144000", 48000, 2, {{S::OneFrameCalls, 144000}}, {{}, 144000, 0, 3.0f, kFin, kFin, kFin, kFin}},
+        EdgeCase{
+            "MomentaryNotYet", 48000, 2, {{S::OneFrameCalls, 19199}}, {{}, 19199, 4799, 0.3f, kNan, kNan, kNan, kFin}},
+        EdgeCase{
+            "MomentaryAt19200", 48000, 2, {{S::OneFrameCalls, 19200}}, {{}, 19200, 0, 0.4f, kFin, kNan, kFin, kFin}},
+        EdgeCase{
+            "ShortTermAt144000", 48000, 2, {{S::OneFrameCalls, 144000}}, {{}, 144000, 0, 3.0f, kFin, kFin, kFin, kFin}},
         // One call covering two blocks publishes once and keeps the remainder.
-        EdgeCase{"RemainderCarried", 48000, 2, {{S::OneCall, 10000}}, {std::nullopt, 10000, 400, 10000.0f / 48000.0f, kNan, kNan, kNan, kFin}},
-        EdgeCase{"RemainderCompletesBlock", 48000, 2, {{S::OneCall, 10000}, {S::OneCall, 4400}},
+        EdgeCase{"RemainderCarried",
+                 48000,
+                 2,
+                 {{S::OneCall, 10000}},
+                 {std::nullopt, 10000, 400, 10000.0f / 48000.0f, kNan, kNan, kNan, kFin}},
+        EdgeCase{"RemainderCompletesBlock",
+                 48000,
+                 2,
+                 {{S::OneCall, 10000}, {S::OneCall, 4400}},
                  {std::nullopt, 14400, 0, 0.3f, kNan, kNan, kNan, kFin}},
         EdgeCase{"Rate44k1", 44100, 2, {{S::OneCall, 4410}}, {std::nullopt, 4410, 0, 0.1f, kNan, kNan, kNan, kFin}},
         // Digital silence: -inf once valid, never NaN.
-        EdgeCase{"Silence", 48000, 2, {{S::OneCall, 144000, {}, 0.0f}}, {std::nullopt, 144000, 0, 3.0f, kInf, kInf, kInf, kInf}},
-        EdgeCase{"OneChannelCopiesLeft", 48000, 1, {{S::OneFrameCalls, 4800}}, {{}, 4800, 0, 0.1f, kNan, kNan, kNan, kFin}},
+        EdgeCase{"Silence",
+                 48000,
+                 2,
+                 {{S::OneCall, 144000, {}, 0.0f}},
+                 {std::nullopt, 144000, 0, 3.0f, kInf, kInf, kInf, kInf}},
+        EdgeCase{
+            "OneChannelCopiesLeft", 48000, 1, {{S::OneFrameCalls, 4800}}, {{}, 4800, 0, 0.1f, kNan, kNan, kNan, kFin}},
         // A reset request is taken on a call that carries no frames.
-        EdgeCase{"ResetOnEmptyCall", 48000, 2, {{S::OneCall, 30000}, {S::RequestReset}, {S::EmptyCall}},
+        EdgeCase{"ResetOnEmptyCall",
+                 48000,
+                 2,
+                 {{S::OneCall, 30000}, {S::RequestReset}, {S::EmptyCall}},
                  {std::nullopt, 0, 0, 0.0f, kNan, kNan, kNan, kInf, false}},
-        EdgeCase{"ResetOnEmptySlice", 48000, 2, {{S::OneCall, 30000}, {S::RequestReset}, {S::Slices, 0, {0, 0}}},
+        EdgeCase{"ResetOnEmptySlice",
+                 48000,
+                 2,
+                 {{S::OneCall, 30000}, {S::RequestReset}, {S::Slices, 0, {0, 0}}},
                  {std::nullopt, 0, 0, 0.0f, kNan, kNan, kNan, kInf, false}},
-        EdgeCase{"ResetThenAudio", 48000, 2, {{S::OneCall, 30000}, {S::RequestReset}, {S::OneCall, 4800}},
+        EdgeCase{"ResetThenAudio",
+                 48000,
+                 2,
+                 {{S::OneCall, 30000}, {S::RequestReset}, {S::OneCall, 4800}},
                  {std::nullopt, 4800, 0, 0.1f, kNan, kNan, kNan, kFin, false}},
         // Slice errors change nothing.
         EdgeCase{"UnequalSlices", 48000, 2, {{S::Slices, 0, {512, 511}}}, {kBad, 0, 0, 0.0f, kNan, kNan, kNan, kInf}},
         EdgeCase{"TooFewSlices", 48000, 2, {{S::Slices, 0, {4800}}}, {kBad, 0, 0, 0.0f, kNan, kNan, kNan, kInf}},
-        EdgeCase{"ErrorAfterAudioKeepsCounts", 48000, 2, {{S::OneCall, 6000}, {S::Slices, 0, {512, 100}}},
+        EdgeCase{"ErrorAfterAudioKeepsCounts",
+                 48000,
+                 2,
+                 {{S::OneCall, 6000}, {S::Slices, 0, {512, 100}}},
                  {kBad, 6000, 1200, 0.125f, kNan, kNan, kNan, kFin}},
-        EdgeCase{"ExtraSliceIgnored", 48000, 2, {{S::Slices, 0, {4800, 4800, 7}}}, {std::nullopt, 4800, 0, 0.1f, kNan, kNan, kNan, kFin}}),
+        EdgeCase{"ExtraSliceIgnored",
+                 48000,
+                 2,
+                 {{S::Slices, 0, {4800, 4800, 7}}},
+                 {std::nullopt, 4800, 0, 0.1f, kNan, kNan, kNan, kFin}}),
     [](const auto& p) { return p.param.name; });
 
 TEST(OutputMeter, RefusedConstructionReleasesTheReadout) {
@@ -298,8 +330,13 @@ std::vector<double> measure_in_calls(const Planar& p, std::size_t split) {
     EXPECT_FALSE(meter.process(testing::slices(p, at, n)).has_value());
   }
   const LoudnessAnalyser& a = meter.analyser();
-  return std::vector<double>{*a.momentary_lufs(), *a.integrated_lufs(), *a.true_peak(0),    *a.true_peak(1),
-                             *a.sample_peak(0),   *a.sample_peak(1),    static_cast<double>(meter.frames_in_block())};
+  return std::vector<double>{*a.momentary_lufs(),
+                             *a.integrated_lufs(),
+                             *a.true_peak(0),
+                             *a.true_peak(1),
+                             *a.sample_peak(0),
+                             *a.sample_peak(1),
+                             static_cast<double>(meter.frames_in_block())};
 }
 
 TEST(OutputMeter, MeasurementDoesNotDependOnCallSizes) {

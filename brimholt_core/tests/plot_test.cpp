@@ -24,9 +24,9 @@ TEST(HistoryPlot, ScaleIgnoresNonFiniteSamplesAndIsAtLeastOne) {
     float scale;
   };
   const Case cases[] = {
-      {"silence", {0, 0, 0, 0}, 1.0f},         {"small", {0.5f, -0.25f, 0.1f, 0.9f}, 1.0f},
+      {"silence", {0, 0, 0, 0}, 1.0f},           {"small", {0.5f, -0.25f, 0.1f, 0.9f}, 1.0f},
       {"+2 in output L", {0, 0, 2.0f, 0}, 2.0f}, {"-3 in dry R", {0, -3.0f, 0, 0}, 3.0f},
-      {"NaN", {kNaN, 0, kNaN, 0}, 1.0f},        {"infinities", {kInf, -kInf, 1.5f, 0}, 1.5f},
+      {"NaN", {kNaN, 0, kNaN, 0}, 1.0f},         {"infinities", {kInf, -kInf, 1.5f, 0}, 1.5f},
   };
   for (const Case& c : cases) {
     HistoryMonitor m;
@@ -72,11 +72,13 @@ TEST(HistoryPlot, PointsMapAroundTheLaneCentre) {
 TEST(HistoryPlot, DrawsSixTracesTwoLanesLegendAndCaption) {
   auto monitor = std::make_shared<HistoryMonitor>();
   gui::Rect top;
-  testing::GuiHarness h = test::themed_harness([&](gui::Ui& ui) {
-    ui.style_mut().visuals.selection.stroke.color = product_info("pulse").primary;
-    top = ui.allocate_space({0, 0});
-    history_plot(ui, *monitor);
-  }, "duck", test::harness_size(800, 600));
+  testing::GuiHarness h = test::themed_harness(
+      [&](gui::Ui& ui) {
+        ui.style_mut().visuals.selection.stroke.color = product_info("pulse").primary;
+        top = ui.allocate_space({0, 0});
+        history_plot(ui, *monitor);
+      },
+      "duck", test::harness_size(800, 600));
   h.run_frame();
   const Color accent = product_info("pulse").primary;
   const auto legend = h.text_record("\u25CF Audible output");
@@ -99,7 +101,8 @@ TEST(HistoryPlot, DrawsSixTracesTwoLanesLegendAndCaption) {
   for (const auto& r : h.find_shapes(gui::PaintRecord::Kind::Path))
     if (r.points.size() == 2048) traces.push_back(r);
   ASSERT_EQ(traces.size(), 6u);
-  const gui::Stroke strokes[3] = {{1.0f, Color::from_rgb(144, 163, 184)}, {1.0f, accent}, {1.2f, Color::from_rgb(251, 146, 112)}};
+  const gui::Stroke strokes[3] = {
+      {1.0f, Color::from_rgb(144, 163, 184)}, {1.0f, accent}, {1.2f, Color::from_rgb(251, 146, 112)}};
   for (int lane = 0; lane < 2; ++lane) {
     const float centre = plot.top() + 8.0f + 78.0f * static_cast<float>(lane) + 33.0f;
     for (int t = 0; t < 3; ++t) {
@@ -144,7 +147,7 @@ TEST(PlotGrid, AllocatePlotRect) {
     float height;
   };
   const Case cases[] = {
-      {600, 40, 100}, {50, 40, 100},   {600, 10000, 600}, {50, 10000, 100}, {600, 300, 300},
+      {600, 40, 100},   {50, 40, 100},   {600, 10000, 600}, {50, 10000, 100}, {600, 300, 300},
       {600, kNaN, 600}, {50, kNaN, 100}, {600, -kInf, 100}, {600, kInf, 600},
   };
   const Case* current = &cases[0];

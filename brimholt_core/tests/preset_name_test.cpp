@@ -26,7 +26,10 @@ TEST(PresetName, SanitizeTable) {
       {"!?.,;:", ""},
       {"   ", ""},
       {"", ""},
-      {"Gr\xC3\xBC\xC3\x9F" "e 2", "Gr\xC3\xBC\xC3\x9F" "e 2"},
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e 2",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e 2"},
       {hundred.c_str(), eighty.c_str()},
       {hundred_umlauts.c_str(), eighty_umlauts.c_str()},
       // Trimming happens before filtering: the space before the dropped "!" stays.
@@ -41,14 +44,18 @@ TEST(PresetName, SanitizeTable) {
       // (Nl), vulgar fraction one half (No).
       {"\xE4\xB8\x80\xD9\xA3\xE2\x85\xAB\xC2\xBD", "\xE4\xB8\x80\xD9\xA3\xE2\x85\xAB\xC2\xBD"},
       // Controls, an emoji and invalid UTF-8 bytes are dropped.
-      {"a\x01" "b\xF0\x9F\x8E\xB5" "c\xFF\xC3" "d", "abcd"},
+      {"a\x01"
+       "b\xF0\x9F\x8E\xB5"
+       "c\xFF\xC3"
+       "d",
+       "abcd"},
   };
   for (const auto& c : cases) EXPECT_EQ(sanitize_preset_name(c.typed), c.name) << "typed: " << c.typed;
 }
 
 TEST(PresetName, ReservedDeviceNames) {
-  for (const char* reserved : {"CON", "con", "Prn", "aux", "NUL", "nul  ", "COM1", "com9", "LPT1", "lpt9",
-                               "COM\xC2\xB9", "lpt\xC2\xB3"}) {
+  for (const char* reserved :
+       {"CON", "con", "Prn", "aux", "NUL", "nul  ", "COM1", "com9", "LPT1", "lpt9", "COM\xC2\xB9", "lpt\xC2\xB3"}) {
     EXPECT_TRUE(is_reserved_preset_name(reserved)) << reserved;
   }
   for (const char* fine : {"CONSOLE", "CON1", "COM0", "COM10", "LPT", " NUL", "NUL_", "bass", "N\xC3\x9CL"}) {
@@ -65,9 +72,17 @@ TEST(PresetName, FileSystemCaseMatch) {
   const Case cases[] = {
       {"bass", "Bass", true},
       {"BASS", "bass", true},
-      {"Gr\xC3\xBC\xC3\x9F" "e", "GR\xC3\x9C\xC3\x9F" "E", true},  // ü matches Ü; ß has no simple upper case
-      {"Gr\xC3\xBC\xC3\x9F" "e", "GR\xC3\x9C" "SSE", false},       // ... so it never matches "SS"
-      {"\xCE\xB1\xCE\xB2", "\xCE\x91\xCE\x92", true},              // Greek alpha beta
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e",
+       "GR\xC3\x9C\xC3\x9F"
+       "E",
+       true},  // ü matches Ü; ß has no simple upper case
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e",
+       "GR\xC3\x9C"
+       "SSE",
+       false},                                         // ... so it never matches "SS"
+      {"\xCE\xB1\xCE\xB2", "\xCE\x91\xCE\x92", true},  // Greek alpha beta
       {"bass", "bass 2", false},
       {"bass", "base", false},
   };
@@ -82,10 +97,10 @@ TEST(UnicodeProperties, GeneratedTables) {
   EXPECT_TRUE(is_white_space(0x3000));
   EXPECT_FALSE(is_white_space(0x200B));  // zero width space is not White_Space
   EXPECT_TRUE(is_alphanumeric(U'z'));
-  EXPECT_TRUE(is_alphanumeric(0x4E00));   // inside a First/Last block of UnicodeData.txt
+  EXPECT_TRUE(is_alphanumeric(0x4E00));  // inside a First/Last block of UnicodeData.txt
   EXPECT_TRUE(is_alphanumeric(0x9FFF));
-  EXPECT_TRUE(is_alphanumeric(0x0345));   // combining ypogegrammeni: Alphabetic, category Mn
-  EXPECT_TRUE(is_alphanumeric(0x00B2));   // superscript two: No
+  EXPECT_TRUE(is_alphanumeric(0x0345));  // combining ypogegrammeni: Alphabetic, category Mn
+  EXPECT_TRUE(is_alphanumeric(0x00B2));  // superscript two: No
   EXPECT_FALSE(is_alphanumeric(U'_'));
   EXPECT_FALSE(is_alphanumeric(0x10FFFF));
   EXPECT_EQ(simple_uppercase(U'a'), U'A');

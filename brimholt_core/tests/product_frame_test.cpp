@@ -54,13 +54,16 @@ struct KeyboardFixture {
   std::string text;
   gui::Rect field;
   gui::InputEvents seen;
-  testing::GuiHarness h = test::themed_harness([this](gui::Ui& root) {
-    product_frame(root, "eq", setter, bypass, [this](gui::Ui& ui, const ProductInfo&, std::string_view,
-                                                     const plugin::ParamSetter&, const plugin::BoolParam&) {
-      seen = ui.input().events();
-      field = ui.text_edit_singleline(&text).rect;
-    });
-  }, "eq");
+  testing::GuiHarness h = test::themed_harness(
+      [this](gui::Ui& root) {
+        product_frame(root, "eq", setter, bypass,
+                      [this](gui::Ui& ui, const ProductInfo&, std::string_view, const plugin::ParamSetter&,
+                             const plugin::BoolParam&) {
+                        seen = ui.input().events();
+                        field = ui.text_edit_singleline(&text).rect;
+                      });
+      },
+      "eq");
 
   void queue_keys() {
     h.queue(E::key_event(" ", true));
@@ -126,19 +129,21 @@ TEST(ProductFrame, WritesTheEditorMemoryAndHandsOnItsArguments) {
   int calls = 0;
   std::optional<Color> secondary_in_content;
   gui::Rect area;
-  testing::GuiHarness h = test::themed_harness([&](gui::Ui& root) {
-    product_frame(root, product, setter, bypass,
-                  [&](gui::Ui& ui, const ProductInfo& info, std::string_view id, const plugin::ParamSetter& s,
-                      const plugin::BoolParam& b) {
-                    ++calls;
-                    EXPECT_EQ(info.name, product_info(product).name);
-                    EXPECT_EQ(id, product);
-                    EXPECT_EQ(&s, &setter);
-                    EXPECT_EQ(&b, &bypass);
-                    secondary_in_content = instrument_secondary(ui.ctx());
-                    area = ui.max_rect();
-                  });
-  }, "tuner");
+  testing::GuiHarness h = test::themed_harness(
+      [&](gui::Ui& root) {
+        product_frame(root, product, setter, bypass,
+                      [&](gui::Ui& ui, const ProductInfo& info, std::string_view id, const plugin::ParamSetter& s,
+                          const plugin::BoolParam& b) {
+                        ++calls;
+                        EXPECT_EQ(info.name, product_info(product).name);
+                        EXPECT_EQ(id, product);
+                        EXPECT_EQ(&s, &setter);
+                        EXPECT_EQ(&b, &bypass);
+                        secondary_in_content = instrument_secondary(ui.ctx());
+                        area = ui.max_rect();
+                      });
+      },
+      "tuner");
   h.run_frame();
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(secondary_in_content, product_info("tuner").secondary);  // written before the content runs
@@ -160,9 +165,8 @@ TEST(ProductFrame, PaintsTheFillAndTheBackdropAndAsksForTheNextFrame) {
   plugin::BoolParam bypass{"Bypass", false};
   test::RecordingContext recorder;
   plugin::ParamSetter setter{recorder};
-  testing::GuiHarness h = test::themed_harness([&](gui::Ui& root) {
-    product_frame(root, "echo", setter, bypass, {});
-  }, "echo", test::harness_size(1600, 900));
+  testing::GuiHarness h = test::themed_harness([&](gui::Ui& root) { product_frame(root, "echo", setter, bypass, {}); },
+                                               "echo", test::harness_size(1600, 900));
   h.run_frame();
   const auto fills = h.find_shapes(gui::PaintRecord::Kind::Rect, Color::from_rgb(5, 8, 14));
   ASSERT_FALSE(fills.empty());
@@ -188,9 +192,7 @@ void run_frame_of(const char* product) {
   h.run_frame();
 }
 
-TEST(ProductFrameDeathTest, UnknownProductStops) {
-  EXPECT_DEATH(run_frame_of("Eq"), "unknown Brimholt product: Eq");
-}
+TEST(ProductFrameDeathTest, UnknownProductStops) { EXPECT_DEATH(run_frame_of("Eq"), "unknown Brimholt product: Eq"); }
 
 }  // namespace
 }  // namespace brimholt::core

@@ -48,16 +48,17 @@ struct EditorFixture {
   explicit EditorFixture(const char* product = "eq", const char* theme = "duck")
       : h(test::themed_harness(
             [this, product](gui::Ui& root) {
-              product_frame(root, product, setter, bypass,
-                            [this](gui::Ui& ui, const ProductInfo&, std::string_view, const plugin::ParamSetter&,
-                                   const plugin::BoolParam&) {
-                              area = ui.max_rect();
-                              content_accent = ui.visuals().selection.stroke.color;
-                              first_widget = ui.allocate_space(content_size);
-                              ui.horizontal([&](gui::Ui& row) {
-                                row.vertical([&](gui::Ui& col) { nested_accent = col.visuals().selection.stroke.color; });
-                              });
-                            });
+              product_frame(
+                  root, product, setter, bypass,
+                  [this](gui::Ui& ui, const ProductInfo&, std::string_view, const plugin::ParamSetter&,
+                         const plugin::BoolParam&) {
+                    area = ui.max_rect();
+                    content_accent = ui.visuals().selection.stroke.color;
+                    first_widget = ui.allocate_space(content_size);
+                    ui.horizontal([&](gui::Ui& row) {
+                      row.vertical([&](gui::Ui& col) { nested_accent = col.visuals().selection.stroke.color; });
+                    });
+                  });
             },
             theme, test::harness_size(1000, 700))) {}
 };

@@ -51,7 +51,8 @@ struct KnobFixture {
 };
 
 int count_kind(const std::vector<EditorRig::Event>& events, Kind kind) {
-  return static_cast<int>(std::count_if(events.begin(), events.end(), [kind](const auto& e) { return e.kind == kind; }));
+  return static_cast<int>(
+      std::count_if(events.begin(), events.end(), [kind](const auto& e) { return e.kind == kind; }));
 }
 
 TEST(RotaryKnob, DragTable) {
@@ -95,9 +96,9 @@ TEST(RotaryKnob, AnIntParameterMovesByWholeSteps) {
   f.h.key("ArrowUp");
   f.h.run_frame();
   EXPECT_EQ(f.rig.params().latency.value(), 411);
-  EXPECT_EQ(f.events(), (std::vector<EditorRig::Event>{EditorRig::begin("latency"),
-                                                        EditorRig::set("latency", 411.0f / 4096.0f),
-                                                        EditorRig::end("latency")}));
+  EXPECT_EQ(f.events(),
+            (std::vector<EditorRig::Event>{EditorRig::begin("latency"), EditorRig::set("latency", 411.0f / 4096.0f),
+                                           EditorRig::end("latency")}));
 }
 
 TEST(RotaryKnob, DoubleClickSetsTheDefaultInOneGestureAndFocusesTheDial) {
@@ -106,7 +107,7 @@ TEST(RotaryKnob, DoubleClickSetsTheDefaultInOneGestureAndFocusesTheDial) {
   f.h.double_click(f.centre());
   f.h.run_frame();
   EXPECT_EQ(f.events(), (std::vector<EditorRig::Event>{EditorRig::begin("gain"), EditorRig::set("gain", 0.5f),
-                                                        EditorRig::end("gain")}));
+                                                       EditorRig::end("gain")}));
   EXPECT_TRUE(f.h.context().has_focus(f.dial.id));
 }
 
@@ -124,7 +125,7 @@ TEST(RotaryKnob, ArrowKeysStepWhileFocusedAndAreTakenFromTheInput) {
   for (const gui::InputEvent& e : out.unconsumed_keys)
     EXPECT_FALSE(e.pressed && e.key.starts_with("Arrow")) << e.key << " went back to the host";
   EXPECT_EQ(f.events(), (std::vector<EditorRig::Event>{EditorRig::begin("gain"), EditorRig::set("gain", 0.49f),
-                                                        EditorRig::end("gain")}));
+                                                       EditorRig::end("gain")}));
   // Three presses of one key in a frame are one step; Right stands in for Up, Shift is fine.
   f.rig.recorder.clear();
   for (int i = 0; i < 3; ++i) f.h.key("ArrowRight");
@@ -228,7 +229,7 @@ TEST(RotaryKnobEntry, CommitCancelAndUnparseableTable) {
     EXPECT_FALSE(f.entry()) << "the field is closed";
     if (c.set) {
       EXPECT_EQ(f.events(), (std::vector<EditorRig::Event>{EditorRig::begin("gain"), EditorRig::set("gain", *c.set),
-                                                            EditorRig::end("gain")}));
+                                                           EditorRig::end("gain")}));
     } else {
       EXPECT_TRUE(f.events().empty());
       EXPECT_EQ(f.value(), 0.5f);
@@ -242,11 +243,26 @@ TEST(RotaryKnob, ValueLabelTable) {
     const char* shown;
   };
   const Case cases[] = {
-      {"0.500000", "0.5"},     {"2.0", "2"},           {"-24", "-24"},           {"+1.50", "1.5"},
-      {"0.30000001", "0.3"},   {"1e3", "1000"},        {"3.14159274", "3.14159"}, {"0.123456789", "0.123457"},
-      {"100000.5", "100000.5"}, {"1e-7", "0"},         {"inf", "inf"},           {"-Infinity", "-inf"},
-      {"nan", "nan"},          {"0.5 dB", "0.5 dB"},   {"12 Hz", "12 Hz"},       {"", ""},
-      {".", "."},              {"1e", "1e"},           {"0x10", "0x10"},         {" 1", " 1"},
+      {"0.500000", "0.5"},
+      {"2.0", "2"},
+      {"-24", "-24"},
+      {"+1.50", "1.5"},
+      {"0.30000001", "0.3"},
+      {"1e3", "1000"},
+      {"3.14159274", "3.14159"},
+      {"0.123456789", "0.123457"},
+      {"100000.5", "100000.5"},
+      {"1e-7", "0"},
+      {"inf", "inf"},
+      {"-Infinity", "-inf"},
+      {"nan", "nan"},
+      {"0.5 dB", "0.5 dB"},
+      {"12 Hz", "12 Hz"},
+      {"", ""},
+      {".", "."},
+      {"1e", "1e"},
+      {"0x10", "0x10"},
+      {" 1", " 1"},
   };
   for (const Case& c : cases) EXPECT_EQ(knob_value_label(c.text), c.shown) << "'" << c.text << "'";
 }
@@ -374,15 +390,9 @@ TEST(RotaryKnob, GesturesAreWellFormedUnderAnyMixOfInput) {
           }
           break;
         case 5:
-        case 6:
-          h.key(keys[pick(9)], mods);
-          break;
-        case 7:
-          h.wheel(pick(2) == 0 ? target.rect.center() : pointer, pick(2) == 0 ? 50.0f : -50.0f);
-          break;
-        case 8:
-          h.type_text(pick(2) == 0 ? "-3" : "x1");
-          break;
+        case 6: h.key(keys[pick(9)], mods); break;
+        case 7: h.wheel(pick(2) == 0 ? target.rect.center() : pointer, pick(2) == 0 ? 50.0f : -50.0f); break;
+        case 8: h.type_text(pick(2) == 0 ? "-3" : "x1"); break;
         case 9:
           if (!held) h.click(value_pos);
           break;

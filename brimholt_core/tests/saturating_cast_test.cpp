@@ -19,11 +19,19 @@ TEST(SaturatingCast, FloatToUnsigned32) {
     std::uint32_t out;
   };
   const Case cases[] = {
-      {-1.0f, 0u},         {-0.9f, 0u},       {kNaN, 0u},          {-kInf, 0u},
-      {0.0f, 0u},          {-0.0f, 0u},       {48000.9f, 48000u},  {44100.0f, 44100u},
-      {4.3e9f, 4294967295u}, {kInf, 4294967295u},
+      {-1.0f, 0u},
+      {-0.9f, 0u},
+      {kNaN, 0u},
+      {-kInf, 0u},
+      {0.0f, 0u},
+      {-0.0f, 0u},
+      {48000.9f, 48000u},
+      {44100.0f, 44100u},
+      {4.3e9f, 4294967295u},
+      {kInf, 4294967295u},
       // The largest float below 2^32 converts exactly; 2^32 itself saturates.
-      {4294967040.0f, 4294967040u}, {4294967296.0f, 4294967295u},
+      {4294967040.0f, 4294967040u},
+      {4294967296.0f, 4294967295u},
   };
   for (const Case& c : cases) EXPECT_EQ(saturating_cast<std::uint32_t>(c.in), c.out) << c.in;
 }

@@ -13,13 +13,15 @@ TEST(SectionCaption, SpacingAndAccentInAColumn) {
   gui::Rect column;
   gui::Rect next;
   std::optional<Color> accent;
-  testing::GuiHarness h = test::themed_harness([&](gui::Ui& ui) {
-    gui::Ui col = ui.child_ui(gui::Rect::from_ltrb(100, 50, 500, 500), gui::Layout::top_down(), "column");
-    if (accent) col.style_mut().visuals.selection.stroke.color = *accent;
-    column = col.max_rect();
-    section_caption(col, "AMPLITUDE DISTRIBUTION");
-    next = col.allocate_space({10, 10});
-  }, "kick");
+  testing::GuiHarness h = test::themed_harness(
+      [&](gui::Ui& ui) {
+        gui::Ui col = ui.child_ui(gui::Rect::from_ltrb(100, 50, 500, 500), gui::Layout::top_down(), "column");
+        if (accent) col.style_mut().visuals.selection.stroke.color = *accent;
+        column = col.max_rect();
+        section_caption(col, "AMPLITUDE DISTRIBUTION");
+        next = col.allocate_space({10, 10});
+      },
+      "kick");
   h.run_frame();
   auto caption = h.text_record("AMPLITUDE DISTRIBUTION");
   ASSERT_TRUE(caption);
@@ -40,11 +42,14 @@ TEST(SectionCaption, TakesThePrimaryInsideTheEditor) {
   plugin::BoolParam bypass{"Bypass", false};
   test::RecordingContext recorder;
   plugin::ParamSetter setter{recorder};
-  testing::GuiHarness h = test::themed_harness([&](gui::Ui& root) {
-    product_frame(root, "noise", setter, bypass,
-                  [](gui::Ui& ui, const ProductInfo&, std::string_view, const plugin::ParamSetter&,
-                     const plugin::BoolParam&) { ui.horizontal([](gui::Ui& row) { section_caption(row, "SPECTRUM"); }); });
-  }, "duck");
+  testing::GuiHarness h = test::themed_harness(
+      [&](gui::Ui& root) {
+        product_frame(
+            root, "noise", setter, bypass,
+            [](gui::Ui& ui, const ProductInfo&, std::string_view, const plugin::ParamSetter&,
+               const plugin::BoolParam&) { ui.horizontal([](gui::Ui& row) { section_caption(row, "SPECTRUM"); }); });
+      },
+      "duck");
   h.run_frame();
   const auto caption = h.text_record("SPECTRUM");
   ASSERT_TRUE(caption);

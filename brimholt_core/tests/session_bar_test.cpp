@@ -73,8 +73,8 @@ struct BarFixture {
 };
 
 TEST(SessionBar, LayoutOfTheControls) {
-  const SessionBarLayout l =
-      session_bar_layout(gui::Rect::from_ltrb(0.0f, 0.0f, 300.0f, 44.0f), gui::Rect::from_ltrb(0.0f, 0.0f, 238.0f, 44.0f));
+  const SessionBarLayout l = session_bar_layout(gui::Rect::from_ltrb(0.0f, 0.0f, 300.0f, 44.0f),
+                                                gui::Rect::from_ltrb(0.0f, 0.0f, 238.0f, 44.0f));
   EXPECT_EQ(l.previous, gui::Rect::from_ltrb(5.0f, 6.0f, 35.0f, 38.0f));
   EXPECT_EQ(l.selector, gui::Rect::from_ltrb(41.0f, 0.0f, 223.0f, 44.0f));
   EXPECT_EQ(l.save, gui::Rect::from_ltrb(229.0f, 6.0f, 259.0f, 38.0f));
@@ -119,8 +119,8 @@ TEST(SessionBar, AFreshSessionEnablesOnlySelectorSaveAndCompare) {
   EXPECT_TRUE(f.h->text_record("Previous saved preset"));
 
   // Selector and save toggle their popups from the opener.
-  for (const auto& [opener, popup] : {std::pair{f.layout.selector, f.ids.selector_popup},
-                                      std::pair{f.layout.save, f.ids.save_popup}}) {
+  for (const auto& [opener, popup] :
+       {std::pair{f.layout.selector, f.ids.selector_popup}, std::pair{f.layout.save, f.ids.save_popup}}) {
     f.h->click(opener.center());
     f.h->run_frame();
     EXPECT_TRUE(f.open(popup));

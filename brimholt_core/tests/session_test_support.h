@@ -51,7 +51,8 @@ class TempFolder {
   fs::path path_;
 };
 
-inline plugin::PluginState make_state(float gain, std::string editor_state = R"({"size":{"width":1600,"height":900}})") {
+inline plugin::PluginState make_state(float gain,
+                                      std::string editor_state = R"({"size":{"width":1600,"height":900}})") {
   plugin::PluginState s;
   s.version = "0.6.1";
   s.params = {{"gain", gain}, {"bypass", false}, {"polarity", std::string("normal")}, {"latency", std::int32_t{0}}};

@@ -49,8 +49,8 @@ TEST(SameSound, Table) {
     EXPECT_EQ(same_sound(c.other, base), c.same) << c.what;
   }
   // Numbers compare by bit pattern: zero signs differ, a NaN equals only the same NaN.
-  EXPECT_FALSE(same_sound(with([](auto& s) { s.params["gain"] = 0.0f; }),
-                          with([](auto& s) { s.params["gain"] = -0.0f; })));
+  EXPECT_FALSE(
+      same_sound(with([](auto& s) { s.params["gain"] = 0.0f; }), with([](auto& s) { s.params["gain"] = -0.0f; })));
   EXPECT_TRUE(same_sound(nan_state, nan_state));
   EXPECT_FALSE(same_sound(nan_state, with([&](auto& s) { s.params["gain"] = nan_b; })));
 }
@@ -76,7 +76,7 @@ TEST(SoundHistory, NonStepsReplaceCurrentOnlyAndStepsEmptyRedo) {
   EXPECT_TRUE(h.current().identical(make_state(1.0f)));
 
   EXPECT_FALSE(h.record(make_state(1.0f, "resized"), true));  // the same sound: nothing kept
-  EXPECT_TRUE(h.record(make_state(7.0f), false));            // automation: absorbed
+  EXPECT_TRUE(h.record(make_state(7.0f), false));             // automation: absorbed
   EXPECT_TRUE(h.current().identical(make_state(7.0f)));
   EXPECT_EQ(h.undo_states().size(), 1u);
   EXPECT_EQ(h.redo_states().size(), 1u);

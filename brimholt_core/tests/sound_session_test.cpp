@@ -192,12 +192,9 @@ TEST_F(SessionTest, StepPresetWrapsAround) {
     std::size_t index;
   };
   const Case cases[] = {
-      {"Session state", PresetDirection::Next, 0},
-      {"Session state", PresetDirection::Previous, 1},
-      {"alpha", PresetDirection::Next, 1},
-      {"alpha", PresetDirection::Previous, 1},
-      {"beta", PresetDirection::Next, 0},
-      {"beta", PresetDirection::Previous, 0},
+      {"Session state", PresetDirection::Next, 0}, {"Session state", PresetDirection::Previous, 1},
+      {"alpha", PresetDirection::Next, 1},         {"alpha", PresetDirection::Previous, 1},
+      {"beta", PresetDirection::Next, 0},          {"beta", PresetDirection::Previous, 0},
       {"Alpha", PresetDirection::Next, 0},  // names match byte for byte only
   };
   for (const auto& c : cases) {
@@ -352,9 +349,7 @@ TEST_F(SessionTest, RandomOperationsKeepTheHistoryBoundAndExact) {
     const int run = (step / 250) % 2 == 0 ? 1 + pick(3) : 1 + pick(60);
     switch (pick(10)) {
       case 0:
-      case 1:
-        click_edit(value());
-        break;
+      case 1: click_edit(value()); break;
       case 2:
         rig.host_sets_gain(value());
         idle(0.05 * pick(30));
@@ -394,16 +389,15 @@ TEST_F(SessionTest, RandomOperationsKeepTheHistoryBoundAndExact) {
         break;
       case 7:
         frame(true);
-        session.recall(rig.context, session.presets[*session.step_preset(
-                                        pick(2) ? PresetDirection::Next : PresetDirection::Previous)]);
+        session.recall(
+            rig.context,
+            session.presets[*session.step_preset(pick(2) ? PresetDirection::Next : PresetDirection::Previous)]);
         break;
       case 8:
         rig.resize(400 + static_cast<std::uint32_t>(pick(1000)), 300 + static_cast<std::uint32_t>(pick(600)));
         frame(pick(2) == 0);
         break;
-      default:
-        idle(0.1 * pick(12));
-        break;
+      default: idle(0.1 * pick(12)); break;
     }
     ASSERT_LE(undo_count() + redo_count(), SoundHistory::kCapacity) << "step " << step;
   }

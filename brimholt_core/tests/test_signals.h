@@ -43,7 +43,8 @@ inline void append_sine(Planar& out, double rate_hz, double frequency_hz, double
     for (std::size_t i = 0; i < frames; ++i) {
       const double t = static_cast<double>(start + i) / rate_hz;
       const double since = static_cast<double>(i) / rate_hz;
-      const double fade = since < fade_in_seconds ? 0.5 - 0.5 * std::cos(std::numbers::pi * since / fade_in_seconds) : 1.0;
+      const double fade =
+          since < fade_in_seconds ? 0.5 - 0.5 * std::cos(std::numbers::pi * since / fade_in_seconds) : 1.0;
       ch.push_back(static_cast<float>(fade * amplitude * std::sin(2.0 * std::numbers::pi * frequency_hz * t + phase)));
     }
   }

@@ -8,7 +8,8 @@
 namespace brimholt::core {
 namespace {
 
-constexpr const char* kDelta = "Listen to the signed difference between processed output and latency-aligned dry input.";
+constexpr const char* kDelta =
+    "Listen to the signed difference between processed output and latency-aligned dry input.";
 constexpr const char* kBypass = "Bypass processing; listen to the dry signal. Bypass takes precedence over Delta.";
 constexpr const char* kPause = "Pause analysis and meters; dry audio continues unchanged.";
 
@@ -19,10 +20,12 @@ TEST(ToggleButton, TooltipByDisplayName) {
     const char* tooltip;
   };
   const Case cases[] = {
-      {"Delta", false, kDelta},     {"DELTA", true, kDelta},       {"Bypass", false, kBypass},
-      {"BYPASS", false, kBypass},   {"bypass", true, kPause},      {"Bypass ", false, "Bypass "},
-      {"Bypass ", true, "Bypass "}, {"Freeze", false, "Freeze"},   {"Freeze", true, "Freeze"},
-      {"", false, ""},              {"Dëlta", false, "Dëlta"},
+      {"Delta", false, kDelta},     {"DELTA", true, kDelta},
+      {"Bypass", false, kBypass},   {"BYPASS", false, kBypass},
+      {"bypass", true, kPause},     {"Bypass ", false, "Bypass "},
+      {"Bypass ", true, "Bypass "}, {"Freeze", false, "Freeze"},
+      {"Freeze", true, "Freeze"},   {"", false, ""},
+      {"Dëlta", false, "Dëlta"},
   };
   for (const Case& c : cases) EXPECT_EQ(toggle_tooltip(c.name, c.analysis), c.tooltip) << "'" << c.name << "'";
   EXPECT_EQ(toggle_caption("Delta", true), "\u25CF  Delta");
@@ -51,7 +54,8 @@ struct ToggleFixture {
     h.run_frames(3);
     std::vector<std::string> out;
     for (const auto& r : h.find_text(""))
-      if (r.text.find("\u25CF") == std::string::npos && r.text.find("\u25CB") == std::string::npos) out.push_back(r.text);
+      if (r.text.find("\u25CF") == std::string::npos && r.text.find("\u25CB") == std::string::npos)
+        out.push_back(r.text);
     return out;
   }
 };
@@ -86,7 +90,8 @@ TEST(ToggleButton, OnAndOffLook) {
   };
   const Case cases[] = {
       {true, "\u25CF  Delta", Color::from_rgb(251, 146, 112), {30, 18, 13, 31}, {151, 88, 67, 153}},
-      {false, "\u25CB  Delta", Color::from_rgb(157, 163, 175), Color::from_rgb(10, 15, 24), Color::from_rgb(37, 45, 61)},
+      {false, "\u25CB  Delta", Color::from_rgb(157, 163, 175), Color::from_rgb(10, 15, 24),
+       Color::from_rgb(37, 45, 61)},
   };
   for (const Case& c : cases) {
     ToggleFixture f("Delta", c.on);

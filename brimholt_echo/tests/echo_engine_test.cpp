@@ -26,7 +26,8 @@ EchoControls base() {
 struct Output {
   std::vector<float> left, right;
 };
-Output run(EchoEngine& e, const std::vector<float>& in_left, const std::vector<float>& in_right, const EchoControls& c) {
+Output run(EchoEngine& e, const std::vector<float>& in_left, const std::vector<float>& in_right,
+           const EchoControls& c) {
   Output r;
   for (std::size_t i = 0; i < in_left.size(); ++i) {
     const core::StereoFrame out = e.process_frame({in_left[i], in_right[i]}, c);
@@ -147,7 +148,8 @@ std::vector<double> reference_loop(const std::vector<float>& x, std::size_t d, d
     core::BiquadDesign c;
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     double step(double in) {
-      const double y = double{c.b0} * in + double{c.b1} * x1 + double{c.b2} * x2 - double{c.a1} * y1 - double{c.a2} * y2;
+      const double y =
+          double{c.b0} * in + double{c.b1} * x1 + double{c.b2} * x2 - double{c.a1} * y1 - double{c.a2} * y2;
       x2 = x1, x1 = in, y2 = y1, y1 = y;
       return y;
     }
@@ -175,7 +177,8 @@ TEST(EchoEngine, EachRepeatPassesTheFiltersAndDriveOnceMore) {
   const std::vector<double> ref = reference_loop(x, d, 0.5, 0.5);
   for (std::size_t i = 0; i < 64; ++i) ASSERT_EQ(r.left[d + i], x[i]) << "the first echo is the input itself";
   double worst = 0.0;
-  for (std::size_t i = 0; i < x.size(); ++i) worst = std::max(worst, std::fabs(static_cast<double>(r.left[i]) - ref[i]));
+  for (std::size_t i = 0; i < x.size(); ++i)
+    worst = std::max(worst, std::fabs(static_cast<double>(r.left[i]) - ref[i]));
   EXPECT_LT(worst, 1e-5);
   EXPECT_GT(energy(r.left, 2 * d, 3 * d), 1e-3) << "a second echo exists";
   EXPECT_LT(energy(r.left, 2 * d, 3 * d), 0.25 * energy(r.left, d, 2 * d)) << "and is filtered, driven and halved";

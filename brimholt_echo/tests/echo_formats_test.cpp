@@ -226,12 +226,22 @@ void trigger_restarts_the_manual_phrase_at_the_next_block(kit::Driver& d) {
 void block_size_invariant(kit::Driver& d) {
   const Channels x = testing::noise(2, 12000, 11, 0.5);
   // Every run starts from the same values; the changes then move them inside blocks.
-  const kit::Settings start = {{"sync", 1},        {"division", 4},    {"phrase_clock", 1},
-                               {"phrase_beats", 1}, {"delay_start", 0.5}, {"feedback", 0.7},
-                               {"mix", 0.25},      {"drive", 0},       {"low_cut", 80},
-                               {"ping_pong", 0},   {"modulation_depth_ms", 0}};
-  const std::vector<Change> changes = {{3001, "mix", 0.9},       {4500, "drive", 0.6},    {6007, "low_cut", 300.0},
-                                       {7777, "ping_pong", 1},   {9000, "modulation_depth_ms", 5.0}};
+  const kit::Settings start = {{"sync", 1},
+                               {"division", 4},
+                               {"phrase_clock", 1},
+                               {"phrase_beats", 1},
+                               {"delay_start", 0.5},
+                               {"feedback", 0.7},
+                               {"mix", 0.25},
+                               {"drive", 0},
+                               {"low_cut", 80},
+                               {"ping_pong", 0},
+                               {"modulation_depth_ms", 0}};
+  const std::vector<Change> changes = {{3001, "mix", 0.9},
+                                       {4500, "drive", 0.6},
+                                       {6007, "low_cut", 300.0},
+                                       {7777, "ping_pong", 1},
+                                       {9000, "modulation_depth_ms", 5.0}};
   plugin::Transport t = playing(2.0);
   t.loop_start_beats = 1.0;
   t.loop_end_beats = 5.0;
@@ -269,7 +279,8 @@ const std::vector<kit::Scenario> kScenarios = {
     {"EmptyBlockPublishesTheDefaultControls", empty_block_publishes_the_default_controls, {Format::Offline}},
     {"RatesForMeterAndEngine", rates_for_meter_and_engine, {Format::Offline}},
     {"PhrasePhaseFollowsTheHostAndReset", phrase_phase_follows_the_host_and_reset, {Format::Offline}},
-    {"TriggerRestartsTheManualPhraseAtTheNextBlock", trigger_restarts_the_manual_phrase_at_the_next_block,
+    {"TriggerRestartsTheManualPhraseAtTheNextBlock",
+     trigger_restarts_the_manual_phrase_at_the_next_block,
      {Format::Offline}},
 };
 BRIMHOLT_PRODUCT_SCENARIOS(EchoFormats, kScenarios);

@@ -20,16 +20,26 @@ TEST(EchoParams, IdsOrderAndDefaults) {
     float default_plain;
   };
   const std::vector<Row> rows = {
-      {"time", "Delay", 375.0f},           {"sync", "Sync", 0.0f},
-      {"division", "Delay division", 2.0f}, {"manual_bpm_mode", "Manual BPM mode", 0.0f},
-      {"manual_bpm", "Tempo", 120.0f},     {"modulation_rate", "Rate", 0.5f},
-      {"modulation_depth_ms", "Depth", 0.0f}, {"delay_start", "Delay Start", 0.0f},
-      {"phrase_clock", "Phrase clock", 0.0f}, {"phrase_beats", "Phrase length", 4.0f},
-      {"phrase_origin_beats", "Phrase origin", 0.0f}, {"phrase_duration_ms", "Phrase duration", 2000.0f},
-      {"feedback", "Feedback", 0.35f},     {"mix", "Mix", 0.25f},
-      {"drive", "Drive", 0.0f},            {"low_cut", "Low Cut", 80.0f},
-      {"high_cut", "High Cut", 8000.0f},   {"ping_pong", "Ping-Pong", 0.0f},
-      {"output", "Output", 0.0f},          {"bypass", "Bypass", 0.0f},
+      {"time", "Delay", 375.0f},
+      {"sync", "Sync", 0.0f},
+      {"division", "Delay division", 2.0f},
+      {"manual_bpm_mode", "Manual BPM mode", 0.0f},
+      {"manual_bpm", "Tempo", 120.0f},
+      {"modulation_rate", "Rate", 0.5f},
+      {"modulation_depth_ms", "Depth", 0.0f},
+      {"delay_start", "Delay Start", 0.0f},
+      {"phrase_clock", "Phrase clock", 0.0f},
+      {"phrase_beats", "Phrase length", 4.0f},
+      {"phrase_origin_beats", "Phrase origin", 0.0f},
+      {"phrase_duration_ms", "Phrase duration", 2000.0f},
+      {"feedback", "Feedback", 0.35f},
+      {"mix", "Mix", 0.25f},
+      {"drive", "Drive", 0.0f},
+      {"low_cut", "Low Cut", 80.0f},
+      {"high_cut", "High Cut", 8000.0f},
+      {"ping_pong", "Ping-Pong", 0.0f},
+      {"output", "Output", 0.0f},
+      {"bypass", "Bypass", 0.0f},
       {"delta", "Delta", 0.0f},
   };
   const auto map = p.param_map();
@@ -55,9 +65,9 @@ TEST(EchoParams, TextsShowAndParse) {
     const char* text;
     std::optional<float> plain;
   };
-  for (const Case k : {Case{"35", 0.35f}, Case{"35%", 0.35f}, Case{"35 %", 0.35f}, Case{" 35%%", 0.35f},
-                       Case{"50% ", std::nullopt}, Case{"half", std::nullopt}, Case{"%", std::nullopt},
-                       Case{"200", 0.95f}}) {
+  for (const Case k :
+       {Case{"35", 0.35f}, Case{"35%", 0.35f}, Case{"35 %", 0.35f}, Case{" 35%%", 0.35f}, Case{"50% ", std::nullopt},
+        Case{"half", std::nullopt}, Case{"%", std::nullopt}, Case{"200", 0.95f}}) {
     const std::optional<float> v = p.feedback.string_to_plain_value(k.text);
     ASSERT_EQ(v.has_value(), k.plain.has_value()) << k.text;
     if (v) {

@@ -27,17 +27,16 @@ TEST_P(Gate, Admits) {
   EXPECT_EQ(phrase_admits(k.delay_start, k.phase), k.admits);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Gate,
-    ::testing::Values(GateCase{"ZeroAdmitsAnInvalidClock", 0.0f, {false, 0.0f}, true},
-                      GateCase{"ZeroAdmitsAtPhaseZero", 0.0f, {true, 0.0f}, true},
-                      GateCase{"OneAdmitsNothing", 1.0f, {true, 0.9999f}, false},
-                      GateCase{"HalfClosedBefore", 0.5f, {true, 0.4999f}, false},
-                      GateCase{"HalfOpenAt", 0.5f, {true, 0.5f}, true},
-                      GateCase{"QuarterClosedWhenInvalid", 0.25f, {false, 0.9f}, false},
-                      GateCase{"AboveOneClamps", 3.0f, {true, 0.99f}, false},
-                      GateCase{"BelowZeroClamps", -1.0f, {false, 0.0f}, true}),
-    [](const auto& test_info) { return std::string(test_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Gate,
+                         ::testing::Values(GateCase{"ZeroAdmitsAnInvalidClock", 0.0f, {false, 0.0f}, true},
+                                           GateCase{"ZeroAdmitsAtPhaseZero", 0.0f, {true, 0.0f}, true},
+                                           GateCase{"OneAdmitsNothing", 1.0f, {true, 0.9999f}, false},
+                                           GateCase{"HalfClosedBefore", 0.5f, {true, 0.4999f}, false},
+                                           GateCase{"HalfOpenAt", 0.5f, {true, 0.5f}, true},
+                                           GateCase{"QuarterClosedWhenInvalid", 0.25f, {false, 0.9f}, false},
+                                           GateCase{"AboveOneClamps", 3.0f, {true, 0.99f}, false},
+                                           GateCase{"BelowZeroClamps", -1.0f, {false, 0.0f}, true}),
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 PhraseInputs manual(std::uint64_t counter, float ms = 2000.0f) {
   PhraseInputs in;
@@ -89,16 +88,15 @@ TEST_P(HostClock, Phase) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HostClock,
-    ::testing::Values(HostCase{"BeforeTheOrigin", true, 0.5, true, 4.0f, 1.0f, true, 0.875f},
-                      HostCase{"SecondPhrase", true, 6.0, true, 4.0f, 0.0f, true, 0.5f},
-                      HostCase{"LengthClampedUp", true, 0.125, true, 0.01f, 0.0f, true, 0.5f},
-                      HostCase{"Stopped", true, 2.0, false, 4.0f, 0.0f, false, 0.0f},
-                      HostCase{"NoPosition", false, 2.0, true, 4.0f, 0.0f, false, 0.0f},
-                      HostCase{"NotFinite", true, std::numeric_limits<double>::infinity(), true, 4.0f, 0.0f, false,
-                               0.0f}),
-    [](const auto& test_info) { return std::string(test_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HostClock,
+                         ::testing::Values(HostCase{"BeforeTheOrigin", true, 0.5, true, 4.0f, 1.0f, true, 0.875f},
+                                           HostCase{"SecondPhrase", true, 6.0, true, 4.0f, 0.0f, true, 0.5f},
+                                           HostCase{"LengthClampedUp", true, 0.125, true, 0.01f, 0.0f, true, 0.5f},
+                                           HostCase{"Stopped", true, 2.0, false, 4.0f, 0.0f, false, 0.0f},
+                                           HostCase{"NoPosition", false, 2.0, true, 4.0f, 0.0f, false, 0.0f},
+                                           HostCase{"NotFinite", true, std::numeric_limits<double>::infinity(), true,
+                                                    4.0f, 0.0f, false, 0.0f}),
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 struct BeatCase {
   const char* name;
@@ -172,20 +170,19 @@ BlockTransport loop_in_seconds() {
   return t;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BeatPositions,
-    ::testing::Values(
-        // 120 BPM at 48 kHz: 1/24000 beat per sample.
-        BeatCase{"Advances", playing_at(1.0), 24000, true, 2.0},
-        BeatCase{"LoopWraps", looped(15.75), 12000, true, 8.25},
-        BeatCase{"LoopBehindIsNotUsed", loop_behind(), 0, true, 20.0},
-        BeatCase{"LoopFromSeconds", loop_in_seconds(), 12000, true, 8.25},
-        BeatCase{"FromSeconds", from_seconds(), 0, true, 3.0},
-        BeatCase{"FromSamples", from_samples(), 48000, true, 3.0},
-        BeatCase{"StoppedHolds", stopped(), 4000, true, 3.0},
-        BeatCase{"NoTempoUsesRemembered", no_tempo(), 24000, true, 2.0},
-        BeatCase{"NoPosition", nothing(), 10, false, 0.0}),
-    [](const auto& test_info) { return std::string(test_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BeatPositions,
+                         ::testing::Values(
+                             // 120 BPM at 48 kHz: 1/24000 beat per sample.
+                             BeatCase{"Advances", playing_at(1.0), 24000, true, 2.0},
+                             BeatCase{"LoopWraps", looped(15.75), 12000, true, 8.25},
+                             BeatCase{"LoopBehindIsNotUsed", loop_behind(), 0, true, 20.0},
+                             BeatCase{"LoopFromSeconds", loop_in_seconds(), 12000, true, 8.25},
+                             BeatCase{"FromSeconds", from_seconds(), 0, true, 3.0},
+                             BeatCase{"FromSamples", from_samples(), 48000, true, 3.0},
+                             BeatCase{"StoppedHolds", stopped(), 4000, true, 3.0},
+                             BeatCase{"NoTempoUsesRemembered", no_tempo(), 24000, true, 2.0},
+                             BeatCase{"NoPosition", nothing(), 10, false, 0.0}),
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // ---- the engine's use
 

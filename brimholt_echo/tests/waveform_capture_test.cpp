@@ -127,10 +127,9 @@ TEST(WaveformAutoRange, RoundsUpToTheSteps) {
     float peak;
     float range;
   };
-  for (const Case k : {Case{0.0f, 0.01f}, Case{0.005f, 0.01f}, Case{0.5f, 1.0f}, Case{0.86f, 1.0f},
-                       Case{0.9f, 2.0f}, Case{1.0f, 2.0f}, Case{1.8f, 2.5f}, Case{2.2f, 5.0f}, Case{3.0f, 5.0f},
-                       Case{5.0f, 10.0f}, Case{0.02f, 0.025f}, Case{0.1f, 0.2f},
-                       Case{std::numeric_limits<float>::quiet_NaN(), 0.01f}}) {
+  for (const Case k : {Case{0.0f, 0.01f}, Case{0.005f, 0.01f}, Case{0.5f, 1.0f}, Case{0.86f, 1.0f}, Case{0.9f, 2.0f},
+                       Case{1.0f, 2.0f}, Case{1.8f, 2.5f}, Case{2.2f, 5.0f}, Case{3.0f, 5.0f}, Case{5.0f, 10.0f},
+                       Case{0.02f, 0.025f}, Case{0.1f, 0.2f}, Case{std::numeric_limits<float>::quiet_NaN(), 0.01f}}) {
     EXPECT_FLOAT_EQ(waveform_auto_range(k.peak), k.range) << k.peak;
   }
 }

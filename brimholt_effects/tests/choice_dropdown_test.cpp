@@ -64,8 +64,8 @@ TEST(ChoiceDropdown, ChoosingAnotherEntryIsOneGesture) {
   DropdownFixture f;
   f.choose("Tempo / Transport", "MIDI Note On");
   EXPECT_EQ(f.recorder.events(), (std::vector<RecordingGuiContext::Event>{RecordingGuiContext::begin("mode"),
-                                                                         RecordingGuiContext::set("mode", 2.0f / 3.0f),
-                                                                         RecordingGuiContext::end("mode")}));
+                                                                          RecordingGuiContext::set("mode", 2.0f / 3.0f),
+                                                                          RecordingGuiContext::end("mode")}));
   EXPECT_EQ(f.params.mode.value(), 2);
   EXPECT_FALSE(f.h.find_text("Sidechain rising edge").size()) << "the list closed";
   EXPECT_TRUE(f.h.text_center("MIDI Note On"));
@@ -84,8 +84,8 @@ TEST(ChoiceDropdown, AnUnnamedValueCanBeReplacedByANamedOne) {
   f.params.mode.set_plain_value(3.0f);
   f.choose("Unknown", "Tempo / Transport");
   EXPECT_EQ(f.recorder.events(), (std::vector<RecordingGuiContext::Event>{RecordingGuiContext::begin("mode"),
-                                                                         RecordingGuiContext::set("mode", 0.0f),
-                                                                         RecordingGuiContext::end("mode")}));
+                                                                          RecordingGuiContext::set("mode", 0.0f),
+                                                                          RecordingGuiContext::end("mode")}));
   EXPECT_EQ(f.params.mode.value(), 0);
 }
 

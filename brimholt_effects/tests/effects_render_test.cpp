@@ -31,8 +31,15 @@ class DemoParams : public plugin::Params {
   plugin::FloatParam t2{"Time 2", 0.3f, plugin::FloatRange::linear(0.0f, 1.0f)};
   plugin::FloatParam t3{"Time 3", 0.7f, plugin::FloatRange::linear(0.0f, 1.0f)};
   std::vector<plugin::ParamEntry> param_map() override {
-    return {{"threshold", &threshold, ""}, {"n0", &n0, ""}, {"n1", &n1, ""}, {"n2", &n2, ""}, {"n3", &n3, ""},
-            {"n4", &n4, ""},               {"t1", &t1, ""}, {"t2", &t2, ""}, {"t3", &t3, ""}};
+    return {{"threshold", &threshold, ""},
+            {"n0", &n0, ""},
+            {"n1", &n1, ""},
+            {"n2", &n2, ""},
+            {"n3", &n3, ""},
+            {"n4", &n4, ""},
+            {"t1", &t1, ""},
+            {"t2", &t2, ""},
+            {"t3", &t3, ""}};
   }
 };
 

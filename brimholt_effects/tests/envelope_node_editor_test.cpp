@@ -39,9 +39,7 @@ class EnvelopeSet : public plugin::Params {
     return {{"node0", &node0, ""}, {"node1", &node1, ""}, {"node2", &node2, ""}, {"node3", &node3, ""},
             {"node4", &node4, ""}, {"time1", &time1, ""}, {"time2", &time2, ""}, {"time3", &time3, ""}};
   }
-  EnvelopeParams params() const {
-    return {{&node0, &node1, &node2, &node3, &node4}, {&time1, &time2, &time3}};
-  }
+  EnvelopeParams params() const { return {{&node0, &node1, &node2, &node3, &node4}, {&time1, &time2, &time3}}; }
   void set_levels(NodeValues v) {
     plugin::FloatParam* p[] = {&node0, &node1, &node2, &node3, &node4};
     for (int i = 0; i < kNodeCount; ++i) p[i]->set_plain_value(v[i]);
@@ -54,8 +52,7 @@ class EnvelopeSet : public plugin::Params {
 };
 
 struct EditorFixture {
-  explicit EditorFixture(float lo = 0.0f, float hi = 100.0f, bool exponential = false)
-      : set(lo, hi), exp(exponential) {
+  explicit EditorFixture(float lo = 0.0f, float hi = 100.0f, bool exponential = false) : set(lo, hi), exp(exponential) {
     set.set_levels({10.0f, 60.0f, 40.0f, 80.0f, 20.0f});
   }
   EnvelopeSet set;
@@ -123,7 +120,8 @@ TEST(EnvelopeNodeEditor, DrawsTheCurveNodesLevelsAndCaption) {
   EXPECT_NEAR(label->rect.top(), nodes[1].y + 3.0f, 0.01f);
   EXPECT_EQ(label->font, gui::FontId::monospace(10.0f));
   EXPECT_EQ(label->text_color, gui::Color32::from_rgb(0xee, 0xef, 0xf2));
-  EXPECT_TRUE(f.h.text_record("0 \u2014 500.0 ms \u00b7 drag interior nodes horizontally / vertically; endpoints vertically"));
+  EXPECT_TRUE(
+      f.h.text_record("0 \u2014 500.0 ms \u00b7 drag interior nodes horizontally / vertically; endpoints vertically"));
 }
 
 TEST(EnvelopeNodeEditor, InteriorNodesSitAtTheirClampedTimes) {
@@ -154,10 +152,8 @@ TEST(EnvelopeNodeEditor, DraggingAnInteriorNodeStopsShortOfItsNeighbours) {
   };
   // Times 0.2, 0.5, 0.8 (T1..T3).
   const Case cases[] = {
-      {"node 2 left past node 1", 2, 0.05f, 0.2f + 0.001f},
-      {"node 2 right past node 3", 2, 0.95f, 0.8f - 0.001f},
-      {"node 1 to the far left", 1, -0.5f, 0.001f},
-      {"node 3 to the far right", 3, 1.5f, 0.999f},
+      {"node 2 left past node 1", 2, 0.05f, 0.2f + 0.001f}, {"node 2 right past node 3", 2, 0.95f, 0.8f - 0.001f},
+      {"node 1 to the far left", 1, -0.5f, 0.001f},         {"node 3 to the far right", 3, 1.5f, 0.999f},
       {"node 1 within its neighbours", 1, 0.3f, 0.3f},
   };
   for (const Case& c : cases) {

@@ -22,7 +22,7 @@ TEST(NodeTimes, ClampsEachInteriorTimeBehindThePreviousOne) {
   const Case cases[] = {
       {0.0f, 0.0f, 0.0f, {0.0f, 0.001f, 0.002f, 0.003f, 1.0f}},
       {1.0f, 1.0f, 1.0f, {0.0f, 0.997f, 0.998f, 0.999f, 1.0f}},
-      {0.5f, 0.2f, 0.9f, {0.0f, 0.5f, 0.501f, 0.9f, 1.0f}},  // t2 pushed up behind T1
+      {0.5f, 0.2f, 0.9f, {0.0f, 0.5f, 0.501f, 0.9f, 1.0f}},    // t2 pushed up behind T1
       {0.3f, kNaN, kNaN, {0.0f, 0.3f, 0.301f, 0.302f, 1.0f}},  // NaN takes the lower bound
       {0.2f, 0.6f, 0.4f, {0.0f, 0.2f, 0.6f, 0.601f, 1.0f}},
       // The lower bound comes first: a time pushed past the top still ends at its maximum.

@@ -49,9 +49,8 @@ struct ViewFixture {
   const plugin::FloatParam* threshold;
   float height_pt;
   std::vector<std::string_view> labels{"Detector", "Gain", "Envelope", "Key"};
-  testing::GuiHarness h = test::themed_harness([this](gui::Ui& ui) {
-    signal_detail_window(*lanes, ui, labels, threshold, setter, height_pt);
-  });
+  testing::GuiHarness h = test::themed_harness(
+      [this](gui::Ui& ui) { signal_detail_window(*lanes, ui, labels, threshold, setter, height_pt); });
 
   std::vector<gui::Rect> wells() { return test::plot_wells(h); }
   // Lane polylines (1.5 px, open) drawn inside `well`, in drawing order.
@@ -87,9 +86,9 @@ TEST(LanePoints, OldestAtTheLeftNewestAtTheRightPinnedAndNonFiniteAtTheCentre) {
     float y;
   };
   const Case cases[] = {
-      {0.0f, 150.0f},     {1.0f, 60.0f},      {-1.0f, 240.0f},  {0.5f, 105.0f},
-      {3.0f, 51.0f},      {-3.0f, 249.0f},    // pinned at 1.1 full scales, 0.495 of the height
-      {kNaN, 150.0f},     {kInf, 150.0f},     {-kInf, 150.0f},  // never a NaN vertex
+      {0.0f, 150.0f}, {1.0f, 60.0f},  {-1.0f, 240.0f},
+      {0.5f, 105.0f}, {3.0f, 51.0f},  {-3.0f, 249.0f},  // pinned at 1.1 full scales, 0.495 of the height
+      {kNaN, 150.0f}, {kInf, 150.0f}, {-kInf, 150.0f},  // never a NaN vertex
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sample);
@@ -194,8 +193,7 @@ TEST(SignalDetailWindow, TitleTooltipGivesTheLaneSpanAtTheLanesRate) {
     f.h.run_frames(2);
     EXPECT_EQ(f.h.find_text(line).size(), 1u) << c.rate_hz;
     EXPECT_FALSE(
-        f.h.find_text("Aligned input, delivered output and their signed difference share the same full-scale")
-            .empty());
+        f.h.find_text("Aligned input, delivered output and their signed difference share the same full-scale").empty());
   }
 }
 
@@ -312,7 +310,8 @@ TEST(SignalDetailWindow, FourLabelsDrawFourDetectorLanesInTheWindow) {
   ASSERT_EQ(drawn.size(), 4u) << "lanes 4 and 5 are recorded but not drawn";
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(drawn[i].stroke.color, expected[i]) << i;
-    EXPECT_FLOAT_EQ(drawn[i].points.back().y, well.center().y - 0.1f * static_cast<float>(i + 1) * 0.45f * well.height());
+    EXPECT_FLOAT_EQ(drawn[i].points.back().y,
+                    well.center().y - 0.1f * static_cast<float>(i + 1) * 0.45f * well.height());
     const auto legend = f.h.text_record(f.labels[static_cast<std::size_t>(i)]);
     ASSERT_TRUE(legend);
     EXPECT_EQ(legend->text_color, expected[i]);

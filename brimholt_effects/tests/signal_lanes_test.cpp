@@ -94,8 +94,8 @@ TEST(SignalLanes, DifferenceLanesAreOutputMinusInputInSinglePrecision) {
     float diff_right;
   };
   const Case cases[] = {
-      {{0.0f, 0.0f}, {0.6f, -0.7f}, 0.6f, -0.7f},           // an instrument: difference = output
-      {{0.3f, -0.9f}, {0.3f, -0.9f}, 0.0f, 0.0f},           // untouched audio: exactly 0
+      {{0.0f, 0.0f}, {0.6f, -0.7f}, 0.6f, -0.7f},                  // an instrument: difference = output
+      {{0.3f, -0.9f}, {0.3f, -0.9f}, 0.0f, 0.0f},                  // untouched audio: exactly 0
       {{0.1f, 1.0e8f}, {0.3f, 0.1f}, 0.3f - 0.1f, 0.1f - 1.0e8f},  // float arithmetic, delivered minus aligned
   };
   for (const Case& c : cases) {

@@ -20,7 +20,8 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-AmplitudeHistogram histogram_of(std::uint64_t bins, std::uint64_t total, std::uint8_t channel = HistogramSettings::kLeft) {
+AmplitudeHistogram histogram_of(std::uint64_t bins, std::uint64_t total,
+                                std::uint8_t channel = HistogramSettings::kLeft) {
   AmplitudeHistogram h;
   h.channel = channel;
   h.counts.assign(bins, 0);
@@ -56,8 +57,9 @@ TEST(HistogramView, BinTooltipTextsAtTheEdges) {
   h.above = 3;
   h.non_finite = 1;
   EXPECT_EQ(histogram_out_of_range_text(h), "L: <\u22121 2 \u00b7 >+1 3 \u00b7 nonfinite 1");
-  EXPECT_EQ(histogram_window_text(16384, 48000.0f),
-            "Latest 0.341 s \u00b7 16384 real samples/channel \u00b7 signed FS \u00b7 Mid=(L+R)/\u221a2, Side=(L\u2212R)/\u221a2");
+  EXPECT_EQ(
+      histogram_window_text(16384, 48000.0f),
+      "Latest 0.341 s \u00b7 16384 real samples/channel \u00b7 signed FS \u00b7 Mid=(L+R)/\u221a2, Side=(L\u2212R)/\u221a2");
 }
 
 TEST(HistogramView, OutlineKeepsEmptyBinsAtTheBottomAndThePeakAtTheTop) {
@@ -80,7 +82,8 @@ TEST(HistogramView, OutlineKeepsEmptyBinsAtTheBottomAndThePeakAtTheTop) {
   EXPECT_FLOAT_EQ(linear[6].y, 0.0f);  // peak: top in both scales
   EXPECT_NEAR(log[6].y, 0.0f, 1e-4f);
   EXPECT_NEAR(linear[2].y, 99.9f, 1e-3f);  // a rare bin hardly shows on the linear scale...
-  EXPECT_NEAR(log[2].y, 100.0f - 100.0f * std::log(2.0f) / std::log(1001.0f), 1e-3f);  // ...and is lifted on the log scale
+  EXPECT_NEAR(log[2].y, 100.0f - 100.0f * std::log(2.0f) / std::log(1001.0f),
+              1e-3f);  // ...and is lifted on the log scale
 
   // The bin under the pointer: the right edge belongs to the last bin.
   EXPECT_EQ(histogram_bin_at(0.0f, inner, 64), 0u);

@@ -178,10 +178,10 @@ TEST(BandChoices, ChoosingTheHeldValueStillSendsItsGesture) {
     rig.harness.run_frames(30);
   }
   const std::vector<RecordingGuiContext::Event> expected = {
-      RecordingGuiContext::begin("b1_type"),  RecordingGuiContext::set("b1_type", 0.4f),
-      RecordingGuiContext::end("b1_type"),    RecordingGuiContext::begin("b1_slope"),
+      RecordingGuiContext::begin("b1_type"),      RecordingGuiContext::set("b1_type", 0.4f),
+      RecordingGuiContext::end("b1_type"),        RecordingGuiContext::begin("b1_slope"),
       RecordingGuiContext::set("b1_slope", 1.0f), RecordingGuiContext::end("b1_slope"),
-      RecordingGuiContext::begin("b1_type"),  RecordingGuiContext::set("b1_type", 1.0f),
+      RecordingGuiContext::begin("b1_type"),      RecordingGuiContext::set("b1_type", 1.0f),
       RecordingGuiContext::end("b1_type")};
   EXPECT_EQ(rig.recorder.events(), expected);
   EXPECT_EQ(rig.params.bands[0].type.value(), 5);
@@ -273,10 +273,10 @@ TEST(BandMenu, EnabledAndSoloToggleFromTheirValueAtTheClick) {
   rig.harness.click(*rig.harness.text_center("Enabled"));
   rig.harness.run_frame();
   const std::vector<RecordingGuiContext::Event> expected = {
-      RecordingGuiContext::begin("b1_enable"), RecordingGuiContext::set("b1_enable", 0.0f),
-      RecordingGuiContext::end("b1_enable"),   RecordingGuiContext::begin("b1_solo"),
+      RecordingGuiContext::begin("b1_enable"),   RecordingGuiContext::set("b1_enable", 0.0f),
+      RecordingGuiContext::end("b1_enable"),     RecordingGuiContext::begin("b1_solo"),
       RecordingGuiContext::set("b1_solo", 1.0f), RecordingGuiContext::end("b1_solo"),
-      RecordingGuiContext::begin("b1_enable"), RecordingGuiContext::set("b1_enable", 1.0f),
+      RecordingGuiContext::begin("b1_enable"),   RecordingGuiContext::set("b1_enable", 1.0f),
       RecordingGuiContext::end("b1_enable")};
   EXPECT_EQ(rig.recorder.events(), expected);
 }
@@ -333,8 +333,8 @@ TEST(PlotContextMenu, NoVacantSlotOrNoStoredPositionAddsNothing) {
     ui.memory().insert(context_target_id(), std::optional<std::size_t>());
     ui.memory().insert(context_position_id(), std::optional<Vec2>());
     ui.menu_button("menu", [&](gui::Ui& menu) {
-      plot_context_menu(menu, {rig.params, rig.setter, rig.selection, geometry, context_target_id(),
-                               context_position_id()});
+      plot_context_menu(menu,
+                        {rig.params, rig.setter, rig.selection, geometry, context_target_id(), context_position_id()});
     });
   };
   rig.harness.run_frames(2);

@@ -51,8 +51,8 @@ TEST(BandSlots, VacantSlotAndAddedBandByCountAndPresence) {
     // Thirteen complete gestures, in this order: the band is off while it is rewritten.
     const std::size_t s = *c.slot;
     const std::vector<std::string> order = {
-        id_of(s, "enable"), id_of(s, "solo"),  id_of(s, "dynamic"), id_of(s, "threshold"), id_of(s, "range"),
-        id_of(s, "freq"),   id_of(s, "gain"),  id_of(s, "q"),       id_of(s, "slope"),     id_of(s, "type"),
+        id_of(s, "enable"),  id_of(s, "solo"),   id_of(s, "dynamic"), id_of(s, "threshold"), id_of(s, "range"),
+        id_of(s, "freq"),    id_of(s, "gain"),   id_of(s, "q"),       id_of(s, "slope"),     id_of(s, "type"),
         id_of(s, "present"), id_of(s, "enable"), "active_bands_count"};
     const auto& events = rig.recorder.events();
     ASSERT_EQ(events.size(), order.size() * 3);

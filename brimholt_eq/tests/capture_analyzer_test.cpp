@@ -78,8 +78,8 @@ TEST(SpectrumAnalyzer, WindowLengthFollowsTheRate) {
     float rate;
     std::size_t n;
   };
-  const Case cases[] = {{1000.0f, 1024},    {3072.0f, 1024},    {3073.0f, 2048},    {44100.0f, 16384},
-                        {48000.0f, 16384},  {96000.0f, 32768},  {192000.0f, 65536}, {196608.0f, 65536},
+  const Case cases[] = {{1000.0f, 1024},     {3072.0f, 1024},     {3073.0f, 2048},      {44100.0f, 16384},
+                        {48000.0f, 16384},   {96000.0f, 32768},   {192000.0f, 65536},   {196608.0f, 65536},
                         {196609.0f, 131072}, {768000.0f, 131072}, {std::nanf(""), 1024}};
   for (const Case& c : cases) EXPECT_EQ(SpectrumAnalyzer::fft_size_for(c.rate), c.n) << c.rate;
   const SpectrumAnalyzer a(44100.0f);
@@ -94,7 +94,8 @@ TEST(SpectrumAnalyzer, WindowLengthFollowsTheRate) {
 CaptureBuffer& sine_capture(CaptureBuffer& c, std::size_t n, std::size_t bin, std::size_t frames) {
   c.restart(48000.0f);
   for (std::size_t i = 0; i < frames; ++i) {
-    const float s = static_cast<float>(std::sin(2.0 * std::numbers::pi * static_cast<double>(bin * i) / static_cast<double>(n)));
+    const float s =
+        static_cast<float>(std::sin(2.0 * std::numbers::pi * static_cast<double>(bin * i) / static_cast<double>(n)));
     c.push(s, s, s, 0.0f, 1.0f);
   }
   return c;
@@ -107,7 +108,7 @@ TEST(SpectrumAnalyzer, FullScaleSineOnABinReadsZeroDbAndSilenceMinus120) {
   sine_capture(c, n, bin, n);
   a.update(c);
   ASSERT_TRUE(a.valid());
-  EXPECT_NEAR(a.input_spectrum_db()[bin], 0.0f, 0.01f);    // both channels
+  EXPECT_NEAR(a.input_spectrum_db()[bin], 0.0f, 0.01f);     // both channels
   EXPECT_NEAR(a.output_spectrum_db()[bin], -3.01f, 0.01f);  // one channel
   EXPECT_LT(a.input_spectrum_db()[bin + 3], -60.0f);        // the Hann window's side lobes fall fast
 

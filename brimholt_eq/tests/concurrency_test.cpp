@@ -72,7 +72,8 @@ TEST(CaptureBufferThreads, AcceptedCopiesAreContiguousAndOfTheirEpoch) {
     }
     for (std::size_t i = 0; i < pad; ++i) ASSERT_EQ(view[i], CaptureFrame{});
     if (r->available > 0) {
-      ASSERT_EQ(static_cast<std::uint32_t>(view.back().input_left), static_cast<std::uint32_t>((r->write_index - 1) & 0xFFFFFF));
+      ASSERT_EQ(static_cast<std::uint32_t>(view.back().input_left),
+                static_cast<std::uint32_t>((r->write_index - 1) & 0xFFFFFF));
     }
   }
   EXPECT_GT(accepted, 0u);

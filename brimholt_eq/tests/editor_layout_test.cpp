@@ -54,13 +54,13 @@ TEST(EqEditorLayout, HoldsAtEverySizeWithEveryBandKindAndDrawerShown) {
 
   struct View {
     const char* name;
-    std::size_t band;            // the selected slot
-    std::string_view drawer;     // an open drawer's key, or empty
+    std::size_t band;         // the selected slot
+    std::string_view drawer;  // an open drawer's key, or empty
   };
-  for (const View& v : {View{"low cut selected", 0, ""}, View{"dynamic bell selected", 2, ""},
-                        View{"dynamic high shelf selected", 3, ""}, View{"notch selected", 5, ""},
-                        View{"band 12 selected", 11, ""}, View{"histogram drawer", 2, kHistogramOpenKey},
-                        View{"waveform drawer", 2, kWaveformsOpenKey}}) {
+  for (const View& v :
+       {View{"low cut selected", 0, ""}, View{"dynamic bell selected", 2, ""},
+        View{"dynamic high shelf selected", 3, ""}, View{"notch selected", 5, ""}, View{"band 12 selected", 11, ""},
+        View{"histogram drawer", 2, kHistogramOpenKey}, View{"waveform drawer", 2, kWaveformsOpenKey}}) {
     SCOPED_TRACE(v.name);
     const auto reports = testing::check_editor_layout(host.instance(), sizes, [&](gui::Context& ctx) {
       store_selected_bands(ctx, {v.band});

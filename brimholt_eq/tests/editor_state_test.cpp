@@ -18,13 +18,10 @@ TEST(EditorState, TopFrequencyFollowsTheCaptureRate) {
   };
   const Case cases[] = {
       {44100.0f, 22000.0f},  // 22005.9 is capped
-      {48000.0f, 22000.0f},
-      {192000.0f, 22000.0f},
-      {32000.0f, 15968.0f},  // 10k is then the last grid line
-      {8000.0f, 3992.0f},
-      {500.0f, 499.0f},      // rates below 1 kHz count as 1 kHz
-      {0.0f, 499.0f},
-      {std::numeric_limits<float>::quiet_NaN(), 499.0f},
+      {48000.0f, 22000.0f}, {192000.0f, 22000.0f},
+      {32000.0f, 15968.0f},                    // 10k is then the last grid line
+      {8000.0f, 3992.0f},   {500.0f, 499.0f},  // rates below 1 kHz count as 1 kHz
+      {0.0f, 499.0f},       {std::numeric_limits<float>::quiet_NaN(), 499.0f},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(top_frequency_hz(c.rate_hz), c.top_hz, 0.01f) << "rate " << c.rate_hz;

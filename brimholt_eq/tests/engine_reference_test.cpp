@@ -150,8 +150,7 @@ void run_scenario(std::uint32_t seed, float rate, VectorWidth width) {
   }
 }
 
-class EngineAgainstReference
-    : public ::testing::TestWithParam<std::tuple<std::uint32_t, float, VectorWidth>> {};
+class EngineAgainstReference : public ::testing::TestWithParam<std::tuple<std::uint32_t, float, VectorWidth>> {};
 
 TEST_P(EngineAgainstReference, BitForBit) {
   const auto [seed, rate, width] = GetParam();
@@ -159,11 +158,10 @@ TEST_P(EngineAgainstReference, BitForBit) {
   run_scenario(seed, rate, width);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, EngineAgainstReference,
-                         ::testing::Combine(::testing::Values(1u, 2u, 3u, 4u, 5u, 6u),
-                                            ::testing::Values(44100.0f, 96000.0f),
-                                            ::testing::Values(VectorWidth::k128, VectorWidth::k256,
-                                                              VectorWidth::k512)));
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, EngineAgainstReference,
+    ::testing::Combine(::testing::Values(1u, 2u, 3u, 4u, 5u, 6u), ::testing::Values(44100.0f, 96000.0f),
+                       ::testing::Values(VectorWidth::k128, VectorWidth::k256, VectorWidth::k512)));
 
 // Explicit settings that may change every frame, switches included, one frame per call.
 TEST(EngineAgainstReference, FrameAtATimeWithSettingsChangingEveryFrame) {

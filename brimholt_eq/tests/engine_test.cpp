@@ -24,8 +24,7 @@ struct Rig {
     map.snap_smoothers();
   }
   BlockControls controls() const {
-    return {static_cast<std::uint64_t>(params.active_bands_count.value()), params.bypass.value(),
-            params.delta.value()};
+    return {static_cast<std::uint64_t>(params.active_bands_count.value()), params.bypass.value(), params.delta.value()};
   }
   // Filters in place, in blocks of up to 512 frames.
   void run(std::vector<float>& left, std::vector<float>& right) {
@@ -71,8 +70,9 @@ void multi_band(Rig& r) {
     int n, type;
     float freq, gain, q;
     int slope;
-  } bands[] = {{1, 0, 50, 0, 0.707f, 1},  {2, 1, 180, 4, 0.707f, 0}, {3, 2, 900, -6, 2.0f, 0}, {4, 3, 6000, 3, 0.707f, 0},
-               {5, 2, 2700, 5, 0.7f, 0},  {6, 5, 11000, 0, 4.0f, 0}, {7, 2, 350, -3, 1.2f, 0}, {8, 4, 12500, 0, 0.707f, 2}};
+  } bands[] = {{1, 0, 50, 0, 0.707f, 1},   {2, 1, 180, 4, 0.707f, 0},  {3, 2, 900, -6, 2.0f, 0},
+               {4, 3, 6000, 3, 0.707f, 0}, {5, 2, 2700, 5, 0.7f, 0},   {6, 5, 11000, 0, 4.0f, 0},
+               {7, 2, 350, -3, 1.2f, 0},   {8, 4, 12500, 0, 0.707f, 2}};
   for (const auto& b : bands) {
     const std::string p = "b" + std::to_string(b.n) + "_";
     r.set(p + "enable", 1);

@@ -45,7 +45,8 @@ testing::Channels multi_tone() {
   testing::Channels in(2, std::vector<float>(kFrames, 0.0f));
   for (std::size_t i = 0; i < kFrames; ++i) {
     double s = 0.0;
-    for (const int k : kToneBins) s += kToneAmplitude * std::sin(2.0 * std::numbers::pi * k * kBinHz * static_cast<double>(i) / kRateD);
+    for (const int k : kToneBins)
+      s += kToneAmplitude * std::sin(2.0 * std::numbers::pi * k * kBinHz * static_cast<double>(i) / kRateD);
     in[0][i] = static_cast<float>(s);
     in[1][i] = static_cast<float>(0.5 * s);
   }

@@ -140,7 +140,8 @@ TEST(EqStandaloneWindow, OpensTheEditorInAWindowOfItsOwn) {
   const X11HostWindow x;
   ASSERT_TRUE(x.ok()) << "needs an X display: run through framework/testing/with_xvfb.sh";
   standalone::testing::TempDir appdata;
-  standalone::testing::ChildProcess program({BRIMHOLT_EQ_STANDALONE, "--backend", "dummy"}, {{"APPDATA", appdata.path()}});
+  standalone::testing::ChildProcess program({BRIMHOLT_EQ_STANDALONE, "--backend", "dummy"},
+                                            {{"APPDATA", appdata.path()}});
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(program.wait_for_output("Opening the editor window", std::chrono::seconds(20))) << program.output();
   Window window = 0;
@@ -201,7 +202,8 @@ TEST(EqClapWindow, GuiExtensionOpensTheEditorAsAChildOfTheHostWindow) {
     ASSERT_TRUE(gui->show(p));
     const Window child = parent.only_child();
     ASSERT_NE(child, 0u) << "no child window in the host window";
-    EXPECT_TRUE(save_drawn_window(parent.display(), child, artifact("eq-clap-child-window.png"), [&] { host.pump(p); }));
+    EXPECT_TRUE(
+        save_drawn_window(parent.display(), child, artifact("eq-clap-child-window.png"), [&] { host.pump(p); }));
     EXPECT_TRUE(gui->hide(p));
     gui->destroy(p);
     EXPECT_EQ(parent.only_child(), 0u) << "the child window is gone";

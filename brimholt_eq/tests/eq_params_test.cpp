@@ -26,7 +26,8 @@ TEST(EqParams, MapHasEveryEntryInOrderWithGroupsAndHostIds) {
   EXPECT_EQ(map.entry(3).param, &p.bands[0].enable);
   EXPECT_EQ(map.entry(135).param, &p.output);
 
-  const char* inner[] = {"enable", "type", "freq", "gain", "q", "solo", "present", "dynamic", "threshold", "range", "slope"};
+  const char* inner[] = {"enable",  "type",    "freq",      "gain",  "q",    "solo",
+                         "present", "dynamic", "threshold", "range", "slope"};
   for (int n = 1; n <= 12; ++n) {
     for (int k = 0; k < 11; ++k) {
       const plugin::ParamEntry& e = map.entry(3 + 11 * (n - 1) + k);
@@ -47,9 +48,9 @@ TEST(EqParams, DefaultBandsMatchTheFactoryLayout) {
     int type;
     float freq, q;
   };
-  const Want want[12] = {{0, 40, 0.707f},  {1, 120, 0.707f},  {2, 1000, 1},   {3, 8000, 0.707f},
-                         {2, 250, 1},      {2, 500, 1},       {2, 2500, 1},   {4, 18000, 0.707f},
-                         {2, 400, 1},      {2, 1500, 1},      {2, 4500, 1},   {2, 12000, 1}};
+  const Want want[12] = {{0, 40, 0.707f}, {1, 120, 0.707f}, {2, 1000, 1}, {3, 8000, 0.707f},
+                         {2, 250, 1},     {2, 500, 1},      {2, 2500, 1}, {4, 18000, 0.707f},
+                         {2, 400, 1},     {2, 1500, 1},     {2, 4500, 1}, {2, 12000, 1}};
   EqParams p;
   for (int i = 0; i < 12; ++i) {
     const BandParams& b = p.bands[i];
@@ -86,9 +87,9 @@ TEST(CutSlope, FormatsAndParsesTheTable) {
     std::optional<std::int32_t> value;
   };
   const Case cases[] = {
-      {"24 dB/oct", 1}, {"24dB/oct", 1}, {" 48 ", 2},          {"1", 1},           {"0", 0},
-      {"12", 0},        {"48 dB/oct", 2}, {"24 dB/octdB/oct", 1}, {"2 dB/oct", {}}, {"36", {}},
-      {"-1", {}},       {"3", {}},        {"", {}},              {"dB/oct", {}},     {"fast", {}},
+      {"24 dB/oct", 1}, {"24dB/oct", 1},        {" 48 ", 2},      {"1", 1},   {"0", 0},   {"12", 0},
+      {"48 dB/oct", 2}, {"24 dB/octdB/oct", 1}, {"2 dB/oct", {}}, {"36", {}}, {"-1", {}}, {"3", {}},
+      {"", {}},         {"dB/oct", {}},         {"fast", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_cut_slope(c.text), c.value) << '"' << c.text << '"';
 

@@ -19,8 +19,8 @@ TEST(SectionDesign, FrequencyDomainIsCappedAt22kHzAndBelowNyquist) {
   };
   const Case cases[] = {
       {44100.0f, 22000.0f, 22000.0f},  // 0.499 * 44100 = 22005.9 is above the cap
-      {48000.0f, 24000.0f, 22000.0f},  {32000.0f, 22000.0f, 15968.0f}, {8000.0f, 5000.0f, 3992.0f},
-      {8000.0f, 1.0f, 10.0f},          {500.0f, 20000.0f, 499.0f},      // rates below 1 kHz count as 1 kHz
+      {48000.0f, 24000.0f, 22000.0f}, {32000.0f, 22000.0f, 15968.0f}, {8000.0f, 5000.0f, 3992.0f},
+      {8000.0f, 1.0f, 10.0f},         {500.0f, 20000.0f, 499.0f},  // rates below 1 kHz count as 1 kHz
   };
   for (const Case& c : cases) {
     SectionDesign d;

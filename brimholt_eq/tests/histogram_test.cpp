@@ -66,8 +66,7 @@ TEST(AmplitudeHistogram, CountsEachSampleWhereItBelongs) {
     }
     EXPECT_EQ(in_bins, c.bin >= 0 ? 1u : 0u);
   }
-  EXPECT_NEAR(histogram_sample(frame(1.0f, 0.0f), HistogramSettings::kMid, HistogramSettings::kInput), 0.7071f,
-              1e-4f);
+  EXPECT_NEAR(histogram_sample(frame(1.0f, 0.0f), HistogramSettings::kMid, HistogramSettings::kInput), 0.7071f, 1e-4f);
 }
 
 TEST(AmplitudeHistogram, FullScaleSineFillsTheOuterBinsMost) {

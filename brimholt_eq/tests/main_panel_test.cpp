@@ -32,10 +32,8 @@ TEST(MainPanel, PrunesTheSelectionToPresentVisibleBands) {
     BandSelection kept;
   };
   const Case cases[] = {
-      {"beyond the visible count", 4, {}, {2, 7}, {2}},
-      {"a cleared slot", 12, {5}, {0, 5, 11}, {0, 11}},
-      {"indexes above 11", 12, {}, {3, 12, 31}, {3}},
-      {"no visible band", 0, {}, {0, 1}, {}},
+      {"beyond the visible count", 4, {}, {2, 7}, {2}},    {"a cleared slot", 12, {5}, {0, 5, 11}, {0, 11}},
+      {"indexes above 11", 12, {}, {3, 12, 31}, {3}},      {"no visible band", 0, {}, {0, 1}, {}},
       {"everything kept", 12, {}, {0, 6, 11}, {0, 6, 11}},
   };
   for (const Case& c : cases) {

@@ -191,11 +191,11 @@ TEST(EqPlugin, MeterPublishesAsIfFedOneFrameAtATime) {
 TEST(EqPlugin, OutputDoesNotDependOnTheBlockSize) {
   const Channels in = testing::noise(2, 6000, 9);
   const std::vector<testing::Automation> automation = {
-      {0, "active_bands_count", 6},  {0, "b1_enable", 1},     {0, "b1_slope", 2},      {0, "b2_enable", 1},
-      {0, "b3_enable", 1},           {0, "b3_dynamic", 1},    {0, "b3_threshold", -40}, {0, "b4_enable", 1},
-      {700, "b3_freq", 3000},        {900, "b4_gain", 9},     {1500, "output", -4},    {2222, "b5_enable", 1},
-      {2222, "b5_solo", 1},          {3000, "b5_solo", 0},    {3100, "bypass", 1},     {3500, "bypass", 0},
-      {3600, "delta", 1},            {4100, "delta", 0},      {4500, "b1_slope", 1},   {5000, "active_bands_count", 2},
+      {0, "active_bands_count", 6}, {0, "b1_enable", 1},  {0, "b1_slope", 2},       {0, "b2_enable", 1},
+      {0, "b3_enable", 1},          {0, "b3_dynamic", 1}, {0, "b3_threshold", -40}, {0, "b4_enable", 1},
+      {700, "b3_freq", 3000},       {900, "b4_gain", 9},  {1500, "output", -4},     {2222, "b5_enable", 1},
+      {2222, "b5_solo", 1},         {3000, "b5_solo", 0}, {3100, "bypass", 1},      {3500, "bypass", 0},
+      {3600, "delta", 1},           {4100, "delta", 0},   {4500, "b1_slope", 1},    {5000, "active_bands_count", 2},
   };
   auto render = [&](std::uint32_t block) {
     Host h;

@@ -42,7 +42,8 @@ TEST(EqPluginProcess, AllocatesNothing) {
   float* channels[2] = {left.data(), right.data()};
   const plugin::Transport transport{};
   const std::uint32_t sizes[] = {0, 1, 7, 64, 511, 512, 513, 4096, 8192};
-  const char* moving[] = {"b3_freq", "b2_gain", "b4_q", "output", "b5_solo", "bypass", "delta", "b1_slope", "b5_enable"};
+  const char* moving[] = {"b3_freq", "b2_gain", "b4_q",     "output",   "b5_solo",
+                          "bypass",  "delta",   "b1_slope", "b5_enable"};
 
   // Every block's parameter changes, built before counting starts.
   std::vector<std::vector<plugin::ParamChange>> changes(300);
@@ -52,7 +53,7 @@ TEST(EqPluginProcess, AllocatesNothing) {
     if (n <= 2) continue;
     const char* p = moving[block % 9];
     const float v = std::string_view(p).ends_with("freq") ? 200.0f + 50.0f * static_cast<float>(block % 40)
-                                                           : static_cast<float>(block % 2);
+                                                          : static_cast<float>(block % 2);
     changes[block].push_back({n / 2, id(p), v, true});
   }
 

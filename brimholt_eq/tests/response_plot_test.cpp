@@ -85,11 +85,11 @@ TEST(ResponsePlot, HandleFillDecisionTable) {
     core::Color fill;
   };
   const Case cases[] = {
-      {true, true, true, false, purple},           {true, true, false, false, kTestSecondary},
-      {true, true, false, true, kTestSecondary},   {true, false, true, true, grey},
-      {true, false, false, false, grey},           {false, false, false, true, grey},
-      {false, false, true, false, grey},           {false, true, true, true, purple},
-      {false, true, false, true, kTestPrimary},    {false, true, false, false, idle},
+      {true, true, true, false, purple},         {true, true, false, false, kTestSecondary},
+      {true, true, false, true, kTestSecondary}, {true, false, true, true, grey},
+      {true, false, false, false, grey},         {false, false, false, true, grey},
+      {false, false, true, false, grey},         {false, true, true, true, purple},
+      {false, true, false, true, kTestPrimary},  {false, true, false, false, idle},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(handle_fill(c.selected, c.enabled, c.solo, c.hovered, kTestPrimary, kTestSecondary), c.fill)
@@ -397,8 +397,9 @@ TEST(ResponsePlot, HoverTextOfABand) {
   rig.harness.run_frames(2);
   rig.harness.move_to(rig.handle(2) + Vec2{3.0f, 2.0f});
   rig.harness.run_frames(2);
-  EXPECT_TRUE(rig.harness.find_drawn_text("Band 3 \u00B7 1234.5 Hz \u00B7 static -4.2 dB \u00B7 applied dynamic -1.24 dB") ||
-              rig.harness.find_drawn_text("Band 3 \u00B7 1234.5 Hz \u00B7 static -4.3 dB \u00B7 applied dynamic -1.24 dB"));
+  EXPECT_TRUE(
+      rig.harness.find_drawn_text("Band 3 \u00B7 1234.5 Hz \u00B7 static -4.2 dB \u00B7 applied dynamic -1.24 dB") ||
+      rig.harness.find_drawn_text("Band 3 \u00B7 1234.5 Hz \u00B7 static -4.3 dB \u00B7 applied dynamic -1.24 dB"));
   EXPECT_TRUE(rig.harness.find_drawn_text("Right-click: type / solo / dynamics / delete"));
 }
 

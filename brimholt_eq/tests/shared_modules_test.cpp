@@ -31,7 +31,11 @@ TEST(SignalHistoryPoints, MapsEachTraceIntoTheRect) {
       {"input L", HistorySource::Input, HistoryChannel::Left, 1.0f, {50.0f, 100.0f, 150.0f}},
       {"input R, beyond the rect", HistorySource::Input, HistoryChannel::Right, 1.0f, {125.0f, 87.5f, 0.0f}},
       {"output L", HistorySource::Output, HistoryChannel::Left, 1.0f, {75.0f, 100.0f, 150.0f}},
-      {"difference L (inf - NaN is NaN)", HistorySource::Difference, HistoryChannel::Left, 1.0f, {125.0f, 100.0f, 100.0f}},
+      {"difference L (inf - NaN is NaN)",
+       HistorySource::Difference,
+       HistoryChannel::Left,
+       1.0f,
+       {125.0f, 100.0f, 100.0f}},
       {"difference R at scale 2", HistorySource::Difference, HistoryChannel::Right, 2.0f, {112.5f, 100.0f, 150.0f}},
   };
   for (const Case& c : cases) {

@@ -101,8 +101,9 @@ TEST_F(GateEditorRender, WholeEditorAtItsDefaultAndASmallSizeAndWithTheDetailWin
     const char* name;
   };
   // 1200 x 700 is the smallest the editor allows.
-  for (const Case& c : {Case{1600, 900, false, "gate-editor-1600x900.png"}, Case{1200, 700, false, "gate-editor-1200x700.png"},
-                        Case{1600, 900, true, "gate-editor-signal-detail-1600x900.png"}}) {
+  for (const Case& c :
+       {Case{1600, 900, false, "gate-editor-1600x900.png"}, Case{1200, 700, false, "gate-editor-1200x700.png"},
+        Case{1600, 900, true, "gate-editor-signal-detail-1600x900.png"}}) {
     SCOPED_TRACE(c.name);
     const PngImage image = render(c.width, c.height, c.detail, c.name);
     ASSERT_EQ(image.width, static_cast<int>(c.width));
@@ -165,7 +166,8 @@ TEST(GateClapWindow, GuiExtensionOpensTheEditorAsAChildOfTheHostWindow) {
     ASSERT_TRUE(gui->show(p));
     const Window child = parent.only_child();
     ASSERT_NE(child, 0u) << "no child window in the host window";
-    EXPECT_TRUE(save_drawn_window(parent.display(), child, artifact("gate-clap-child-window.png"), [&] { host.pump(p); }));
+    EXPECT_TRUE(
+        save_drawn_window(parent.display(), child, artifact("gate-clap-child-window.png"), [&] { host.pump(p); }));
     EXPECT_TRUE(gui->hide(p));
     gui->destroy(p);
     EXPECT_EQ(parent.only_child(), 0u) << "the child window is gone";

@@ -53,12 +53,11 @@ TEST(GatePanelLayout, KnobsKeepTheirDiameterWhereTheRowFits) {
     float expected;
   };
   const Case cases[] = {
-      {160.0f, 2, 400.0f, 160.0f},  // fits
-      {160.0f, 2, 328.0f, 160.0f},  // exactly
-      {160.0f, 2, 258.0f, 125.0f},  // as large as fits
-      {64.0f, 3, 100.0f, 52.0f},    // never below the knob's own smallest width
-      {120.0f, 0, 10.0f, 120.0f},
-      {40.0f, 1, 400.0f, 52.0f},    // a nominal size below the smallest
+      {160.0f, 2, 400.0f, 160.0f},                             // fits
+      {160.0f, 2, 328.0f, 160.0f},                             // exactly
+      {160.0f, 2, 258.0f, 125.0f},                             // as large as fits
+      {64.0f, 3, 100.0f, 52.0f},                               // never below the knob's own smallest width
+      {120.0f, 0, 10.0f, 120.0f},  {40.0f, 1, 400.0f, 52.0f},  // a nominal size below the smallest
   };
   for (const Case& c : cases) EXPECT_FLOAT_EQ(fitted_knob_diameter(c.nominal, c.count, c.width, 8.0f), c.expected);
 }
@@ -67,7 +66,8 @@ class GateEditor : public ::testing::Test {
  protected:
   void open(float width, float height) {
     host_ = std::make_unique<testing::OfflineHost>(plugin::product_description());
-    gate().gate_params()->editor_state->set_size({static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)});
+    gate().gate_params()->editor_state->set_size(
+        {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)});
     ASSERT_TRUE(host_->activate(48000.0f, 512));
     harness_ = testing::GuiHarness::for_editor(host_->instance());
     ASSERT_NE(harness_, nullptr);
@@ -96,8 +96,9 @@ class GateEditor : public ::testing::Test {
 };
 
 TEST_F(GateEditor, DrawsItsFourSectionsAndTheFooter) {
-  for (std::string_view text : {kShapeTitle, kTimingTitle, kDetectorTitle, std::string_view("LIVE AUDIO / ADDED & REMOVED"),
-                                std::string_view("OUTPUT"), kDetectorNote})
+  for (std::string_view text :
+       {kShapeTitle, kTimingTitle, kDetectorTitle, std::string_view("LIVE AUDIO / ADDED & REMOVED"),
+        std::string_view("OUTPUT"), kDetectorNote})
     EXPECT_TRUE(harness_->text_record(text) || harness_->find_drawn_text(text)) << text;
   // Every knob's name; the timing knobs' section is too low for dials wide enough for their
   // longest names, which end in an ellipsis there (the name's hover text is whole).

@@ -89,7 +89,8 @@ void matches_the_model(const scenarios::Scenario& s, kit::Driver& d) {
         scenarios::Channels part;
         for (const auto& ch : c) {
           const std::size_t from = std::min(start, ch.size()), to = std::min(start + n, ch.size());
-          part.emplace_back(ch.begin() + static_cast<std::ptrdiff_t>(from), ch.begin() + static_cast<std::ptrdiff_t>(to));
+          part.emplace_back(ch.begin() + static_cast<std::ptrdiff_t>(from),
+                            ch.begin() + static_cast<std::ptrdiff_t>(to));
         }
         return part;
       };
@@ -109,18 +110,18 @@ void matches_the_model(const scenarios::Scenario& s, kit::Driver& d) {
 
 std::vector<kit::Scenario> table() {
   std::vector<kit::Scenario> rows = {
-      {"DeclaresItsIdentity", declares_its_identity},
-      kit::transparent_when_neutral({{"range", 0.0}}),
-      kit::latency_reported(0),
-      // 5 ms at 48 kHz; the last steps of the fade may already round to the dry sample.
-      kit::bypass_crossfade({{"threshold", 0.0}}, 230, 240),
-      kit::impossible_rate_refused(),
-      kit::mono_buffer_untouched({{"threshold", 0.0}, {"output", -12.0}}),
+    {"DeclaresItsIdentity", declares_its_identity},
+    kit::transparent_when_neutral({{"range", 0.0}}),
+    kit::latency_reported(0),
+    // 5 ms at 48 kHz; the last steps of the fade may already round to the dry sample.
+    kit::bypass_crossfade({{"threshold", 0.0}}, 230, 240),
+    kit::impossible_rate_refused(),
+    kit::mono_buffer_untouched({{"threshold", 0.0}, {"output", -12.0}}),
 #if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
-      {"ClapPorts", clap_ports, {Format::Clap}},
+    {"ClapPorts", clap_ports, {Format::Clap}},
 #endif
 #if defined(BRIMHOLT_VST3_BUNDLE_PATH)
-      {"Vst3Buses", vst3_buses, {Format::Vst3}},
+    {"Vst3Buses", vst3_buses, {Format::Vst3}},
 #endif
   };
   for (const auto& s : scenarios::all()) {

@@ -110,14 +110,14 @@ struct LawCase {
 
 TEST(GateProcessor, ExpansionBelowTheThresholdIsBoundedByTheRange) {
   const LawCase cases[] = {
-      {-40.0f, 4.0f, 60.0f, -50.0f, -30.0f},    // the defaults, 10 dB under
-      {-40.0f, 4.0f, 60.0f, -60.0f, -60.0f},    // reaches the range
-      {-40.0f, 4.0f, 60.0f, -90.0f, -60.0f},    // and stays there
-      {-40.0f, 4.0f, 60.0f, -41.0f, -3.0f},     // 3 dB per dB under
-      {-20.0f, 20.0f, 100.0f, -30.0f, -100.0f}, // -190 dB bounded at -100
-      {-40.0f, 1.0f, 60.0f, -70.0f, 0.0f},      // ratio 1 never attenuates
-      {-40.0f, 4.0f, 0.0f, -70.0f, 0.0f},       // neither does range 0
-      {-40.0f, 4.0f, 60.0f, -10.0f, 0.0f},      // above the threshold: unity, never more
+      {-40.0f, 4.0f, 60.0f, -50.0f, -30.0f},     // the defaults, 10 dB under
+      {-40.0f, 4.0f, 60.0f, -60.0f, -60.0f},     // reaches the range
+      {-40.0f, 4.0f, 60.0f, -90.0f, -60.0f},     // and stays there
+      {-40.0f, 4.0f, 60.0f, -41.0f, -3.0f},      // 3 dB per dB under
+      {-20.0f, 20.0f, 100.0f, -30.0f, -100.0f},  // -190 dB bounded at -100
+      {-40.0f, 1.0f, 60.0f, -70.0f, 0.0f},       // ratio 1 never attenuates
+      {-40.0f, 4.0f, 0.0f, -70.0f, 0.0f},        // neither does range 0
+      {-40.0f, 4.0f, 60.0f, -10.0f, 0.0f},       // above the threshold: unity, never more
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "threshold " << c.threshold_db << " ratio " << c.ratio << " range "
@@ -159,8 +159,8 @@ struct CoefficientCase {
 
 TEST(GateProcessor, OnePoleCoefficients) {
   const CoefficientCase cases[] = {
-      {48000.0f, 1.0f, 0.97938f},  {48000.0f, 100.0f, 0.99979f}, {48000.0f, kNaN, 0.81194f},
-      {48000.0f, 0.0f, 0.81194f},  {48000.0f, -5.0f, 0.81194f},  {48000.0f, 0.1f, 0.81194f},
+      {48000.0f, 1.0f, 0.97938f},  {48000.0f, 100.0f, 0.99979f},     {48000.0f, kNaN, 0.81194f},
+      {48000.0f, 0.0f, 0.81194f},  {48000.0f, -5.0f, 0.81194f},      {48000.0f, 0.1f, 0.81194f},
       {44100.0f, 1.0f, 0.977579f}, {192000.0f, 2000.0f, 0.9999974f},
   };
   for (const auto& c : cases) {
@@ -304,7 +304,8 @@ TEST(GateProcessor, ANaNChannelGivesWayToTheOtherAndNaNInBothIsTheFloor) {
   s.range_db = 1000.0f;
   GateProcessor p(48000.0f);
   EXPECT_NEAR(db(settle(p, kNaN, kNaN, s)), -240.0f, 0.01f);
-  EXPECT_TRUE(std::isnan(p.lane_values()[GateProcessor::kLaneDetectorPeak])) << "the lane shows the level before the floor";
+  EXPECT_TRUE(std::isnan(p.lane_values()[GateProcessor::kLaneDetectorPeak]))
+      << "the lane shows the level before the floor";
 }
 
 TEST(GateProcessor, NaNInBothChannelsClosesOnceTheHoldHasRunOut) {
@@ -333,8 +334,8 @@ TEST(GateProcessor, ExternalDetectionFollowsThePresentSidechainOnly) {
       {false, true, 0.9f, 0.0f, 0.0f},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "external " << c.external << " present " << c.present << " main "
-                                      << c.main << " side " << c.side);
+    SCOPED_TRACE(::testing::Message() << "external " << c.external << " present " << c.present << " main " << c.main
+                                      << " side " << c.side);
     GateProcessor p(48000.0f);
     GateSettings s = quick();
     s.external = c.external;

@@ -36,8 +36,8 @@ struct Scenario {
   bool delta = false;
   std::optional<std::uint32_t> bypass_from;  // bypass switched on at this sample
   Channels main;
-  std::optional<Channels> aux;   // channels may be fewer than two or shorter than the main input
-  bool offline_only = false;     // aux channel lengths that only the offline host can pass
+  std::optional<Channels> aux;  // channels may be fewer than two or shorter than the main input
+  bool offline_only = false;    // aux channel lengths that only the offline host can pass
   // The property the output must have besides matching the model.
   std::function<void(const Channels& in, const Channels& out)> check;
 };
@@ -73,8 +73,8 @@ inline std::string state_json(const Scenario& s) {
   f("hold", s.settings.hold_ms);
   f("release", s.settings.release_ms);
   f("output", s.settings.output_db);
-  o << R"("bypass": {"bool": false}, "delta": {"bool": )" << (s.delta ? "true" : "false") << R"(}, "external": {"bool": )"
-    << (s.settings.external ? "true" : "false") << "}}}";
+  o << R"("bypass": {"bool": false}, "delta": {"bool": )" << (s.delta ? "true" : "false")
+    << R"(}, "external": {"bool": )" << (s.settings.external ? "true" : "false") << "}}}";
   return o.str();
 }
 

@@ -119,7 +119,7 @@ TEST(GatePlugin, AFreshInstanceFadesFromItsFirstSampleAfterReset) {
 
 TEST(GatePlugin, LanesHoldInputDeliveredOutputPeakAndGain) {
   scenarios::Scenario s;
-    s.name = "lanes";
+  s.name = "lanes";
   s.settings = scenarios::quick_settings();
   s.settings.output_db = 6.0f;
   s.settings.external = true;
@@ -244,10 +244,10 @@ TEST(GatePlugin, OutputDoesNotDependOnTheBlockSizeUnderAutomation) {
   const Channels in = scenarios::bursts(2, 9000, 17, {0.5f, 0.003f, 0.02f, 0.0f}, 700);
   const Channels aux = scenarios::bursts(2, 9000, 18, {0.0f, 0.5f}, 1100);
   const std::vector<testing::Automation> automation = {
-      {0, "hold", 3},         {0, "release", 5},    {400, "threshold", -25}, {1000, "ratio", 12},
-      {1500, "range", 90},    {2000, "attack", 7},  {2500, "external", 1},   {3100, "output", 9},
-      {3333, "bypass", 1},    {3600, "bypass", 0},  {4000, "delta", 1},      {4500, "delta", 0},
-      {5000, "external", 0},  {5500, "hold", 200},  {6000, "release", 900},  {7000, "threshold", -60},
+      {0, "hold", 3},        {0, "release", 5},   {400, "threshold", -25}, {1000, "ratio", 12},
+      {1500, "range", 90},   {2000, "attack", 7}, {2500, "external", 1},   {3100, "output", 9},
+      {3333, "bypass", 1},   {3600, "bypass", 0}, {4000, "delta", 1},      {4500, "delta", 0},
+      {5000, "external", 0}, {5500, "hold", 200}, {6000, "release", 900},  {7000, "threshold", -60},
   };
   auto render = [&](std::uint32_t block) {
     Host h;
@@ -257,7 +257,8 @@ TEST(GatePlugin, OutputDoesNotDependOnTheBlockSizeUnderAutomation) {
   const Channels whole = render(9000);
   for (std::uint32_t block : {1u, 7u, 64u, 513u}) {
     const Channels split = render(block);
-    EXPECT_TRUE(testing::kit::same_bits(split, whole)) << block << ": " << testing::kit::first_difference(split, whole).value_or("");
+    EXPECT_TRUE(testing::kit::same_bits(split, whole))
+        << block << ": " << testing::kit::first_difference(split, whole).value_or("");
   }
 }
 

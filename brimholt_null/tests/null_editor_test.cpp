@@ -30,10 +30,11 @@ TEST(NullEditorText, ResidualReadout) {
     const char* text;
   };
   const float plus_6_db = std::pow(10.0f, 6.0f / 20.0f);
-  for (const Case c : {Case{0.0f, "\u2212\u221e dBFS"}, Case{std::numeric_limits<float>::quiet_NaN(), "\u2212\u221e dBFS"},
-                       Case{-0.5f, "\u2212\u221e dBFS"}, Case{1.0f, "0.00 dBFS"}, Case{0.5f * plus_6_db, "-0.02 dBFS"},
-                       Case{std::pow(10.0f, -42.37f / 20.0f), "-42.37 dBFS"}, Case{2.0f, "6.02 dBFS"},
-                       Case{std::numeric_limits<float>::infinity(), "inf dBFS"}}) {
+  for (const Case c :
+       {Case{0.0f, "\u2212\u221e dBFS"}, Case{std::numeric_limits<float>::quiet_NaN(), "\u2212\u221e dBFS"},
+        Case{-0.5f, "\u2212\u221e dBFS"}, Case{1.0f, "0.00 dBFS"}, Case{0.5f * plus_6_db, "-0.02 dBFS"},
+        Case{std::pow(10.0f, -42.37f / 20.0f), "-42.37 dBFS"}, Case{2.0f, "6.02 dBFS"},
+        Case{std::numeric_limits<float>::infinity(), "inf dBFS"}}) {
     EXPECT_EQ(residual_text(c.level), c.text) << c.level;
   }
 }
@@ -125,14 +126,14 @@ TEST_F(NullEditor, EachChoiceIsOneGesture) {
     std::string face, entry, id;
     float normalized;
   };
-  for (const Case& c : {Case{"Subtract reference", "Add reference", "mode", 1.0f},
-                        Case{"Reference", "Main", "delay_target", 1.0f},
-                        Case{"Add reference", "Subtract reference", "mode", 0.0f}}) {
+  for (const Case& c :
+       {Case{"Subtract reference", "Add reference", "mode", 1.0f}, Case{"Reference", "Main", "delay_target", 1.0f},
+        Case{"Add reference", "Subtract reference", "mode", 0.0f}}) {
     recorder().clear();
     choose(c.face, c.entry);
-    EXPECT_EQ(recorder().events(), (std::vector<RecordingGuiContext::Event>{RecordingGuiContext::begin(c.id),
-                                                                             RecordingGuiContext::set(c.id, c.normalized),
-                                                                             RecordingGuiContext::end(c.id)}))
+    EXPECT_EQ(recorder().events(), (std::vector<RecordingGuiContext::Event>{
+                                       RecordingGuiContext::begin(c.id), RecordingGuiContext::set(c.id, c.normalized),
+                                       RecordingGuiContext::end(c.id)}))
         << c.face << " -> " << c.entry;
     EXPECT_TRUE(harness_->text_center(c.entry)) << "the face shows the new choice";
   }
@@ -152,10 +153,9 @@ TEST_F(NullEditor, DeltaToggleIsOneGestureAndExplainsItself) {
   recorder().clear();
   harness_->click(*at);
   harness_->run_frame();
-  EXPECT_EQ(recorder().events(),
-            (std::vector<RecordingGuiContext::Event>{RecordingGuiContext::begin("delta"),
-                                                     RecordingGuiContext::set("delta", 1.0f),
-                                                     RecordingGuiContext::end("delta")}));
+  EXPECT_EQ(recorder().events(), (std::vector<RecordingGuiContext::Event>{RecordingGuiContext::begin("delta"),
+                                                                          RecordingGuiContext::set("delta", 1.0f),
+                                                                          RecordingGuiContext::end("delta")}));
   EXPECT_TRUE(plugin().null_params()->delta.value());
 }
 
@@ -196,8 +196,8 @@ TEST(NullEditorLayout, PanelIsAtMost740AndAtLeast100High) {
   const plugin::ParamSetter setter(recorder);
   const core::ProductInfo info = core::product_info(kProductId);
   // The header, its gap and the margins take 112 px above the panel.
-  for (const Case c : {Case{1400.0f, 740.0f}, Case{700.0f, 588.0f}, Case{250.0f, 138.0f}, Case{150.0f, 100.0f},
-                       Case{60.0f, 100.0f}}) {
+  for (const Case c :
+       {Case{1400.0f, 740.0f}, Case{700.0f, 588.0f}, Case{250.0f, 138.0f}, Case{150.0f, 100.0f}, Case{60.0f, 100.0f}}) {
     testing::HarnessOptions options;
     options.height = c.window_height;
     testing::GuiHarness h([&](gui::Ui& ui) { main_panel(ui, info, setter, handles); },

@@ -57,7 +57,7 @@ struct Trace {
   std::vector<Probes> probes;
 };
 Trace run(NullEngine& e, const std::vector<StereoFrame>& main, const Reference& reference,
-        const std::function<NullSettings(std::size_t)>& settings) {
+          const std::function<NullSettings(std::size_t)>& settings) {
   Trace out;
   for (std::size_t i = 0; i < main.size(); ++i) {
     out.residual.push_back(e.process_frame(main[i], reference[i], settings(i)));
@@ -116,8 +116,8 @@ TEST(NullEngine, DelayedMainPathNullsAReferenceThatLagsByTheDelay) {
     float rate;
     std::int32_t k;
   };
-  for (const Case c : {Case{48000.0f, 1}, Case{48000.0f, 37}, Case{44100.0f, 480}, Case{48000.0f, 4096},
-                       Case{96000.0f, 2000}}) {
+  for (const Case c :
+       {Case{48000.0f, 1}, Case{48000.0f, 37}, Case{44100.0f, 480}, Case{48000.0f, 4096}, Case{96000.0f, 2000}}) {
     NullEngine e(c.rate);
     const std::size_t k = static_cast<std::size_t>(c.k);
     const std::size_t settled = ramp_frames(c.rate) + k;
@@ -125,7 +125,8 @@ TEST(NullEngine, DelayedMainPathNullsAReferenceThatLagsByTheDelay) {
     const Trace r = run(e, main, present(delayed(main, k)), NullSettings{0.0f, 0.0f, c.k, 0, 1});
     // Before the crossfade is through, the residual is not a null yet.
     double early = 0.0;
-    for (std::size_t i = 0; i < ramp_frames(c.rate) / 2; ++i) early += static_cast<double>(std::fabs(r.residual[i].left));
+    for (std::size_t i = 0; i < ramp_frames(c.rate) / 2; ++i)
+      early += static_cast<double>(std::fabs(r.residual[i].left));
     EXPECT_GT(early, 0.1) << "k " << c.k;
     for (std::size_t i = settled; i < main.size(); ++i) {
       ASSERT_EQ(r.residual[i].left, 0.0f) << "k " << c.k << " frame " << i;
@@ -317,7 +318,8 @@ TEST(NullEngine, RmsPublishesOncePerHundredMilliseconds) {
     // 1 kHz full scale on both channels, no reference: each window holds 100 whole cycles.
     std::vector<StereoFrame> main(c.window * 4);
     for (std::size_t i = 0; i < main.size(); ++i) {
-      const float v = static_cast<float>(std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / static_cast<double>(c.rate)));
+      const float v = static_cast<float>(
+          std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / static_cast<double>(c.rate)));
       main[i] = {v, v};
     }
     const Trace r = run(e, main, Reference(main.size()), NullSettings{});
@@ -374,9 +376,9 @@ TEST(NullEngine, BadSamplesAreReadAsZero) {
     bool in_main, left;
     float value;
   };
-  for (const Case c : {Case{true, true, kNaN}, Case{true, false, kNaN}, Case{false, true, kNaN},
-                       Case{false, false, kNaN}, Case{true, true, kInf}, Case{false, false, -kInf},
-                       Case{true, false, 1e-40f}}) {
+  for (const Case c :
+       {Case{true, true, kNaN}, Case{true, false, kNaN}, Case{false, true, kNaN}, Case{false, false, kNaN},
+        Case{true, true, kInf}, Case{false, false, -kInf}, Case{true, false, 1e-40f}}) {
     for (std::int32_t target : {0, 1}) {
       auto main = noise(10000, 41);
       auto reference_frames = noise(10000, 42);

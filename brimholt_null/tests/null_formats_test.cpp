@@ -70,7 +70,8 @@ Channels render(kit::Driver& d, const Input& in, std::size_t block_size, const s
     kit::Block b(slice(in.main, start, n));
     if (in.aux) b.aux.push_back(slice(*in.aux, start, n));
     for (const Change& c : changes)
-      if (c.frame >= start && c.frame < start + n) b.params.push_back({static_cast<std::uint32_t>(c.frame - start), c.id, c.plain});
+      if (c.frame >= start && c.frame < start + n)
+        b.params.push_back({static_cast<std::uint32_t>(c.frame - start), c.id, c.plain});
     EXPECT_TRUE(d.process(b)) << "block at " << start;
     for (std::size_t c = 0; c < out.size(); ++c) out[c].insert(out[c].end(), b.main[c].begin(), b.main[c].end());
   }
@@ -94,8 +95,8 @@ template <class F>
     for (std::size_t i = from; i < out[c].size(); ++i) {
       const float e = expected(c, i);
       if (!same_bits(out[c][i], e))
-        return ::testing::AssertionFailure() << "channel " << c << " frame " << i << ": " << out[c][i] << ", expected "
-                                             << e;
+        return ::testing::AssertionFailure()
+               << "channel " << c << " frame " << i << ": " << out[c][i] << ", expected " << e;
     }
   }
   return ::testing::AssertionSuccess();
@@ -167,8 +168,12 @@ kit::Scenario unreferenced(bool mono_aux, int mode, int target) {
   return {name, [=](kit::Driver& d) {
             Input in{noise(2, kFrames, 1), std::nullopt};
             if (mono_aux) in.aux = noise(1, kFrames, 2);
-            const Channels out =
-                run(d, {{"output", -6.0}, {"delay", 300}, {"mode", static_cast<double>(mode)}, {"delay_target", static_cast<double>(target)}}, in);
+            const Channels out = run(d,
+                                     {{"output", -6.0},
+                                      {"delay", 300},
+                                      {"mode", static_cast<double>(mode)},
+                                      {"delay_target", static_cast<double>(target)}},
+                                     in);
             const float g = db_to_gain(-6.0f);
             const std::size_t k = target == 1 ? 300 : 0;
             EXPECT_TRUE(matches(out, 2, target == 1 ? kSettled : 0, [&](std::size_t c, std::size_t i) {
@@ -197,8 +202,7 @@ void lagging_reference_nulls_with_the_main_path_delayed(kit::Driver& d) {
 
 void bypass_from_reset_is_the_raw_main_at_once(kit::Driver& d) {
   const Input in{noise(2, kFrames, 7), noise(2, kFrames, 8)};
-  const Channels out =
-      run(d, {{"bypass", 1}, {"delay", 500}, {"delay_target", 1}, {"reference_gain", -4.0}}, in);
+  const Channels out = run(d, {{"bypass", 1}, {"delay", 500}, {"delay_target", 1}, {"reference_gain", -4.0}}, in);
   EXPECT_TRUE(matches(out, 2, 0, [&](std::size_t c, std::size_t i) { return in.main[c][i]; }));
 }
 
@@ -235,10 +239,10 @@ void block_size_invariance_under_automation(kit::Driver& d) {
   Input in{noise(2, 8192, 15), noise(2, 8192, 16)};
   for (std::size_t c = 0; c < 2; ++c)
     for (std::size_t i = 700; i < 8192; ++i) (*in.aux)[c][i] += 0.8f * in.main[c][i - 700];
-  const std::vector<Change> changes = {
-      {333, "delay", 700},   {1500, "delay_target", 1}, {1501, "delay", 900}, {2100, "reference_gain", -3},
-      {2900, "delay", 20},   {3500, "mode", 1},          {4000, "output", 4},  {5000, "delta", 1},
-      {6000, "bypass", 1},   {7000, "delay_target", 0}, {7001, "bypass", 0}};
+  const std::vector<Change> changes = {{333, "delay", 700},          {1500, "delay_target", 1}, {1501, "delay", 900},
+                                       {2100, "reference_gain", -3}, {2900, "delay", 20},       {3500, "mode", 1},
+                                       {4000, "output", 4},          {5000, "delta", 1},        {6000, "bypass", 1},
+                                       {7000, "delay_target", 0},    {7001, "bypass", 0}};
   const kit::Settings start = {{"delay", 0},  {"delay_target", 0}, {"reference_gain", 0}, {"mode", 0},
                                {"output", 0}, {"delta", 0},        {"bypass", 0}};
   std::optional<Channels> whole;

@@ -140,12 +140,12 @@ TEST(NullPlugin, LanesCarryTheAlignedInputTheOutputAndTheSixProbesInOrder) {
   const float k = -std::pow(10.0f, -6.0f / 20.0f);
   const float residual_left = 0.5f + k * 0.125f;
   const float residual_right = -0.25f + k * 0.375f;
-  EXPECT_EQ(lanes.detector(0, slot), 0.5f);             // aligned main L
-  EXPECT_EQ(lanes.detector(1, slot), 0.125f);           // aligned reference L, before gain
+  EXPECT_EQ(lanes.detector(0, slot), 0.5f);                // aligned main L
+  EXPECT_EQ(lanes.detector(1, slot), 0.125f);              // aligned reference L, before gain
   EXPECT_EQ(lanes.detector(2, slot), residual_left * g);   // residual L after the output gain
   EXPECT_EQ(lanes.detector(3, slot), residual_right * g);  // residual R after the output gain
-  EXPECT_EQ(lanes.detector(4, slot), 0.0f);             // RMS: no window complete yet
-  EXPECT_EQ(lanes.detector(5, slot), -0.25f);           // aligned main R
+  EXPECT_EQ(lanes.detector(4, slot), 0.0f);                // RMS: no window complete yet
+  EXPECT_EQ(lanes.detector(5, slot), -0.25f);              // aligned main R
   using L = effects::SignalLanes;
   EXPECT_EQ(lanes.audio(L::kInputLeft, slot), 0.5f);
   EXPECT_EQ(lanes.audio(L::kInputRight, slot), -0.25f);
@@ -172,7 +172,8 @@ TEST(NullPlugin, ResidualLevelIsTheWindowRmsTimesTheOutputGain) {
     h.process(last, 1);
     const float expected = std::numbers::sqrt2_v<float> / 2.0f * std::pow(10.0f, c.output_db / 20.0f);
     EXPECT_NEAR(h.null().residual_level()->load(), expected, 1e-5f) << c.output_db;
-    EXPECT_EQ(h.null().lanes()->detector(4, 4799 & effects::SignalLanes::kMask), h.null().engine().rms()) << "the RMS lane is before the gain";
+    EXPECT_EQ(h.null().lanes()->detector(4, 4799 & effects::SignalLanes::kMask), h.null().engine().rms())
+        << "the RMS lane is before the gain";
     h.reset();
     EXPECT_EQ(h.null().residual_level()->load(), 0.0f);
   }

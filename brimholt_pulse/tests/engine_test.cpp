@@ -82,8 +82,8 @@ TEST(PulseEngine, LevelsAtKnownPhases) {
        synced(0.375, BeatDivision::DottedEighth, LfoShape::Triangle), 1, 0.0f, 0.0f, 0.0f},
       {"eighth triplet at beat 1 is just below a whole cycle", 48000.0f,
        synced(1.0, BeatDivision::EighthTriplet, LfoShape::Triangle), 1, 1.0f, 1.0f, 1e-6f},
-      {"pre-roll: beat -0.25 of a half note", 48000.0f, synced(-0.25, BeatDivision::Half, LfoShape::Triangle), 1,
-       0.75f, 0.75f, 0.0f},
+      {"pre-roll: beat -0.25 of a half note", 48000.0f, synced(-0.25, BeatDivision::Half, LfoShape::Triangle), 1, 0.75f,
+       0.75f, 0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -108,7 +108,8 @@ TEST(PulseEngine, BeatGridPhases) {
       {"eighth at beat 3.3", 3.3, BeatDivision::Eighth, static_cast<float>(std::fmod(3.3 / 0.5, 1.0))},
       {"sixteenth at beat 0.0625", 0.0625, BeatDivision::Sixteenth, 0.25f},
       {"negative beat -0.3 of a quarter", -0.3, BeatDivision::Quarter, static_cast<float>(-0.3 + 1.0)},
-      {"negative beat -5.5 of a whole", -5.5, BeatDivision::Whole, static_cast<float>(std::fmod(-5.5 / 4.0, 1.0) + 1.0)},
+      {"negative beat -5.5 of a whole", -5.5, BeatDivision::Whole,
+       static_cast<float>(std::fmod(-5.5 / 4.0, 1.0) + 1.0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -109,9 +109,9 @@ TEST(PulsePlugin, ValueTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {"output", -0.004f, "0.00 dB"}, {"output", -6.0f, "-6.00 dB"}, {"output", 12.0f, "12.00 dB"},
-      {"output", -0.006f, "-0.01 dB"}, {"rate", 0.05f, "0.05 Hz"},  {"rate", 20.0f, "20.00 Hz"},
-      {"stereo_phase", 90.0f, "90.00\u00b0"}, {"depth", 0.5f, "0.50"}, {"depth", 0.0f, "0.00"},
+      {"output", -0.004f, "0.00 dB"},         {"output", -6.0f, "-6.00 dB"}, {"output", 12.0f, "12.00 dB"},
+      {"output", -0.006f, "-0.01 dB"},        {"rate", 0.05f, "0.05 Hz"},    {"rate", 20.0f, "20.00 Hz"},
+      {"stereo_phase", 90.0f, "90.00\u00b0"}, {"depth", 0.5f, "0.50"},       {"depth", 0.0f, "0.00"},
   };
   Host h;
   for (const Case& c : cases) {
@@ -183,8 +183,8 @@ TEST(PulsePlugin, BlockTransport) {
       {"only seconds at 0.5 BPM", playing(0.5, std::nullopt, 60.0, std::nullopt), std::nullopt, at120, true, 0.5},
       {"seconds without a tempo", playing(std::nullopt, std::nullopt, 60.0, 48000), std::nullopt, at120, false, 0.0},
       {"samples at 90 BPM", playing(90.0, std::nullopt, std::nullopt, 48000), 90.0f, 90.0 / 60.0 / 48000.0, true, 1.5},
-      {"nothing but a tempo", playing(140.0, std::nullopt, std::nullopt, std::nullopt), 140.0f,
-       140.0 / 60.0 / 48000.0, false, 0.0},
+      {"nothing but a tempo", playing(140.0, std::nullopt, std::nullopt, std::nullopt), 140.0f, 140.0 / 60.0 / 48000.0,
+       false, 0.0},
       {"stopped", stopped, 120.0f, at120, false, 0.0},
       {"a NaN beat position", playing(120.0, kNaN, std::nullopt, std::nullopt), 120.0f, at120, false, 0.0},
       {"a tempo beyond the float range is not usable by the engine", playing(1e300, 1.0, std::nullopt, std::nullopt),
@@ -210,8 +210,8 @@ TEST(PulsePlugin, InitializeBuildsMeterEngineAndRingForTheRate) {
     std::uint32_t meter_rate;
     float engine_rate;
   };
-  const Case cases[] = {{500.0f, 500, 1000.0f}, {22049.6f, 22050, 22049.6f}, {48000.0f, 48000, 48000.0f},
-                        {192000.0f, 192000, 192000.0f}};
+  const Case cases[] = {
+      {500.0f, 500, 1000.0f}, {22049.6f, 22050, 22049.6f}, {48000.0f, 48000, 48000.0f}, {192000.0f, 192000, 192000.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     Host h;
@@ -334,9 +334,9 @@ TEST(PulsePlugin, BlockSizeInvariance) {
   const Case cases[] = {{"free running", false, 0.0f}, {"synced to a playing transport", true, 2e-5f}};
   const Channels in = testing::noise(2, 6000, 11);
   const std::vector<testing::Automation> automation{
-      {0, "depth", 1.0f}, {0, "shape", 1.0f}, {700, "rate", 13.0f}, {1500, "stereo_phase", 120.0f},
-      {2100, "output", -9.0f}, {3000, "shape", 2.0f}, {4100, "bypass", 1.0f}, {4700, "bypass", 0.0f},
-      {5000, "delta", 1.0f}, {2600, "division", 5.0f}};
+      {0, "depth", 1.0f},      {0, "shape", 1.0f},      {700, "rate", 13.0f},   {1500, "stereo_phase", 120.0f},
+      {2100, "output", -9.0f}, {3000, "shape", 2.0f},   {4100, "bypass", 1.0f}, {4700, "bypass", 0.0f},
+      {5000, "delta", 1.0f},   {2600, "division", 5.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     plugin::Transport t;

@@ -98,10 +98,10 @@ TEST_F(PulseEditorRender, WholeEditorAtItsDefaultAndASmallSize) {
   };
   const float min_w = static_cast<float>(editor_->minimum_size().width);
   const float min_h = static_cast<float>(editor_->minimum_size().height);
-  for (const Case& c : {Case{1600, 900, "pulse-editor-1600x900.png", 0.0f},
-                        Case{min_w, min_h, "pulse-editor-smallest.png", 0.0f},
-                        Case{min_w, min_h, "pulse-editor-smallest-scrolled.png", 1000.0f},
-                        Case{2560, 1440, "pulse-editor-2560x1440.png", 0.0f}}) {
+  for (const Case& c :
+       {Case{1600, 900, "pulse-editor-1600x900.png", 0.0f}, Case{min_w, min_h, "pulse-editor-smallest.png", 0.0f},
+        Case{min_w, min_h, "pulse-editor-smallest-scrolled.png", 1000.0f},
+        Case{2560, 1440, "pulse-editor-2560x1440.png", 0.0f}}) {
     SCOPED_TRACE(c.name);
     const PngImage image = render(c.width, c.height, c.name, c.scroll);
     ASSERT_EQ(image.width, static_cast<int>(c.width));

@@ -77,8 +77,7 @@ const TransportCase kTransports[] = {
     {"no tempo advances at 120", true, std::nullopt, 0.1, std::nullopt, std::nullopt, 0.1, {}},
     {"stopped ignores the positions and runs from phase 0", false, 120.0, 0.25, std::nullopt, 12000, 0.0, {}},
     {"only seconds at 0.5 BPM", true, 0.5, std::nullopt, 60.0, std::nullopt, 0.5, {Format::Offline, Format::Clap}},
-    {"only samples at 0.5 BPM", true, 0.5, std::nullopt, std::nullopt, 2'880'000, 0.5,
-     {Format::Offline, Format::Vst3}},
+    {"only samples at 0.5 BPM", true, 0.5, std::nullopt, std::nullopt, 2'880'000, 0.5, {Format::Offline, Format::Vst3}},
 };
 
 void beat_position_from_the_host_transport(kit::Driver& d) {
@@ -113,8 +112,9 @@ void clap_texts_and_an_ordinary_bypass(kit::Driver& d) {
     double value;
     const char* text;
   };
-  const Case cases[] = {{"output", -0.004, "0.00 dB"}, {"rate", 0.05, "0.05 Hz"}, {"stereo_phase", 90.0, "90.00\u00b0"},
-                        {"depth", 0.5, "0.50"}, {"division", 6.0, "EighthTriplet"}, {"shape", 2.0, "Square"}};
+  const Case cases[] = {{"output", -0.004, "0.00 dB"},         {"rate", 0.05, "0.05 Hz"},
+                        {"stereo_phase", 90.0, "90.00\u00b0"}, {"depth", 0.5, "0.50"},
+                        {"division", 6.0, "EighthTriplet"},    {"shape", 2.0, "Square"}};
   for (const Case& c : cases) EXPECT_EQ(p.value_to_text(plugin::host_param_id(c.id), c.value), c.text) << c.id;
   const auto bypass = p.param_named("Bypass");
   ASSERT_TRUE(bypass);

@@ -163,9 +163,9 @@ TEST_F(PulseEditor, DivisionButtonsSendOneGestureEachAlsoWhenSelected) {
     SCOPED_TRACE(c.label);
     harness_->recorder()->clear();
     click_text(c.label);
-    EXPECT_EQ(events("division"),
-              (std::vector<Event>{Event{Event::Kind::Begin, "division", 0.0f}, Event{Event::Kind::Set, "division", c.normalized},
-                                  Event{Event::Kind::End, "division", 0.0f}}));
+    EXPECT_EQ(events("division"), (std::vector<Event>{Event{Event::Kind::Begin, "division", 0.0f},
+                                                      Event{Event::Kind::Set, "division", c.normalized},
+                                                      Event{Event::Kind::End, "division", 0.0f}}));
     EXPECT_FLOAT_EQ(host_.param("division").normalized_value(), c.normalized);
   }
 }
@@ -186,8 +186,9 @@ TEST_F(PulseEditor, ShapeButtonsSelectAndSet) {
   }
   harness_->recorder()->clear();
   click_text("Square");
-  EXPECT_EQ(events("shape"), (std::vector<Event>{Event{Event::Kind::Begin, "shape", 0.0f}, Event{Event::Kind::Set, "shape", 1.0f},
-                                                 Event{Event::Kind::End, "shape", 0.0f}}));
+  EXPECT_EQ(events("shape"),
+            (std::vector<Event>{Event{Event::Kind::Begin, "shape", 0.0f}, Event{Event::Kind::Set, "shape", 1.0f},
+                                Event{Event::Kind::End, "shape", 0.0f}}));
   // The selected division follows the parameter too.
   host_.set_param("division", 6.0f);
   harness_->run_frame();

@@ -33,8 +33,9 @@ TEST(WaveformBuffer, SnapshotHoldsTheNewestFramesOldestFirst) {
     std::uint64_t pushes;
   };
   const Case cases[] = {
-      {"nothing pushed", 0}, {"100 frames", 100}, {"exactly the window", 2048},
-      {"more than the ring", 4096 + 777}, {"many laps", 10 * 4096 + 5},
+      {"nothing pushed", 0},        {"100 frames", 100},
+      {"exactly the window", 2048}, {"more than the ring", 4096 + 777},
+      {"many laps", 10 * 4096 + 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -129,13 +130,21 @@ TEST(WaveformView, PointsOfTheThreeTraces) {
     float y;
   };
   const Case cases[] = {
-      {"difference of 0.5 -> 2.0 at scale 2 is 0.75 of the half height", {0.5f, 0.0f, 2.0f, 0.0f}, 0,
-       WaveformTrace::Difference, 2.0f, 200.0f - 75.0f},
+      {"difference of 0.5 -> 2.0 at scale 2 is 0.75 of the half height",
+       {0.5f, 0.0f, 2.0f, 0.0f},
+       0,
+       WaveformTrace::Difference,
+       2.0f,
+       200.0f - 75.0f},
       {"output at scale 2", {0.5f, 0.0f, 2.0f, 0.0f}, 0, WaveformTrace::Output, 2.0f, 100.0f},
       {"input of the right channel", {0.0f, -0.5f, 0.0f, 0.0f}, 1, WaveformTrace::Input, 1.0f, 250.0f},
       {"NaN plots at the centre", {0.0f, 0.0f, kNaN, 0.0f}, 0, WaveformTrace::Output, 1.0f, 200.0f},
-      {"an infinite difference plots at the centre", {1.0f, 0.0f, std::numeric_limits<float>::infinity(), 0.0f}, 0,
-       WaveformTrace::Difference, 1.0f, 200.0f},
+      {"an infinite difference plots at the centre",
+       {1.0f, 0.0f, std::numeric_limits<float>::infinity(), 0.0f},
+       0,
+       WaveformTrace::Difference,
+       1.0f,
+       200.0f},
       {"values are not clamped", {0.0f, 0.0f, 0.0f, 3.0f}, 1, WaveformTrace::Output, 1.0f, -100.0f},
   };
   for (const Case& c : cases) {
@@ -172,9 +181,12 @@ TEST(WaveformView, Texts) {
     const char* caption;
   };
   const Case cases[] = {
-      {48000.0f, 1.0f, "L / R \u00b7 42.7 ms \u00b7 shared \u00b11.00 FS scale \u00b7 sample-aligned, zero processing latency"},
-      {44100.0f, 2.0f, "L / R \u00b7 46.4 ms \u00b7 shared \u00b12.00 FS scale \u00b7 sample-aligned, zero processing latency"},
-      {0.0f, 1.0f, "L / R \u00b7 inf ms \u00b7 shared \u00b11.00 FS scale \u00b7 sample-aligned, zero processing latency"},
+      {48000.0f, 1.0f,
+       "L / R \u00b7 42.7 ms \u00b7 shared \u00b11.00 FS scale \u00b7 sample-aligned, zero processing latency"},
+      {44100.0f, 2.0f,
+       "L / R \u00b7 46.4 ms \u00b7 shared \u00b12.00 FS scale \u00b7 sample-aligned, zero processing latency"},
+      {0.0f, 1.0f,
+       "L / R \u00b7 inf ms \u00b7 shared \u00b11.00 FS scale \u00b7 sample-aligned, zero processing latency"},
   };
   for (const Case& c : cases) EXPECT_EQ(waveform_caption(c.rate, c.scale), c.caption);
   EXPECT_EQ(waveform_lane_label(0, 1.0f), "L \u00b7 \u00b11.00 FS");

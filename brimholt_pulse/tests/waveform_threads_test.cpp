@@ -58,7 +58,8 @@ TEST(WaveformBufferThreads, AcceptedSnapshotsAreContiguousRunsOfPushedFrames) {
       ASSERT_EQ(f.output_right, f.input_left) << "a torn frame";
       if (i > first) {
         const auto prev = static_cast<std::uint32_t>((*snap)[i - 1].input_left);
-        ASSERT_EQ(static_cast<std::uint32_t>(f.input_left), prev == 0x1000000u ? 1u : prev + 1) << "not contiguous at " << i;
+        ASSERT_EQ(static_cast<std::uint32_t>(f.input_left), prev == 0x1000000u ? 1u : prev + 1)
+            << "not contiguous at " << i;
       }
     }
     if (first > 0 && first < snap->size()) {

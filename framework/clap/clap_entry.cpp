@@ -20,4 +20,4 @@ const void* entry_get_factory(const char* factory_id) { return module().get_fact
 }  // namespace
 
 extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry = {CLAP_VERSION_INIT, entry_init, entry_deinit,
-                                                                entry_get_factory};
+                                                               entry_get_factory};

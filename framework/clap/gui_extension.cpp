@@ -133,9 +133,7 @@ bool GuiExtension::available() {
 
 // [SECTION] clap_plugin_gui
 
-bool GuiExtension::is_api_supported(const char* api, bool is_floating) const {
-  return is_x11(api) && !is_floating;
-}
+bool GuiExtension::is_api_supported(const char* api, bool is_floating) const { return is_x11(api) && !is_floating; }
 
 bool GuiExtension::get_preferred_api(const char** api, bool* is_floating) const {
   if (api) *api = CLAP_WINDOW_API_X11;

@@ -32,8 +32,8 @@ bool NoteInput::translate(const clap_event_header_t& event, std::uint32_t offset
       }
       // A choke ends the voice at once; the products have no separate choke, so it is a
       // note off with no release velocity.
-      return note_off(note.channel, note.key, note.note_id, event.type == CLAP_EVENT_NOTE_OFF ? velocity : 0.0f,
-                      offset, out, count);
+      return note_off(note.channel, note.key, note.note_id, event.type == CLAP_EVENT_NOTE_OFF ? velocity : 0.0f, offset,
+                      out, count);
     }
     case CLAP_EVENT_MIDI: {
       if (event.size < sizeof(clap_event_midi_t)) return true;
@@ -51,8 +51,7 @@ bool NoteInput::translate(const clap_event_header_t& event, std::uint32_t offset
       }
       return true;
     }
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -61,8 +60,8 @@ bool NoteInput::note_on(int channel, int key, std::int32_t note_id, float veloci
   if (!valid(channel, kChannels) || !valid(key, kKeys)) return true;  // a note on names one key
   if (count >= out.size()) return false;
   voices_[static_cast<std::size_t>(channel * kKeys + key)] = note_id;
-  out[count++] = {plugin::NoteEvent::Type::NoteOn, offset, static_cast<std::int16_t>(channel),
-                  static_cast<std::int16_t>(key), velocity, note_id};
+  out[count++] = {plugin::NoteEvent::Type::NoteOn, offset,   static_cast<std::int16_t>(channel),
+                  static_cast<std::int16_t>(key),  velocity, note_id};
   return true;
 }
 
@@ -73,8 +72,8 @@ bool NoteInput::note_off(int channel, int key, std::int32_t note_id, float veloc
     // Fully addressed: pass it on even when we saw no note on (the host knows better).
     if (count >= out.size()) return false;
     voices_[static_cast<std::size_t>(channel * kKeys + key)] = kSilent;
-    out[count++] = {plugin::NoteEvent::Type::NoteOff, offset, static_cast<std::int16_t>(channel),
-                    static_cast<std::int16_t>(key), velocity, -1};
+    out[count++] = {plugin::NoteEvent::Type::NoteOff, offset,   static_cast<std::int16_t>(channel),
+                    static_cast<std::int16_t>(key),   velocity, -1};
     return true;
   }
   // Wildcards: end every sounding note that matches.
@@ -89,8 +88,8 @@ bool NoteInput::note_off(int channel, int key, std::int32_t note_id, float veloc
     for (int k = 0; k < kKeys; ++k) {
       std::int64_t& v = voices_[static_cast<std::size_t>(c * kKeys + k)];
       if (v == kSilent || !matches(channel, c) || !matches(key, k) || (note_id >= 0 && v != note_id)) continue;
-      out[count++] = {plugin::NoteEvent::Type::NoteOff, offset, static_cast<std::int16_t>(c),
-                      static_cast<std::int16_t>(k), velocity, static_cast<std::int32_t>(v)};
+      out[count++] = {plugin::NoteEvent::Type::NoteOff, offset,   static_cast<std::int16_t>(c),
+                      static_cast<std::int16_t>(k),     velocity, static_cast<std::int32_t>(v)};
       v = kSilent;
     }
   return true;

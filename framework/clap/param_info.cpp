@@ -22,19 +22,14 @@ void fill_param_info(const plugin::ParamEntry& entry, std::uint32_t host_id, cla
   info.id = host_id;
   info.flags = CLAP_PARAM_IS_AUTOMATABLE;
   switch (p.kind()) {
-    case plugin::ParamKind::Float:
-      break;
-    case plugin::ParamKind::Int:
-      info.flags |= CLAP_PARAM_IS_STEPPED;
-      break;
+    case plugin::ParamKind::Float: break;
+    case plugin::ParamKind::Int: info.flags |= CLAP_PARAM_IS_STEPPED; break;
     case plugin::ParamKind::Bool:
       // Every product's "bypass" is an ordinary automatable switch with its own crossfade,
       // not the host's bypass: hosts must not take it over.
       info.flags |= CLAP_PARAM_IS_STEPPED;
       break;
-    case plugin::ParamKind::Enum:
-      info.flags |= CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM;
-      break;
+    case plugin::ParamKind::Enum: info.flags |= CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_ENUM; break;
   }
   info.cookie = nullptr;
   copy_text(p.name(), info.name, sizeof info.name);

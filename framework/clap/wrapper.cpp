@@ -70,7 +70,9 @@ const clap_plugin_params_t ClapPlugin::kParams = {
     [](const clap_plugin_t* p, std::uint32_t index, clap_param_info_t* info) {
       return info != nullptr && self(p).param_info(index, *info);
     },
-    [](const clap_plugin_t* p, clap_id id, double* value) { return value != nullptr && self(p).param_value(id, *value); },
+    [](const clap_plugin_t* p, clap_id id, double* value) {
+      return value != nullptr && self(p).param_value(id, *value);
+    },
     [](const clap_plugin_t* p, clap_id id, double value, char* out, std::uint32_t capacity) {
       return plugin::guarded("CLAP", "value_to_text", false,
                              [&] { return self(p).param_value_to_text(id, value, out, capacity); });
@@ -135,9 +137,8 @@ ClapPlugin::ClapPlugin(const plugin::PluginDescription& description, const clap_
   clap_.get_extension = [](const clap_plugin_t* p, const char* id) { return self(p).get_extension(id); };
   clap_.on_main_thread = [](const clap_plugin_t*) {};
   gui_context_ = std::make_shared<EditorContext>(*this);
-  gui_ = std::make_unique<GuiExtension>(host_, gui_context_, [this] {
-    return instance_.plugin().editor(plugin::TaskExecutor::shared());
-  });
+  gui_ = std::make_unique<GuiExtension>(host_, gui_context_,
+                                        [this] { return instance_.plugin().editor(plugin::TaskExecutor::shared()); });
 }
 
 std::shared_ptr<plugin::GuiContext> ClapPlugin::gui_context() const { return gui_context_; }
@@ -494,7 +495,8 @@ clap_process_status ClapPlugin::process(const clap_process_t& p) noexcept {
         const auto index = map.index_of_host_id(e.param_id);
         if (!index) break;
         if (change_count_ == changes_.size()) run_chunk(t - seg_start, true);
-        changes_[change_count_++] = {t - seg_start, static_cast<std::uint32_t>(*index), static_cast<float>(e.value), true};
+        changes_[change_count_++] = {t - seg_start, static_cast<std::uint32_t>(*index), static_cast<float>(e.value),
+                                     true};
         break;
       }
       case CLAP_EVENT_NOTE_ON:
@@ -515,8 +517,7 @@ clap_process_status ClapPlugin::process(const clap_process_t& p) noexcept {
         base_time = t;
         break;
       }
-      default:
-        break;  // modulation, expressions and the rest are not used
+      default: break;  // modulation, expressions and the rest are not used
     }
   }
   if (n > seg_start || !ran || change_count_ > 0 || note_count_ > 0) run_chunk(n - seg_start, true);
@@ -526,8 +527,7 @@ clap_process_status ClapPlugin::process(const clap_process_t& p) noexcept {
   std::uint32_t tail = 0;
   clap_process_status result = CLAP_PROCESS_CONTINUE_IF_NOT_QUIET;
   switch (status_.kind) {
-    case plugin::ProcessStatus::Kind::Normal:
-      break;
+    case plugin::ProcessStatus::Kind::Normal: break;
     case plugin::ProcessStatus::Kind::Tail:
       tail = status_.tail_samples;
       result = CLAP_PROCESS_TAIL;
@@ -554,9 +554,9 @@ void ClapPlugin::run_segment(std::uint32_t start, std::uint32_t length, const pl
     notes = 0;
     while (notes < note_count_ && notes_[notes].timing < length) ++notes;
   }
-  const plugin::ProcessStatus s =
-      block_.run(instance_, start, length, max_block_, transport, std::span<plugin::ParamChange>(changes_.data(), changes),
-                 std::span<plugin::NoteEvent>(notes_.data(), notes));
+  const plugin::ProcessStatus s = block_.run(instance_, start, length, max_block_, transport,
+                                             std::span<plugin::ParamChange>(changes_.data(), changes),
+                                             std::span<plugin::NoteEvent>(notes_.data(), notes));
   // The block's status is the most demanding one of its segments.
   if (s.kind > status_.kind) status_.kind = s.kind;
   status_.tail_samples = std::max(status_.tail_samples, s.tail_samples);

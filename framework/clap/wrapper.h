@@ -89,7 +89,8 @@ class ClapPlugin {
   std::uint32_t tail_samples() const { return tail_.load(std::memory_order_relaxed); }
 
   // process helpers [audio thread]
-  void run_segment(std::uint32_t start, std::uint32_t length, const plugin::Transport& transport, bool take_all) noexcept;
+  void run_segment(std::uint32_t start, std::uint32_t length, const plugin::Transport& transport,
+                   bool take_all) noexcept;
   void emit_gui_edits(const clap_output_events_t* out) noexcept;
   const plugin::Param* param_by_host_id(clap_id id) const;
 
@@ -141,7 +142,7 @@ class ClapPlugin {
   float* out_ptrs_[plugin::PluginInstance::kMaxChannels] = {};
   std::uint32_t in_channels_ = 0;
   std::uint32_t out_channels_ = 0;
-  std::size_t aux_ports_;           // aux input ports offered
+  std::size_t aux_ports_;  // aux input ports offered
   plugin::HostBlock block_;
   plugin::ProcessStatus status_;
 };

@@ -50,8 +50,8 @@ class RealFft {
   RealFft(RealFft&&) noexcept;
   RealFft& operator=(RealFft&&) noexcept;
 
-  std::size_t size() const noexcept;        // N samples
-  std::size_t bin_count() const noexcept;   // N / 2 + 1 bins
+  std::size_t size() const noexcept;       // N samples
+  std::size_t bin_count() const noexcept;  // N / 2 + 1 bins
 
   // N samples in, N / 2 + 1 bins out (bin k at k / N of the sample rate).
   void forward(std::span<const float> in, std::span<Complex> bins) noexcept;

@@ -14,9 +14,7 @@ std::uint8_t clamp_u8(float v) {
   return static_cast<std::uint8_t>(v);
 }
 
-float srgb_to_linear(float c) {
-  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
+float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 
 float linear_to_srgb(float c) {
   if (!(c > 0.0f)) return 0.0f;

@@ -33,8 +33,8 @@ struct Color32 {
   }
 
   constexpr std::uint32_t to_packed() const {
-    return static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) | (static_cast<std::uint32_t>(b) << 16) |
-           (static_cast<std::uint32_t>(a) << 24);
+    return static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) |
+           (static_cast<std::uint32_t>(b) << 16) | (static_cast<std::uint32_t>(a) << 24);
   }
   constexpr std::array<std::uint8_t, 4> to_array() const { return {r, g, b, a}; }
 

@@ -132,12 +132,12 @@ Response ScrollArea::show_dyn(Ui& ui, const std::function<void(Ui&)>& body) cons
   }
   const Rect visible = rect_of(w->InnerRect);
   const Vec2 origin{w->DC.CursorStartPos.x, w->DC.CursorStartPos.y};
-  const Rect content_max = Rect::from_ltrb(origin.x, origin.y, horizontal_ ? kHuge : visible.right(),
-                                           vertical_ ? kHuge : visible.bottom());
+  const Rect content_max =
+      Rect::from_ltrb(origin.x, origin.y, horizontal_ ? kHuge : visible.right(), vertical_ ? kHuge : visible.bottom());
   Response resp;
   {
-    Ui content(ctx, id, content_max, visible.intersect(ui.clip_rect()), Layout::top_down(Align::Min), ui.style_ptr(),
-               w, ui.kind());
+    Ui content(ctx, id, content_max, visible.intersect(ui.clip_rect()), Layout::top_down(Align::Min), ui.style_ptr(), w,
+               ui.kind());
     if (!ui.is_enabled()) content.disable();
     // Scrolling brings any part of the content into view along the scrolled axes.
     Rect reach = visible.intersect(ui.reach_rect());
@@ -184,7 +184,8 @@ Response Window::show_dyn(Context& ctx, std::shared_ptr<const Style> style,
     ImGuiWindow* w = ImGui::GetCurrentWindow();
     const Vec2 origin{w->DC.CursorStartPos.x, w->DC.CursorStartPos.y};
     const Rect work = rect_of(w->WorkRect);
-    const Rect content_max = Rect::from_ltrb(origin.x, origin.y, work.right(), origin.y + std::max(w->InnerRect.GetHeight(), 1.0f));
+    const Rect content_max =
+        Rect::from_ltrb(origin.x, origin.y, work.right(), origin.y + std::max(w->InnerRect.GetHeight(), 1.0f));
     Ui content(ctx, id_, content_max, rect_of(w->InnerClipRect), Layout::top_down(Align::Min), style, w,
                UiKind::Window);
     // The window's contents scroll vertically (by the wheel it leaves).
@@ -223,8 +224,7 @@ Response CollapsingHeader::show_dyn(Ui& ui, const std::function<void(Ui&)>& body
   if (ui.is_rect_visible(rect)) {
     const WidgetVisuals& v = style.interact(resp);
     Painter p = ui.painter();
-    if (resp.hovered() || resp.is_pointer_button_down_on())
-      p.rect(rect, v.rounding, v.weak_bg_fill, v.bg_stroke);
+    if (resp.hovered() || resp.is_pointer_button_down_on()) p.rect(rect, v.rounding, v.weak_bg_fill, v.bg_stroke);
     const Color32 color = text_.color_or(style, style.visuals.override_text_color.value_or(v.text_color()));
     const Vec2 c{rect.left() + pad.x + icon * 0.5f, rect.center().y};
     const float s = icon * 0.3f;
@@ -252,8 +252,8 @@ void columns_dyn(Ui& ui, int n, const std::function<void(std::span<Ui>)>& body) 
   cols.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const float x = avail.left() + static_cast<float>(i) * (w + gap);
-    cols.push_back(ui.child_ui_with_id(Rect::from_ltrb(x, avail.top(), x + w, avail.bottom()), Layout::top_down(Align::Min),
-                                       ui.next_auto_id()));
+    cols.push_back(ui.child_ui_with_id(Rect::from_ltrb(x, avail.top(), x + w, avail.bottom()),
+                                       Layout::top_down(Align::Min), ui.next_auto_id()));
   }
   body(cols);
   Rect used = Rect::from_ltrb(avail.left(), avail.top(), avail.left() + avail.width(), avail.top());
@@ -271,8 +271,7 @@ bool popup_below_widget_dyn(Ui& ui, Id popup_id, const Response& opener, UiKind 
   ctx.sync_toolkit_style(ui.style());
   ImGui::SetNextWindowPos(ImVec2(opener.rect.left(), opener.rect.bottom()), ImGuiCond_Always);
   const ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
-                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove |
-                                 ImGuiWindowFlags_NoResize;
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize;
   if (!ImGui::BeginPopupEx(popup_id.toolkit_id(), flags)) return false;
   detail::run_popup_body(ctx, popup_id, kind, ui.style_ptr(), min_width, body);
   ImGui::EndPopup();

@@ -61,11 +61,26 @@ struct Frame {
   // A framed group in the style's non-interactive look.
   static Frame group(const Style& style);
 
-  Frame& with_inner_margin(Margin m) { inner_margin = m; return *this; }
-  Frame& with_outer_margin(Margin m) { outer_margin = m; return *this; }
-  Frame& with_rounding(float r) { rounding = r; return *this; }
-  Frame& with_fill(Color32 c) { fill = c; return *this; }
-  Frame& with_stroke(Stroke s) { stroke = s; return *this; }
+  Frame& with_inner_margin(Margin m) {
+    inner_margin = m;
+    return *this;
+  }
+  Frame& with_outer_margin(Margin m) {
+    outer_margin = m;
+    return *this;
+  }
+  Frame& with_rounding(float r) {
+    rounding = r;
+    return *this;
+  }
+  Frame& with_fill(Color32 c) {
+    fill = c;
+    return *this;
+  }
+  Frame& with_stroke(Stroke s) {
+    stroke = s;
+    return *this;
+  }
 
   // Lays the body out in `ui`'s layout; the frame is painted behind it.
   template <class F>

@@ -57,25 +57,18 @@ int key_index(std::string_view key) {
   if (key.size() == 1) {
     switch (key[0]) {
       case 'a':
-      case 'A':
-        return kKeyA;
+      case 'A': return kKeyA;
       case 'c':
-      case 'C':
-        return kKeyC;
+      case 'C': return kKeyC;
       case 'v':
-      case 'V':
-        return kKeyV;
+      case 'V': return kKeyV;
       case 'x':
-      case 'X':
-        return kKeyX;
+      case 'X': return kKeyX;
       case 'y':
-      case 'Y':
-        return kKeyY;
+      case 'Y': return kKeyY;
       case 'z':
-      case 'Z':
-        return kKeyZ;
-      default:
-        break;
+      case 'Z': return kKeyZ;
+      default: break;
     }
   }
   return 0;
@@ -89,22 +82,15 @@ ImVec4 straight_vec4(Color32 c) {
 
 CursorShape cursor_from_toolkit(ImGuiMouseCursor c) {
   switch (c) {
-    case ImGuiMouseCursor_TextInput:
-      return CursorShape::Text;
-    case ImGuiMouseCursor_ResizeNS:
-      return CursorShape::ResizeVertical;
-    case ImGuiMouseCursor_ResizeEW:
-      return CursorShape::ResizeHorizontal;
+    case ImGuiMouseCursor_TextInput: return CursorShape::Text;
+    case ImGuiMouseCursor_ResizeNS: return CursorShape::ResizeVertical;
+    case ImGuiMouseCursor_ResizeEW: return CursorShape::ResizeHorizontal;
     case ImGuiMouseCursor_ResizeAll:
     case ImGuiMouseCursor_ResizeNESW:
-    case ImGuiMouseCursor_ResizeNWSE:
-      return CursorShape::Move;
-    case ImGuiMouseCursor_Hand:
-      return CursorShape::Pointer;
-    case ImGuiMouseCursor_NotAllowed:
-      return CursorShape::NotAllowed;
-    default:
-      return CursorShape::Default;
+    case ImGuiMouseCursor_ResizeNWSE: return CursorShape::Move;
+    case ImGuiMouseCursor_Hand: return CursorShape::Pointer;
+    case ImGuiMouseCursor_NotAllowed: return CursorShape::NotAllowed;
+    default: return CursorShape::Default;
   }
 }
 
@@ -380,8 +366,8 @@ void Context::resolve_pointer(const InputEvents& events) {
           if (sequence[j].type == InputEvent::Type::PointerButton) deferred_pointer_.push_back(sequence[j]);
         break;
       }
-      const bool double_press = last_press_.button == e.button && now - last_press_.time <= 0.3 &&
-                                (pos - last_press_.pos).length() <= 6.0f;
+      const bool double_press =
+          last_press_.button == e.button && now - last_press_.time <= 0.3 && (pos - last_press_.pos).length() <= 6.0f;
       last_press_ = {e.button, pos, double_press ? -1.0e9 : now};
       if (double_press) input_.set_double_pressed(e.button);
       if (active_) continue;  // another button while one is held
@@ -425,11 +411,13 @@ Response Context::interact(const Ui& ui, Rect rect, Id id, Sense sense) {
   const Sense eff = r.enabled ? sense : Sense::hover();
   r.interact_rect = rect.intersect(ui.clip_rect());
   hits_.push_back({id, r.interact_rect, eff, ui.window() ? ui.window()->ID : 0u, false});
-  if (paint_logging_) widget_log_.push_back({id, rect, ui.reach_rect(), sense, r.enabled, false, layer_of(ui.window())});
+  if (paint_logging_)
+    widget_log_.push_back({id, rect, ui.reach_rect(), sense, r.enabled, false, layer_of(ui.window())});
 
   const auto pointer = input_.pointer_pos();
   const bool in_window = window_hoverable(ui.window());
-  r.contains_pointer_ = pointer && in_window && r.interact_rect.is_finite_non_negative() && r.interact_rect.contains(*pointer);
+  r.contains_pointer_ =
+      pointer && in_window && r.interact_rect.is_finite_non_negative() && r.interact_rect.contains(*pointer);
   // While a button is held, only the widget it was pressed on counts as hovered (after a
   // press on empty space or on a native widget no clickable widget hovers until release).
   const bool blocked = active_ ? active_->id != id : (input_.any_button_down() && eff.interactive());
@@ -479,9 +467,11 @@ Response Context::interact(const Ui& ui, Rect rect, Id id, Sense sense) {
 }
 
 void Context::register_native_rect(const Ui& ui, Rect rect) {
-  hits_.push_back({Id(), rect.intersect(ui.clip_rect()), Sense::click_only(), ui.window() ? ui.window()->ID : 0u, true});
+  hits_.push_back(
+      {Id(), rect.intersect(ui.clip_rect()), Sense::click_only(), ui.window() ? ui.window()->ID : 0u, true});
   if (paint_logging_)
-    widget_log_.push_back({Id(), rect, ui.reach_rect(), Sense::click_only(), ui.is_enabled(), true, layer_of(ui.window())});
+    widget_log_.push_back(
+        {Id(), rect, ui.reach_rect(), Sense::click_only(), ui.is_enabled(), true, layer_of(ui.window())});
 }
 
 void Context::end_frame_interactions() {

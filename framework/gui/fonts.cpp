@@ -112,8 +112,7 @@ void FontSystem::set_required_sizes(std::vector<float> sizes) {
 bool FontSystem::build_if_needed(ImFontAtlas& atlas, float pixels_per_point) {
   if (!(pixels_per_point > 0.0f) || !std::isfinite(pixels_per_point)) pixels_per_point = 1.0f;
   const bool changed = dirty_ || families_.empty() || pixels_per_point != built_scale_ ||
-                       required_sizes_ != built_required_sizes_ ||
-                       !same_definitions(definitions_, built_definitions_);
+                       required_sizes_ != built_required_sizes_ || !same_definitions(definitions_, built_definitions_);
   if (!changed) return false;
   if (!build(atlas, definitions_, pixels_per_point)) {
     plugin::log_error("The GUI fonts could not be built; using the default fonts");

@@ -118,8 +118,8 @@ class FontSystem {
   // (logical glyph size = bake size * factor).
   struct Pick {
     ImFont* font = nullptr;
-    float scale = 1.0f;        // logical size / baked pixel size
-    float baked_px = 0.0f;     // pixel size of the bake
+    float scale = 1.0f;     // logical size / baked pixel size
+    float baked_px = 0.0f;  // pixel size of the bake
   };
   Pick pick(const FontId& font) const;
 

@@ -16,19 +16,19 @@ namespace brimholt::gui {
 enum class CursorShape : std::uint8_t { Default, Pointer, Text, ResizeVertical, ResizeHorizontal, Move, NotAllowed };
 
 struct FrameInput {
-  InputEvents events;            // this frame's events, in order
-  float width = 1600.0f;         // window size in logical points
+  InputEvents events;     // this frame's events, in order
+  float width = 1600.0f;  // window size in logical points
   float height = 900.0f;
-  float pixels_per_point = 1.0f; // DPI scale
-  double time = 0.0;             // seconds, monotonic, the same clock for every frame
+  float pixels_per_point = 1.0f;  // DPI scale
+  double time = 0.0;              // seconds, monotonic, the same clock for every frame
   bool window_focused = true;
 };
 
 struct FrameOutput {
   ImDrawData* draw_data = nullptr;  // valid until the next run_frame; in physical pixels
   CursorShape cursor = CursorShape::Default;
-  bool repaint_requested = true;    // another frame should follow at once
-  bool fonts_changed = false;       // the font atlas was rebuilt: re-upload its texture
+  bool repaint_requested = true;  // another frame should follow at once
+  bool fonts_changed = false;     // the font atlas was rebuilt: re-upload its texture
   // Key events the editor did not consume, for the shell to hand back to the host.
   InputEvents unconsumed_keys;
 };

@@ -18,12 +18,8 @@ plugin::HostKeyboardPolicy host_keyboard_policy(KeyboardState state) {
   using Mode = plugin::HostKeyboardPolicy::Mode;
   plugin::HostKeyboardPolicy policy;
   switch (state) {
-    case KeyboardState::TextEntry:
-      policy.mode = Mode::ConsumeAll;
-      break;
-    case KeyboardState::ModifierHeld:
-      policy.mode = Mode::PassAll;
-      break;
+    case KeyboardState::TextEntry: policy.mode = Mode::ConsumeAll; break;
+    case KeyboardState::ModifierHeld: policy.mode = Mode::PassAll; break;
     case KeyboardState::Navigation:
       policy.mode = Mode::ConsumeListed;
       policy.keys = navigation_keys();

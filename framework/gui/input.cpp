@@ -52,11 +52,8 @@ void Input::begin_frame(const InputEvents& events, double time, bool window_focu
           keys_down_.erase(e.key);
         }
         break;
-      case InputEvent::Type::Text:
-        break;
-      case InputEvent::Type::PointerMoved:
-        pointer_ = Vec2{e.x, e.y};
-        break;
+      case InputEvent::Type::Text: break;
+      case InputEvent::Type::PointerMoved: pointer_ = Vec2{e.x, e.y}; break;
       case InputEvent::Type::PointerButton: {
         pointer_ = Vec2{e.x, e.y};
         modifiers_ = e.modifiers;
@@ -72,9 +69,7 @@ void Input::begin_frame(const InputEvents& events, double time, bool window_focu
         }
         break;
       }
-      case InputEvent::Type::PointerGone:
-        pointer_.reset();
-        break;
+      case InputEvent::Type::PointerGone: pointer_.reset(); break;
       case InputEvent::Type::Wheel:
         modifiers_ = e.modifiers;
         wheel_ += Vec2{e.dx, e.dy};

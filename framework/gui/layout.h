@@ -13,9 +13,9 @@ enum class Direction : std::uint8_t { LeftToRight, RightToLeft, TopDown, BottomU
 
 struct Layout {
   Direction main_dir = Direction::TopDown;
-  bool main_wrap = false;        // horizontal rows continue on a new row when full
+  bool main_wrap = false;  // horizontal rows continue on a new row when full
   Align cross_align = Align::Min;
-  bool cross_justify = false;    // items take the full cross size
+  bool cross_justify = false;  // items take the full cross size
 
   static constexpr Layout top_down(Align cross = Align::Min) { return {Direction::TopDown, false, cross, false}; }
   static constexpr Layout top_down_justified(Align cross = Align::Min) {

@@ -13,8 +13,8 @@
 namespace brimholt::gui {
 
 // The keys every editor keeps, in this order; products add none of their own.
-inline constexpr std::array<std::string_view, 7> kNavigationKeyNames{
-    "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Tab", "Enter", "Escape"};
+inline constexpr std::array<std::string_view, 7> kNavigationKeyNames{"ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown",
+                                                                     "Tab",       "Enter",      "Escape"};
 
 // Whether a name is a W3C UI Events key value: exactly one printable character (" ", "a",
 // "é"), or one of the standard's named key values ("Enter", "F5", "MediaPlayPause").

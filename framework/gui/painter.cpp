@@ -147,7 +147,8 @@ void Painter::rect(Rect r, float rounding, Color32 fill, Stroke stroke) {
   push_clip();
   if (!fill.is_invisible()) draw_list_->AddRectFilled(im(r.min), im(r.max), to_straight_packed(fill), rounding);
   if (stroke.is_visible())
-    draw_list_->AddRect(im(r.min), im(r.max), to_straight_packed(stroke.color), rounding, ImDrawFlags_None, stroke.width);
+    draw_list_->AddRect(im(r.min), im(r.max), to_straight_packed(stroke.color), rounding, ImDrawFlags_None,
+                        stroke.width);
   pop_clip();
 }
 

@@ -60,14 +60,14 @@ struct PaintRecord {
   float rounding = 0.0f;     // Rect
   Color32 fill;
   Stroke stroke;
-  std::string text;          // Text
-  FontId font;               // Text
-  Color32 text_color;        // Text
+  std::string text;    // Text
+  FontId font;         // Text
+  Color32 text_color;  // Text
   Rect clip;
   // Where the painted item can be seen at all: the clip of its own widget or panel, grown in
   // a direction its panel scrolls (what lies outside is lost, not merely scrolled away).
   Rect reach;
-  std::uint32_t layer = 0;  // the toolkit root window it was drawn in (0: none)
+  std::uint32_t layer = 0;       // the toolkit root window it was drawn in (0: none)
   std::size_t vertex_count = 0;  // Mesh
   std::size_t index_count = 0;   // Mesh
 };

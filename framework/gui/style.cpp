@@ -58,8 +58,8 @@ Visuals Visuals::light() {
 
 std::map<TextStyle, FontId> Style::default_text_styles() {
   return {
-      {TextStyle::Small, FontId::proportional(10.0f)},  {TextStyle::Body, FontId::proportional(14.0f)},
-      {TextStyle::Monospace, FontId::monospace(12.0f)}, {TextStyle::Button, FontId::proportional(14.0f)},
+      {TextStyle::Small, FontId::proportional(10.0f)},   {TextStyle::Body, FontId::proportional(14.0f)},
+      {TextStyle::Monospace, FontId::monospace(12.0f)},  {TextStyle::Button, FontId::proportional(14.0f)},
       {TextStyle::Heading, FontId::proportional(20.0f)},
   };
 }

@@ -19,11 +19,11 @@ enum class TextStyle : std::uint8_t { Small, Body, Monospace, Button, Heading };
 
 // How a widget is painted in one interaction state.
 struct WidgetVisuals {
-  Color32 bg_fill;       // fill of buttons, frames of widgets, slider tracks
-  Color32 weak_bg_fill;  // subtler fill: hovered selectable labels, text-field insides
-  Stroke bg_stroke;      // outline
-  float rounding = 2.0f; // corner radius
-  Stroke fg_stroke;      // text and foreground lines (caption colour, check marks)
+  Color32 bg_fill;         // fill of buttons, frames of widgets, slider tracks
+  Color32 weak_bg_fill;    // subtler fill: hovered selectable labels, text-field insides
+  Stroke bg_stroke;        // outline
+  float rounding = 2.0f;   // corner radius
+  Stroke fg_stroke;        // text and foreground lines (caption colour, check marks)
   float expansion = 0.0f;  // how far the frame grows in this state
 
   Color32 text_color() const { return fg_stroke.color; }
@@ -77,8 +77,8 @@ struct Visuals {
 };
 
 struct Spacing {
-  Vec2 item_spacing{8.0f, 4.0f};     // between consecutive widgets
-  Vec2 button_padding{6.0f, 3.0f};   // between a button's frame and its text
+  Vec2 item_spacing{8.0f, 4.0f};    // between consecutive widgets
+  Vec2 button_padding{6.0f, 3.0f};  // between a button's frame and its text
   Margin window_margin = Margin::same(8.0f);
   Margin menu_margin = Margin::same(6.0f);
   float indent = 18.0f;
@@ -87,7 +87,7 @@ struct Spacing {
   float text_edit_width = 200.0f;
   float drag_value_width = 80.0f;
   float icon_width = 14.0f;
-  float tooltip_width = 500.0f;      // wrap width of hover texts
+  float tooltip_width = 500.0f;  // wrap width of hover texts
   float scroll_bar_width = 8.0f;
   bool operator==(const Spacing&) const = default;
 };

@@ -20,16 +20,34 @@ class RichText {
   RichText(std::string_view text) : text_(text) {}        // NOLINT
   RichText(const char* text) : text_(text) {}             // NOLINT
 
-  RichText& size(float points) { size_ = points; return *this; }
-  RichText& text_style(TextStyle s) { text_style_ = s; return *this; }
+  RichText& size(float points) {
+    size_ = points;
+    return *this;
+  }
+  RichText& text_style(TextStyle s) {
+    text_style_ = s;
+    return *this;
+  }
   RichText& small() { return text_style(TextStyle::Small); }
   RichText& heading() { return text_style(TextStyle::Heading); }
-  RichText& family(FontFamily f) { family_ = std::move(f); return *this; }
+  RichText& family(FontFamily f) {
+    family_ = std::move(f);
+    return *this;
+  }
   RichText& monospace() { return family(FontFamily::monospace()); }
   RichText& proportional() { return family(FontFamily::proportional()); }
-  RichText& color(Color32 c) { color_ = c; return *this; }
-  RichText& strong() { strong_ = true; return *this; }
-  RichText& weak() { weak_ = true; return *this; }
+  RichText& color(Color32 c) {
+    color_ = c;
+    return *this;
+  }
+  RichText& strong() {
+    strong_ = true;
+    return *this;
+  }
+  RichText& weak() {
+    weak_ = true;
+    return *this;
+  }
 
   const std::string& text() const { return text_; }
   bool is_empty() const { return text_.empty(); }

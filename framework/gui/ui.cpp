@@ -14,25 +14,19 @@ float finite_non_negative(float v) { return std::isfinite(v) && v > 0.0f ? v : 0
 
 Vec2 start_corner(const Rect& r, Direction d) {
   switch (d) {
-    case Direction::RightToLeft:
-      return r.right_top();
-    case Direction::BottomUp:
-      return r.left_bottom();
+    case Direction::RightToLeft: return r.right_top();
+    case Direction::BottomUp: return r.left_bottom();
     case Direction::LeftToRight:
-    case Direction::TopDown:
-      break;
+    case Direction::TopDown: break;
   }
   return r.left_top();
 }
 
 float align_in(float lo, float hi, float size, Align a) {
   switch (a) {
-    case Align::Min:
-      return lo;
-    case Align::Center:
-      return (lo + hi) * 0.5f - size * 0.5f;
-    case Align::Max:
-      return hi - size;
+    case Align::Min: return lo;
+    case Align::Center: return (lo + hi) * 0.5f - size * 0.5f;
+    case Align::Max: return hi - size;
   }
   return lo;
 }
@@ -78,9 +72,7 @@ Rect Ui::available_rect() const {
     case Direction::LeftToRight:
       r = Rect::from_ltrb(cursor_.x, cursor_.y, max_rect_.right(), max_rect_.bottom());
       break;
-    case Direction::RightToLeft:
-      r = Rect::from_ltrb(max_rect_.left(), cursor_.y, cursor_.x, max_rect_.bottom());
-      break;
+    case Direction::RightToLeft: r = Rect::from_ltrb(max_rect_.left(), cursor_.y, cursor_.x, max_rect_.bottom()); break;
   }
   r.max.x = std::max(r.max.x, r.min.x);
   r.max.y = std::max(r.max.y, r.min.y);
@@ -128,7 +120,8 @@ Rect Ui::allocate_space(Vec2 desired) {
     case Direction::RightToLeft: {
       const bool ltr = layout_.main_dir == Direction::LeftToRight;
       if (layout_.main_wrap && !row_empty_) {
-        const bool overflow = ltr ? cursor_.x + desired.x > max_rect_.right() : cursor_.x - desired.x < max_rect_.left();
+        const bool overflow =
+            ltr ? cursor_.x + desired.x > max_rect_.right() : cursor_.x - desired.x < max_rect_.left();
         if (overflow) {
           cursor_.x = ltr ? max_rect_.left() : max_rect_.right();
           cursor_.y = row_bottom_ + spacing.y;
@@ -139,7 +132,8 @@ Rect Ui::allocate_space(Vec2 desired) {
       const float nominal = layout_.main_wrap ? style_->spacing.interact_size.y : max_rect_.bottom() - cursor_.y;
       const float row_h = std::max(finite_non_negative(nominal), desired.y);
       const float h = layout_.cross_justify ? row_h : desired.y;
-      const float y = layout_.cross_justify ? cursor_.y : align_in(cursor_.y, cursor_.y + row_h, h, layout_.cross_align);
+      const float y =
+          layout_.cross_justify ? cursor_.y : align_in(cursor_.y, cursor_.y + row_h, h, layout_.cross_align);
       if (ltr) {
         item = Rect::from_min_size({cursor_.x, y}, {desired.x, h});
         cursor_.x = item.right() + spacing.x;
@@ -175,12 +169,8 @@ void Ui::advance_cursor_after_rect(Rect rect) {
   if (!rect.is_finite_non_negative()) return;
   const Vec2 spacing = style_->spacing.item_spacing;
   switch (layout_.main_dir) {
-    case Direction::TopDown:
-      cursor_.y = std::max(cursor_.y, rect.bottom() + spacing.y);
-      break;
-    case Direction::BottomUp:
-      cursor_.y = std::min(cursor_.y, rect.top() - spacing.y);
-      break;
+    case Direction::TopDown: cursor_.y = std::max(cursor_.y, rect.bottom() + spacing.y); break;
+    case Direction::BottomUp: cursor_.y = std::min(cursor_.y, rect.top() - spacing.y); break;
     case Direction::LeftToRight:
       cursor_.x = std::max(cursor_.x, rect.right() + spacing.x);
       row_bottom_ = std::max(row_bottom_, rect.bottom());
@@ -198,18 +188,10 @@ void Ui::advance_cursor_after_rect(Rect rect) {
 void Ui::add_space(float points) {
   points = finite_non_negative(points);
   switch (layout_.main_dir) {
-    case Direction::TopDown:
-      cursor_.y += points;
-      break;
-    case Direction::BottomUp:
-      cursor_.y -= points;
-      break;
-    case Direction::LeftToRight:
-      cursor_.x += points;
-      break;
-    case Direction::RightToLeft:
-      cursor_.x -= points;
-      break;
+    case Direction::TopDown: cursor_.y += points; break;
+    case Direction::BottomUp: cursor_.y -= points; break;
+    case Direction::LeftToRight: cursor_.x += points; break;
+    case Direction::RightToLeft: cursor_.x -= points; break;
   }
 }
 
@@ -232,7 +214,8 @@ Ui Ui::child_ui_with_id(Rect max_rect, Layout layout, Id id) {
 }
 
 Layout Ui::row_layout(bool wrap) const {
-  Layout l = layout_.prefer_right_to_left() ? Layout::right_to_left(Align::Center) : Layout::left_to_right(Align::Center);
+  Layout l =
+      layout_.prefer_right_to_left() ? Layout::right_to_left(Align::Center) : Layout::left_to_right(Align::Center);
   return l.with_main_wrap(wrap);
 }
 

@@ -254,7 +254,7 @@ class Ui {
 
   // layout state
   Rect min_rect_;
-  Vec2 cursor_;         // next main-axis position (x for rows, y for columns), row top
+  Vec2 cursor_;              // next main-axis position (x for rows, y for columns), row top
   float row_bottom_ = 0.0f;  // horizontal: bottom of the current row
   bool row_empty_ = true;
   bool continues_row_ = false;  // a scope that goes on with its parent's wrapping row

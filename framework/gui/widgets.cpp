@@ -18,10 +18,8 @@ namespace {
 bool label_wraps(const Ui& ui) {
   switch (ui.kind()) {
     case UiKind::Menu:
-    case UiKind::ComboList:
-      return false;
-    default:
-      return ui.layout().is_vertical();
+    case UiKind::ComboList: return false;
+    default: return ui.layout().is_vertical();
   }
 }
 
@@ -88,7 +86,8 @@ Response Ui::colored_label(Color32 color, std::string_view text) { return label(
 // ---------------------------------------------------------------------------------------
 // [SECTION] Buttons
 
-std::vector<std::string> wrap_words(const FontSystem& fonts, std::string_view text, const FontId& font, float max_width) {
+std::vector<std::string> wrap_words(const FontSystem& fonts, std::string_view text, const FontId& font,
+                                    float max_width) {
   std::vector<std::string> lines;
   std::string line;
   std::size_t i = 0;
@@ -138,8 +137,8 @@ Response Button::show(Ui& ui) const {
       const Stroke stroke = stroke_.value_or(selected_ ? style.visuals.selection.stroke : v.bg_stroke);
       p.rect(rect.expand(v.expansion), rounding_.value_or(v.rounding), fill, stroke);
     }
-    const Color32 fallback = selected_ ? style.visuals.selection.stroke.color
-                                       : style.visuals.override_text_color.value_or(v.text_color());
+    const Color32 fallback =
+        selected_ ? style.visuals.selection.stroke.color : style.visuals.override_text_color.value_or(v.text_color());
     const Color32 color = text_.color_or(style, fallback);
     if (lines.size() == 1) {
       p.text(rect.center(), Align2::center_center(), lines.front(), font, color);
@@ -175,8 +174,8 @@ Response SelectableLabel::show(Ui& ui) const {
       p.rect(rect.expand(v.expansion), v.rounding, selected_ ? style.visuals.selection.bg_fill : v.weak_bg_fill,
              selected_ ? Stroke() : v.bg_stroke);
     }
-    const Color32 fallback = selected_ ? style.visuals.selection.stroke.color
-                                       : style.visuals.override_text_color.value_or(v.text_color());
+    const Color32 fallback =
+        selected_ ? style.visuals.selection.stroke.color : style.visuals.override_text_color.value_or(v.text_color());
     const float x = in_list(ui) ? rect.left() + pad.x : rect.center().x;
     p.text({x, rect.center().y}, in_list(ui) ? Align2::left_center() : Align2::center_center(), text_.text(), font,
            text_.color_or(style, fallback));
@@ -185,7 +184,9 @@ Response SelectableLabel::show(Ui& ui) const {
   return resp;
 }
 
-Response Ui::selectable_label(bool selected, const RichText& text) { return SelectableLabel(selected, text).show(*this); }
+Response Ui::selectable_label(bool selected, const RichText& text) {
+  return SelectableLabel(selected, text).show(*this);
+}
 
 Response Ui::toggle_value(bool* value, const RichText& text) {
   Response r = SelectableLabel(*value, text).show(*this);
@@ -214,7 +215,8 @@ Response Checkbox::show(Ui& ui) const {
     const Rect b = Rect::from_min_size({rect.left(), rect.center().y - box * 0.5f}, Vec2::splat(box));
     p.rect(b.expand(v.expansion), v.rounding, v.bg_fill, v.bg_stroke);
     if (*value_) {
-      const Vec2 pts[3] = {{b.left() + box * 0.22f, b.center().y}, {b.left() + box * 0.42f, b.bottom() - box * 0.25f},
+      const Vec2 pts[3] = {{b.left() + box * 0.22f, b.center().y},
+                           {b.left() + box * 0.42f, b.bottom() - box * 0.25f},
                            {b.right() - box * 0.2f, b.top() + box * 0.22f}};
       p.line(pts, v.fg_stroke);
     }
@@ -290,8 +292,8 @@ Response TextEdit::show(Ui& ui) const {
     ctx.imgui_context()->NavActivateInputId = toolkit_id;
   ctx.begin_native_keyboard();
   ImGui::SetNextItemWidth(rect.width());
-  const bool changed = hint_.empty() ? ImGui::InputText("##text", text_)
-                                     : ImGui::InputTextWithHint("##text", hint_.c_str(), text_);
+  const bool changed =
+      hint_.empty() ? ImGui::InputText("##text", text_) : ImGui::InputTextWithHint("##text", hint_.c_str(), text_);
   const bool active = ImGui::IsItemActive();
   const bool deactivated = ImGui::IsItemDeactivated();
   ctx.end_native_keyboard(active || deactivated);

@@ -104,7 +104,8 @@ class Button {
 
 // The words of `text` in lines no wider than `max_width` (a word wider than that keeps a
 // line of its own).
-std::vector<std::string> wrap_words(const FontSystem& fonts, std::string_view text, const FontId& font, float max_width);
+std::vector<std::string> wrap_words(const FontSystem& fonts, std::string_view text, const FontId& font,
+                                    float max_width);
 
 // A label drawn highlighted when selected; in a drop-down list a click closes the list.
 class SelectableLabel {

@@ -13,8 +13,7 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& target, std
     std::random_device rd;
     return (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
   }();
-  const std::uint64_t n =
-      seed ^ (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull) ^ process_id;
+  const std::uint64_t n = seed ^ (counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull) ^ process_id;
   static const char* hex = "0123456789abcdef";
   std::string suffix = ".";
   for (int shift = 60; shift >= 0; shift -= 4) suffix.push_back(hex[(n >> shift) & 15]);

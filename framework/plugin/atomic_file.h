@@ -13,8 +13,7 @@ namespace brimholt::plugin {
 // part. On failure the temporary file is removed, an existing target keeps its old content,
 // and error (when given) receives the operating system's reason ("Permission denied", "No
 // space left on device", ...). The folder must exist.
-bool write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
-                           std::string* error = nullptr);
+bool write_file_atomically(const std::filesystem::path& target, std::string_view bytes, std::string* error = nullptr);
 
 namespace detail {
 // A name nobody else uses for the temporary file: ".<target name>.<random hex>", in the same

@@ -12,8 +12,7 @@ namespace {
 
 std::uint32_t clamp_side(double side) {
   if (!(side >= 1.0)) return 1;  // also NaN
-  return static_cast<std::uint32_t>(
-      std::min(std::lround(side), static_cast<long>(EmbeddedEditor::kMaxSidePixels)));
+  return static_cast<std::uint32_t>(std::min(std::lround(side), static_cast<long>(EmbeddedEditor::kMaxSidePixels)));
 }
 
 }  // namespace
@@ -37,15 +36,11 @@ PixelSize EmbeddedEditor::to_pixels(EditorSize logical) const {
 
 EditorSize EmbeddedEditor::to_logical(PixelSize pixels) const {
   const double s = static_cast<double>(scale());
-  const auto side = [s](std::uint32_t v) {
-    return clamp_side(static_cast<double>(std::min(v, kMaxSidePixels)) / s);
-  };
+  const auto side = [s](std::uint32_t v) { return clamp_side(static_cast<double>(std::min(v, kMaxSidePixels)) / s); };
   return {side(pixels.width), side(pixels.height)};
 }
 
-PixelSize EmbeddedEditor::adjust(PixelSize wanted) const {
-  return to_pixels(editor_->adjust_size(to_logical(wanted)));
-}
+PixelSize EmbeddedEditor::adjust(PixelSize wanted) const { return to_pixels(editor_->adjust_size(to_logical(wanted))); }
 
 bool EmbeddedEditor::set_size(PixelSize pixels) {
   if (pixels.width == 0 || pixels.height == 0) return false;

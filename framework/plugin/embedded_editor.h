@@ -93,7 +93,7 @@ class EmbeddedEditor {
   std::uintptr_t parent_ = 0;
   bool shown_ = false;
   float window_scale_ = 1.0f;  // the scale the window was opened with
-  EditorSize window_size_;    // the logical size the window was last given
+  EditorSize window_size_;     // the logical size the window was last given
   std::uint64_t resizes_ = 0;  // host resizes so far, to see one made during a request
 };
 

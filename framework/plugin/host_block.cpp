@@ -12,8 +12,8 @@ constexpr std::uint32_t kMaxChannels = PluginInstance::kMaxChannels;
 
 }  // namespace
 
-void route_main_input(const float* const* in, std::uint32_t in_channels, float* const* out,
-                      std::uint32_t out_channels, std::uint32_t frames) noexcept {
+void route_main_input(const float* const* in, std::uint32_t in_channels, float* const* out, std::uint32_t out_channels,
+                      std::uint32_t frames) noexcept {
   if (frames == 0) return;  // hosts may hand null channels with empty blocks
   in_channels = std::min(in_channels, kMaxChannels);
   out_channels = std::min(out_channels, kMaxChannels);
@@ -79,9 +79,9 @@ ProcessStatus HostBlock::run(PluginInstance& instance, std::uint32_t start, std:
     std::size_t end_note = next_note;
     for (; end_note < notes.size() && (last || notes[end_note].timing < offset + n); ++end_note)
       notes[end_note].timing = notes[end_note].timing > offset ? notes[end_note].timing - offset : 0;
-    const ProcessStatus s =
-        run_piece(instance, start + offset, n, transport.advanced(offset),
-                  changes.subspan(next_change, end_change - next_change), notes.subspan(next_note, end_note - next_note));
+    const ProcessStatus s = run_piece(instance, start + offset, n, transport.advanced(offset),
+                                      changes.subspan(next_change, end_change - next_change),
+                                      notes.subspan(next_note, end_note - next_note));
     if (s.kind > status.kind) status.kind = s.kind;
     status.tail_samples = std::max(status.tail_samples, s.tail_samples);
     next_change = end_change;
@@ -100,7 +100,8 @@ ProcessStatus HostBlock::run_piece(PluginInstance& instance, std::uint32_t start
     std::span<const float>* piece = aux_piece_.data() + i * kMaxChannels;
     for (std::uint32_t c = 0; c < aux_channels_[i]; ++c) {
       const std::size_t size = block[c].size();
-      piece[c] = start >= size ? std::span<const float>() : block[c].subspan(start, std::min<std::size_t>(length, size - start));
+      piece[c] = start >= size ? std::span<const float>()
+                               : block[c].subspan(start, std::min<std::size_t>(length, size - start));
     }
     aux_inputs_[i].channels = std::span<const std::span<const float>>(piece, aux_channels_[i]);
   }

@@ -24,8 +24,8 @@ inline constexpr std::uint32_t kMaxBlockFrames = 8192;
 // When an output channel is the memory of another channel's input (in place with the
 // channels swapped), whole-channel copies would overwrite an input before it is read, so
 // then the copy goes frame by frame. Null input channels count as missing.
-void route_main_input(const float* const* in, std::uint32_t in_channels, float* const* out,
-                      std::uint32_t out_channels, std::uint32_t frames) noexcept;
+void route_main_input(const float* const* in, std::uint32_t in_channels, float* const* out, std::uint32_t out_channels,
+                      std::uint32_t frames) noexcept;
 
 class HostBlock {
  public:
@@ -48,8 +48,7 @@ class HostBlock {
   // is the one at `start`, advanced for each piece. Returns the most demanding status of the
   // pieces (the longest tail).
   ProcessStatus run(PluginInstance& instance, std::uint32_t start, std::uint32_t length, std::uint32_t max_block,
-                    const Transport& transport, std::span<ParamChange> changes,
-                    std::span<NoteEvent> notes) noexcept;
+                    const Transport& transport, std::span<ParamChange> changes, std::span<NoteEvent> notes) noexcept;
 
  private:
   ProcessStatus run_piece(PluginInstance& instance, std::uint32_t start, std::uint32_t length,

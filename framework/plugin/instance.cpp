@@ -80,8 +80,7 @@ bool PluginInstance::try_reset() noexcept {
 }
 
 ProcessStatus PluginInstance::process(AudioBuffer& buffer, const AuxBuffers& aux, const Transport& transport,
-                                      std::span<const ParamChange> changes,
-                                      std::span<const NoteEvent> notes) noexcept {
+                                      std::span<const ParamChange> changes, std::span<const NoteEvent> notes) noexcept {
   std::unique_lock lock(lock_, std::try_to_lock);
   if (!lock.owns_lock() || !initialized_) {
     silence(buffer);

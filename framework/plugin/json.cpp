@@ -148,10 +148,8 @@ std::size_t Value::count(std::string_view key) const {
 
 std::optional<float> Value::as_f32() const {
   switch (type) {
-    case Type::Integer:
-      return static_cast<float>(integer);
-    case Type::Unsigned:
-      return static_cast<float>(unsigned_value);
+    case Type::Integer: return static_cast<float>(integer);
+    case Type::Unsigned: return static_cast<float>(unsigned_value);
     case Type::Float: {
       float v = 0.0f;
       const char* first = text.data();
@@ -160,8 +158,7 @@ std::optional<float> Value::as_f32() const {
       if (ec != std::errc() || ptr != last || !std::isfinite(v)) return std::nullopt;
       return v;
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -173,8 +170,7 @@ std::optional<std::int32_t> Value::as_i32() const {
 }
 
 std::optional<std::uint32_t> Value::as_u32() const {
-  if (type != Type::Integer || integer < 0 || integer > std::numeric_limits<std::uint32_t>::max())
-    return std::nullopt;
+  if (type != Type::Integer || integer < 0 || integer > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   return static_cast<std::uint32_t>(integer);
 }
 

@@ -23,10 +23,10 @@ struct Value {
 
   Type type = Type::Null;
   bool boolean = false;
-  std::int64_t integer = 0;    // Type::Integer
+  std::int64_t integer = 0;          // Type::Integer
   std::uint64_t unsigned_value = 0;  // Type::Unsigned (above INT64_MAX)
-  double number = 0.0;         // Type::Float, as parsed in double precision
-  std::string text;            // Type::String: the string; Type::Float: the number's raw text
+  double number = 0.0;               // Type::Float, as parsed in double precision
+  std::string text;                  // Type::String: the string; Type::Float: the number's raw text
   std::vector<Value> array;
   std::vector<Member> object;  // in document order, duplicates kept
 
@@ -34,9 +34,7 @@ struct Value {
   bool is_array() const { return type == Type::Array; }
   bool is_string() const { return type == Type::String; }
   bool is_bool() const { return type == Type::Bool; }
-  bool is_number() const {
-    return type == Type::Integer || type == Type::Unsigned || type == Type::Float;
-  }
+  bool is_number() const { return type == Type::Integer || type == Type::Unsigned || type == Type::Float; }
   bool is_integer() const { return type == Type::Integer || type == Type::Unsigned; }
 
   // First member with this key, or nullptr.

@@ -184,7 +184,8 @@ IntParam& IntParam::with_string_to_value(FromString f) {
 float IntParam::preview_normalized(float plain) const {
   if (std::isnan(plain)) return range_.normalize(range_.min);
   const double r = std::round(static_cast<double>(plain));
-  const auto v = static_cast<std::int32_t>(std::clamp(r, static_cast<double>(range_.min), static_cast<double>(range_.max)));
+  const auto v =
+      static_cast<std::int32_t>(std::clamp(r, static_cast<double>(range_.min), static_cast<double>(range_.max)));
   return range_.normalize(v);
 }
 
@@ -299,7 +300,8 @@ std::optional<float> EnumParam::string_to_normalized_value(std::string_view text
   const std::string_view t = trim(text);
   for (std::size_t i = 0; i < variants_.size(); ++i)
     if (equal_ascii_nocase(t, variants_[i].name)) return range_.normalize(static_cast<std::int32_t>(i));
-  if (const auto index = parse_int(t); index && *index >= 0 && *index < variant_count()) return range_.normalize(*index);
+  if (const auto index = parse_int(t); index && *index >= 0 && *index < variant_count())
+    return range_.normalize(*index);
   return std::nullopt;
 }
 

@@ -70,10 +70,9 @@ void ParamSet::deserialize_fields(const FieldMap& fields) {
 void ParamSet::report_unknown_field(std::string_view key) const { log_debug("Unknown serialized field name: {}", key); }
 
 ParamGroup::ParamGroup(ParamGroup& parent, GroupNames names, std::int32_t index)
-    : ParamRows(parent.set(),
-                {parent.names().id_prefix + names.id_prefix,
-                 parent.names().group.empty() ? names.group : parent.names().group + "/" + names.group,
-                 parent.names().name_prefix + names.name_prefix}),
+    : ParamRows(parent.set(), {parent.names().id_prefix + names.id_prefix,
+                               parent.names().group.empty() ? names.group : parent.names().group + "/" + names.group,
+                               parent.names().name_prefix + names.name_prefix}),
       index_(index) {}
 
 }  // namespace brimholt::plugin

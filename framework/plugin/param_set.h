@@ -174,7 +174,8 @@ template <class Group, std::size_t N, class Owner, class Names>
 std::array<Group, N> make_groups(Owner& owner, Names&& names) {
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     return std::array<Group, N>{{Group(owner, names(static_cast<std::int32_t>(I)), static_cast<std::int32_t>(I))...}};
-  }(std::make_index_sequence<N>{});
+  }
+  (std::make_index_sequence<N>{});
 }
 
 }  // namespace brimholt::plugin

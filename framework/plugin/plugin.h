@@ -60,9 +60,9 @@ struct PluginDescription {
   std::string name;  // "Brimholt EQ": plug-in name, window title, JACK client name
   // The same for every product of the suite unless a product says otherwise.
   std::string vendor = "Brimholt";
-  std::string url = "https://brimholt.audio";  // vendor URL
+  std::string url = "https://brimholt.audio";    // vendor URL
   std::string email = "support@brimholt.audio";  // support e-mail
-  std::string version = "0.6.1";  // written into every state the product saves
+  std::string version = "0.6.1";                 // written into every state the product saves
 
   std::string clap_id;  // "audio.brimholt.eq"
   std::string clap_description;

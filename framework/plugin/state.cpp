@@ -139,15 +139,9 @@ PluginState capture_state(const ParamMap& map, std::string_view version) {
   for (const ParamEntry& e : map.entries()) {
     const Param& p = *e.param;
     switch (p.kind()) {
-      case ParamKind::Float:
-        state.params.emplace(e.id, static_cast<const FloatParam&>(p).value());
-        break;
-      case ParamKind::Int:
-        state.params.emplace(e.id, static_cast<const IntParam&>(p).value());
-        break;
-      case ParamKind::Bool:
-        state.params.emplace(e.id, static_cast<const BoolParam&>(p).value());
-        break;
+      case ParamKind::Float: state.params.emplace(e.id, static_cast<const FloatParam&>(p).value()); break;
+      case ParamKind::Int: state.params.emplace(e.id, static_cast<const IntParam&>(p).value()); break;
+      case ParamKind::Bool: state.params.emplace(e.id, static_cast<const BoolParam&>(p).value()); break;
       case ParamKind::Enum: {
         const auto& ep = static_cast<const EnumParam&>(p);
         const std::int32_t i = ep.value();
@@ -168,7 +162,8 @@ void apply_state(ParamMap& map, const PluginState& state) {
   for (const auto& [id, value] : state.params) {
     const auto index = map.index_of_id(id);
     if (!index) {
-      if (once_log().first(&map, "unknown:" + id)) log_debug("Ignoring unknown parameter id '{}' in a stored state", id);
+      if (once_log().first(&map, "unknown:" + id))
+        log_debug("Ignoring unknown parameter id '{}' in a stored state", id);
       continue;
     }
     Param& p = *map.entry(*index).param;

@@ -81,9 +81,7 @@ class FrameRing {
 
   // Stores the next frame (or the member `part` of it at byte `offset`, from offsetof)
   // without publishing it: readers of read_latest do not see it until publish; peek does.
-  void stage(const T& frame) noexcept {
-    slots_[write_count_.load(std::memory_order_relaxed) & kMask].store(frame);
-  }
+  void stage(const T& frame) noexcept { slots_[write_count_.load(std::memory_order_relaxed) & kMask].store(frame); }
   template <class Part>
   void stage_part(std::size_t offset, const Part& part) noexcept {
     slots_[write_count_.load(std::memory_order_relaxed) & kMask].store_part(offset, part);
@@ -130,8 +128,7 @@ class FrameRing {
       const std::uint64_t available = std::min(length, since_start);
       const std::uint64_t pad = length - available;
       std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(pad), T{});
-      for (std::uint64_t i = 0; i < available; ++i)
-        out[pad + i] = slots_[(w - available + i) & kMask].load();
+      for (std::uint64_t i = 0; i < available; ++i) out[pad + i] = slots_[(w - available + i) & kMask].load();
       after_copy();
       // The acquire loads keep these after the copy. Frame w - available + Capacity is the
       // first to overwrite a copied slot; a writer that reached it has published at least
@@ -145,7 +142,9 @@ class FrameRing {
 
   // The slot of frame `index` as it is found, staged or published, unchecked: a diagnostic
   // view that accepts a frame mixing two writes.
-  T peek(std::uint64_t index) const noexcept { return slots_[index & kMask].template load<std::memory_order_relaxed>(); }
+  T peek(std::uint64_t index) const noexcept {
+    return slots_[index & kMask].template load<std::memory_order_relaxed>();
+  }
   // The same slot with acquire loads, for readers that check their own copies as read_latest
   // does: a later load of the write count cannot move before them, so a copy the writer
   // overran shows in that count.

@@ -25,7 +25,7 @@ struct StreamFormat {
 struct StreamRequest {
   std::string client_name;  // the product's display name
   plugin::AudioLayout layout;
-  bool midi_input = false;  // the product takes notes
+  bool midi_input = false;           // the product takes notes
   const Options* options = nullptr;  // never null; outlives the back end
 };
 

@@ -64,8 +64,7 @@ std::unique_ptr<AudioBackend> open_backend(const StreamRequest& request) {
       plugin::log_info("Using the dummy audio backend at {} Hz, {}-frame periods: input is silent, output unheard",
                        o.sample_rate, o.period_size);
       return chosen(open_dummy_backend(request, dummy_format), request);
-    case BackendChoice::Auto:
-      break;
+    case BackendChoice::Auto: break;
   }
   if (auto b = open_jack_backend(request, &why)) return chosen(std::move(b), request);
   plugin::log_warn("{}{}", kJackFailed, why);

@@ -81,9 +81,8 @@ class DummyBackend final : public AudioBackend {
  private:
   void run() {
     const std::uint32_t frames = format_.max_period_frames;
-    const std::int64_t period_ns =
-        static_cast<std::int64_t>(static_cast<double>(frames) * static_cast<double>(kNanosPerSecond) /
-                                  static_cast<double>(format_.sample_rate));
+    const std::int64_t period_ns = static_cast<std::int64_t>(
+        static_cast<double>(frames) * static_cast<double>(kNanosPerSecond) / static_cast<double>(format_.sample_rate));
     const PeriodBuffers period{frames, input_ptrs_, output_ptrs_, aux_ptrs_, {}};
     std::int64_t deadline = now_ns();
     while (running_.load(std::memory_order_acquire)) {

@@ -125,8 +125,8 @@ class JackBackend final : public AudioBackend {
   }
 
  private:
-  bool add_port(std::vector<jack_port_t*>& ports, const std::string& short_name, const char* type,
-                unsigned long flags, std::string* error) {
+  bool add_port(std::vector<jack_port_t*>& ports, const std::string& short_name, const char* type, unsigned long flags,
+                std::string* error) {
     jack_port_t* port = api_.port_register(client_, short_name.c_str(), type, flags, 0);
     if (!port) {
       *error = fmt::format("could not register the port \"{}\"", short_name);
@@ -225,7 +225,8 @@ class JackBackend final : public AudioBackend {
     } else {
       sinks = list_ports(nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
     }
-    for (std::size_t i = 0; i < std::min(sinks.size(), main_out_.size()); ++i) connect(full_name(main_out_[i]), sinks[i]);
+    for (std::size_t i = 0; i < std::min(sinks.size(), main_out_.size()); ++i)
+      connect(full_name(main_out_[i]), sinks[i]);
   }
 
   // ---- callbacks

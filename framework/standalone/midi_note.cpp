@@ -2,8 +2,7 @@
 
 namespace brimholt::standalone {
 
-std::optional<plugin::NoteEvent> note_from_midi(std::span<const std::uint8_t> message,
-                                                std::uint32_t offset) noexcept {
+std::optional<plugin::NoteEvent> note_from_midi(std::span<const std::uint8_t> message, std::uint32_t offset) noexcept {
   if (message.size() < 3) return std::nullopt;
   const std::uint8_t status = message[0];
   const std::uint8_t kind = status & 0xF0u;

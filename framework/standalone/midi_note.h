@@ -11,7 +11,6 @@
 
 namespace brimholt::standalone {
 
-std::optional<plugin::NoteEvent> note_from_midi(std::span<const std::uint8_t> message,
-                                                std::uint32_t offset) noexcept;
+std::optional<plugin::NoteEvent> note_from_midi(std::span<const std::uint8_t> message, std::uint32_t offset) noexcept;
 
 }  // namespace brimholt::standalone

@@ -97,14 +97,10 @@ std::string layout_name(const plugin::AudioLayout& layout) {
 
 const char* backend_choice_name(BackendChoice choice) {
   switch (choice) {
-    case BackendChoice::Auto:
-      return "auto";
-    case BackendChoice::Jack:
-      return "jack";
-    case BackendChoice::Wasapi:
-      return "wasapi";
-    case BackendChoice::Dummy:
-      return "dummy";
+    case BackendChoice::Auto: return "auto";
+    case BackendChoice::Jack: return "jack";
+    case BackendChoice::Wasapi: return "wasapi";
+    case BackendChoice::Dummy: return "dummy";
   }
   return "auto";
 }
@@ -253,7 +249,7 @@ ParseOutcome parse_options(const plugin::PluginDescription& description, int arg
   }
 
   const std::string b = lower(backend);
-  o.backend = b == "jack" ? BackendChoice::Jack
+  o.backend = b == "jack"     ? BackendChoice::Jack
               : b == "wasapi" ? BackendChoice::Wasapi
               : b == "dummy"  ? BackendChoice::Dummy
                               : BackendChoice::Auto;

@@ -33,10 +33,10 @@ struct Options {
   bool connect_jack_inputs = false;
   bool connect_jack_midi_input = false;
   bool connect_jack_midi_output = false;
-  float dpi_scale = 1.0f;            // [0.25, 8]
-  double tempo_bpm = 120.0;          // [1, 999], quarter notes per minute
-  std::int32_t timesig_num = 4;      // [1, 64]
-  std::int32_t timesig_denom = 4;    // 1, 2, 4, 8, 16, 32 or 64
+  float dpi_scale = 1.0f;          // [0.25, 8]
+  double tempo_bpm = 120.0;        // [1, 999], quarter notes per minute
+  std::int32_t timesig_num = 4;    // [1, 64]
+  std::int32_t timesig_denom = 4;  // 1, 2, 4, 8, 16, 32 or 64
 
   // Long names ("sample-rate") of the options given on the command line, so back ends can
   // say which ones they do not use.

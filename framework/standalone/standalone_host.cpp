@@ -23,12 +23,9 @@ constexpr int kIdlePollMs = 50;
 
 const char* signal_name(int signal) {
   switch (signal) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    default:
-      return "a stop request";
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    default: return "a stop request";
   }
 }
 
@@ -127,8 +124,8 @@ int StandaloneHost::run(StopSignals& stop) {
       plugin::log_info("The {} stream now runs at {} Hz with {}-frame periods; re-initializing {}", backend->name(),
                        f.sample_rate, f.max_period_frames, description.name);
       if (!processor_.prepare(f.sample_rate, f.max_period_frames)) {
-        plugin::log_error("{} could not be initialized at {} Hz with {}-frame periods", description.name,
-                          f.sample_rate, f.max_period_frames);
+        plugin::log_error("{} could not be initialized at {} Hz with {}-frame periods", description.name, f.sample_rate,
+                          f.max_period_frames);
         status = kFailure;
         break;
       }

@@ -23,17 +23,12 @@ void record(int signal) {
 // for the main loop to stop cleanly; closing the console gives it a few seconds.
 BOOL WINAPI on_console_event(DWORD event) {
   switch (event) {
-    case CTRL_C_EVENT:
-      record(SIGINT);
-      return TRUE;
+    case CTRL_C_EVENT: record(SIGINT); return TRUE;
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      record(SIGTERM);
-      return TRUE;
-    default:
-      return FALSE;
+    case CTRL_SHUTDOWN_EVENT: record(SIGTERM); return TRUE;
+    default: return FALSE;
   }
 }
 

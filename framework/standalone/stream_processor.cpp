@@ -87,10 +87,10 @@ void StreamProcessor::process(const PeriodBuffers& period) noexcept {
     frames_rate_ = rate;
   }
 
-  const std::uint32_t inputs = std::min<std::uint32_t>(layout_.main_input_channels,
-                                                       static_cast<std::uint32_t>(period.main_inputs.size()));
-  const std::uint32_t outputs = std::min<std::uint32_t>(layout_.main_output_channels,
-                                                        static_cast<std::uint32_t>(period.main_outputs.size()));
+  const std::uint32_t inputs =
+      std::min<std::uint32_t>(layout_.main_input_channels, static_cast<std::uint32_t>(period.main_inputs.size()));
+  const std::uint32_t outputs =
+      std::min<std::uint32_t>(layout_.main_output_channels, static_cast<std::uint32_t>(period.main_outputs.size()));
   std::size_t next_note = 0;
   for (std::uint32_t done = 0; done < n;) {
     const std::uint32_t len = std::min(n - done, max_block);

@@ -27,10 +27,10 @@ struct TransportSettings {
 // `frames` samples. A null input reads as silence, a null output is discarded.
 struct PeriodBuffers {
   std::uint32_t frames = 0;
-  std::span<const float* const> main_inputs;   // one per main input channel of the layout
-  std::span<float* const> main_outputs;        // one per main output channel
-  std::span<const float* const> aux_inputs;    // every aux channel, port after port
-  std::span<const plugin::NoteEvent> notes;    // sorted by timing, offsets within the period
+  std::span<const float* const> main_inputs;  // one per main input channel of the layout
+  std::span<float* const> main_outputs;       // one per main output channel
+  std::span<const float* const> aux_inputs;   // every aux channel, port after port
+  std::span<const plugin::NoteEvent> notes;   // sorted by timing, offsets within the period
 };
 
 class StreamProcessor {
@@ -77,9 +77,9 @@ class StreamProcessor {
   float frames_rate_ = 0.0f;  // the rate frames_ counts at
 
   // Storage sized in the constructor.
-  std::vector<float> scratch_;           // channels_ x kMaxBlockFrames
-  std::vector<float*> channel_ptrs_;     // into scratch_
-  std::vector<float> zeros_;             // kMaxBlockFrames of silence for missing aux inputs
+  std::vector<float> scratch_;        // channels_ x kMaxBlockFrames
+  std::vector<float*> channel_ptrs_;  // into scratch_
+  std::vector<float> zeros_;          // kMaxBlockFrames of silence for missing aux inputs
   std::vector<std::span<const float>> aux_spans_;
   std::vector<plugin::AuxInput> aux_inputs_;
   std::vector<plugin::NoteEvent> block_notes_;

@@ -25,8 +25,7 @@ void play_signal(brimholt::testing::OfflineHost& host) {
   const auto& layouts = brimholt::plugin::product_description().audio_layouts;
   // Processing is in place: the buffer has as many channels as the wider side of the bus.
   const std::uint32_t channels =
-      layouts.empty() ? 2u
-                      : std::max({layouts.front().main_input_channels, layouts.front().main_output_channels, 1u});
+      layouts.empty() ? 2u : std::max({layouts.front().main_input_channels, layouts.front().main_output_channels, 1u});
   brimholt::testing::Channels in(channels, std::vector<float>(2 * 48000));
   for (std::size_t i = 0; i < in[0].size(); ++i) {
     const double t = static_cast<double>(i) / 48000.0;

@@ -133,7 +133,8 @@ std::optional<gui::Vec2> GuiHarness::text_center(std::string_view text) const {
   return std::nullopt;
 }
 
-std::vector<gui::PaintRecord> GuiHarness::find_shapes(gui::PaintRecord::Kind kind, std::optional<gui::Color32> color) const {
+std::vector<gui::PaintRecord> GuiHarness::find_shapes(gui::PaintRecord::Kind kind,
+                                                      std::optional<gui::Color32> color) const {
   std::vector<gui::PaintRecord> out;
   for (const auto& r : paint_log()) {
     if (r.kind != kind) continue;
@@ -194,7 +195,8 @@ std::vector<GuiHarness::DrawnText> GuiHarness::drawn_texts() const {
       if (open && (std::fabs(top - line_top) > 0.5f || pen < pen_end - 1.0f)) close();
       if (open) {
         const float gap = pen - pen_end;
-        if (space > 0.0f && gap > 0.5f * space) run.text.append(static_cast<std::size_t>(std::lround(gap / space)), ' ');
+        if (space > 0.0f && gap > 0.5f * space)
+          run.text.append(static_cast<std::size_t>(std::lround(gap / space)), ' ');
       } else {
         open = true;
         line_top = top;
@@ -205,7 +207,8 @@ std::vector<GuiHarness::DrawnText> GuiHarness::drawn_texts() const {
       char utf8[5] = {};
       ImTextCharToUtf8(utf8, g.Codepoint);
       run.text += utf8;
-      run.rect = run.rect.union_with({{vtx[i].pos.x / ppp, vtx[i].pos.y / ppp}, {vtx[i + 2].pos.x / ppp, vtx[i + 2].pos.y / ppp}});
+      run.rect = run.rect.union_with(
+          {{vtx[i].pos.x / ppp, vtx[i].pos.y / ppp}, {vtx[i + 2].pos.x / ppp, vtx[i + 2].pos.y / ppp}});
       pen_end = pen + g.AdvanceX * scale;
       i += 4;
     }

@@ -12,8 +12,8 @@ namespace {
 
 std::string rect_text(const gui::Rect& r) {
   char buf[96];
-  std::snprintf(buf, sizeof(buf), "(%.1f, %.1f)-(%.1f, %.1f)", static_cast<double>(r.min.x), static_cast<double>(r.min.y),
-                static_cast<double>(r.max.x), static_cast<double>(r.max.y));
+  std::snprintf(buf, sizeof(buf), "(%.1f, %.1f)-(%.1f, %.1f)", static_cast<double>(r.min.x),
+                static_cast<double>(r.min.y), static_cast<double>(r.max.x), static_cast<double>(r.max.y));
   return buf;
 }
 
@@ -28,7 +28,8 @@ bool inside(const gui::Rect& inner, const gui::Rect& outer, float tolerance) {
 }
 
 bool shown_text(const gui::PaintRecord& r) {
-  return r.kind == gui::PaintRecord::Kind::Text && !blank(r.text) && !r.text_color.is_invisible() && r.rect.is_positive();
+  return r.kind == gui::PaintRecord::Kind::Text && !blank(r.text) && !r.text_color.is_invisible() &&
+         r.rect.is_positive();
 }
 
 }  // namespace
@@ -41,15 +42,9 @@ std::string LayoutReport::describe() const {
   std::string out;
   for (const LayoutFinding& f : findings) {
     switch (f.kind) {
-      case LayoutFinding::Kind::TextOverlap:
-        out += "overlapping texts: ";
-        break;
-      case LayoutFinding::Kind::TextClipped:
-        out += "clipped text: ";
-        break;
-      case LayoutFinding::Kind::WidgetUnreachable:
-        out += "unreachable widget: ";
-        break;
+      case LayoutFinding::Kind::TextOverlap: out += "overlapping texts: "; break;
+      case LayoutFinding::Kind::TextClipped: out += "clipped text: "; break;
+      case LayoutFinding::Kind::WidgetUnreachable: out += "unreachable widget: "; break;
     }
     out += f.what + "\n";
   }
@@ -65,8 +60,8 @@ LayoutReport check_layout(const std::vector<gui::PaintRecord>& paints, const std
 
   for (const gui::PaintRecord* t : texts) {
     if (!inside(t->rect, t->reach, tolerance))
-      report.findings.push_back({LayoutFinding::Kind::TextClipped,
-                                 "\"" + t->text + "\" at " + rect_text(t->rect) + " shown only in " + rect_text(t->reach)});
+      report.findings.push_back({LayoutFinding::Kind::TextClipped, "\"" + t->text + "\" at " + rect_text(t->rect) +
+                                                                       " shown only in " + rect_text(t->reach)});
   }
   // What of each text shows: texts scrolled out of view overlap nothing.
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -79,17 +74,17 @@ LayoutReport check_layout(const std::vector<gui::PaintRecord>& paints, const std
       if (texts[j]->text == texts[i]->text && texts[j]->rect.min == texts[i]->rect.min) continue;
       const gui::Rect both = a.intersect(b);
       if (both.width() > tolerance && both.height() > tolerance)
-        report.findings.push_back({LayoutFinding::Kind::TextOverlap, "\"" + texts[i]->text + "\" at " +
-                                                                         rect_text(texts[i]->rect) + " and \"" +
-                                                                         texts[j]->text + "\" at " + rect_text(texts[j]->rect)});
+        report.findings.push_back(
+            {LayoutFinding::Kind::TextOverlap, "\"" + texts[i]->text + "\" at " + rect_text(texts[i]->rect) +
+                                                   " and \"" + texts[j]->text + "\" at " + rect_text(texts[j]->rect)});
     }
   }
   for (const gui::WidgetRecord& w : widgets) {
     if (!(w.sense.click || w.sense.drag) || !w.rect.is_positive()) continue;
     if (!inside(w.rect, w.reach, tolerance))
-      report.findings.push_back({LayoutFinding::Kind::WidgetUnreachable,
-                                 std::string(w.native ? "toolkit widget" : "widget") + " at " + rect_text(w.rect) +
-                                     " outside " + rect_text(w.reach)});
+      report.findings.push_back(
+          {LayoutFinding::Kind::WidgetUnreachable, std::string(w.native ? "toolkit widget" : "widget") + " at " +
+                                                       rect_text(w.rect) + " outside " + rect_text(w.reach)});
   }
   return report;
 }
@@ -100,7 +95,8 @@ LayoutReport check_layout(const gui::Context& ctx, float tolerance) {
 
 std::vector<plugin::EditorSize> layout_check_sizes(const plugin::Editor& editor) {
   std::vector<plugin::EditorSize> sizes;
-  for (const plugin::EditorSize s : {editor.minimum_size(), plugin::EditorSize{1600, 900}, plugin::EditorSize{2560, 1440}}) {
+  for (const plugin::EditorSize s :
+       {editor.minimum_size(), plugin::EditorSize{1600, 900}, plugin::EditorSize{2560, 1440}}) {
     const plugin::EditorSize accepted = editor.adjust_size(s);
     if (accepted == s && std::find(sizes.begin(), sizes.end(), s) == sizes.end()) sizes.push_back(s);
   }

@@ -19,8 +19,7 @@ plugin::Param& OfflineHost::param(std::string_view id) {
 
 void OfflineHost::set_param(std::string_view id, float plain) { param(id).set_plain_value(plain); }
 
-bool OfflineHost::activate(float sample_rate, std::uint32_t max_block_size,
-                           std::optional<plugin::AudioLayout> layout) {
+bool OfflineHost::activate(float sample_rate, std::uint32_t max_block_size, std::optional<plugin::AudioLayout> layout) {
   const plugin::AudioLayout l = layout ? *layout : instance_.description().audio_layouts.front();
   if (!instance_.initialize(l, {sample_rate, max_block_size})) return false;
   instance_.reset();
@@ -50,14 +49,14 @@ plugin::ProcessStatus OfflineHost::process(Channels& channels, std::uint32_t sam
 }
 
 RenderResult OfflineHost::render(const Channels& input, std::uint32_t block_size,
-                                 const std::vector<Automation>& automation,
-                                 const std::vector<plugin::NoteEvent>& notes, const std::vector<Channels>& aux,
-                                 std::optional<plugin::Transport> transport) {
+                                 const std::vector<Automation>& automation, const std::vector<plugin::NoteEvent>& notes,
+                                 const std::vector<Channels>& aux, std::optional<plugin::Transport> transport) {
   RenderResult result;
   result.output = input;
   const std::size_t frames = input.empty() ? 0 : input.front().size();
   std::vector<Automation> sorted = automation;
-  std::stable_sort(sorted.begin(), sorted.end(), [](const Automation& a, const Automation& b) { return a.sample < b.sample; });
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Automation& a, const Automation& b) { return a.sample < b.sample; });
   std::size_t next_auto = 0;
   std::size_t next_note = 0;
   block_size = std::max<std::uint32_t>(block_size, 1);
@@ -106,12 +105,15 @@ RenderResult OfflineHost::render(const Channels& input, std::uint32_t block_size
   return result;
 }
 
-Channels silence(std::uint32_t channels, std::size_t frames) { return Channels(channels, std::vector<float>(frames, 0.0f)); }
+Channels silence(std::uint32_t channels, std::size_t frames) {
+  return Channels(channels, std::vector<float>(frames, 0.0f));
+}
 
 Channels sine(std::uint32_t channels, std::size_t frames, double frequency, double sample_rate, double amplitude) {
   Channels out(channels, std::vector<float>(frames));
   for (std::size_t i = 0; i < frames; ++i) {
-    const auto v = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / sample_rate));
+    const auto v = static_cast<float>(
+        amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / sample_rate));
     for (auto& ch : out) ch[i] = v;
   }
   return out;

@@ -58,8 +58,7 @@ class OfflineHost {
   // One block in place. Changes and note timings are relative to the block.
   plugin::ProcessStatus process(Channels& channels, std::uint32_t samples,
                                 std::span<const plugin::ParamChange> changes = {},
-                                std::span<const plugin::NoteEvent> notes = {},
-                                const std::vector<Channels>& aux = {},
+                                std::span<const plugin::NoteEvent> notes = {}, const std::vector<Channels>& aux = {},
                                 const plugin::Transport& transport = {});
 
   // Renders a whole input in blocks of block_size (the last block may be shorter).

@@ -7,7 +7,8 @@ namespace brimholt::testing {
 RecordingGuiContext::RecordingGuiContext(plugin::PluginInstance& instance)
     : instance_context_(std::make_unique<plugin::InstanceGuiContext>(instance)) {}
 
-RecordingGuiContext::RecordingGuiContext(plugin::Params& params) : own_map_(std::make_unique<plugin::ParamMap>(params)) {}
+RecordingGuiContext::RecordingGuiContext(plugin::Params& params)
+    : own_map_(std::make_unique<plugin::ParamMap>(params)) {}
 
 RecordingGuiContext::~RecordingGuiContext() = default;
 
@@ -78,8 +79,7 @@ bool RecordingGuiContext::gestures_well_formed(std::string* why) const {
         if (open[e.id] == 0) return fail("event " + std::to_string(i) + ": end of " + e.id + " without begin");
         --open[e.id];
         break;
-      case Event::Kind::SetState:
-        break;
+      case Event::Kind::SetState: break;
     }
   }
   for (const auto& [id, n] : open)

@@ -58,7 +58,7 @@ class RecordingGuiContext : public plugin::GuiContext {
   std::string id_of(const plugin::Param& param);
   std::vector<Event> events_;
   std::unique_ptr<plugin::InstanceGuiContext> instance_context_;  // instance-backed
-  std::unique_ptr<plugin::ParamMap> own_map_;                      // params-backed
+  std::unique_ptr<plugin::ParamMap> own_map_;                     // params-backed
 };
 
 }  // namespace brimholt::testing

@@ -136,8 +136,8 @@ class X11Display {
   bool for_each_pixel(Window window, int step, F&& f) const {
     const auto g = geometry(window);
     if (!g || !g->viewable) return false;
-    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(g->width),
-                              static_cast<unsigned>(g->height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(g->width), static_cast<unsigned>(g->height),
+                              AllPlanes, ZPixmap);
     if (image == nullptr) return false;
     for (int y = 0; y < g->height; y += step)
       for (int x = 0; x < g->width; x += step) f(XGetPixel(image, x, y));

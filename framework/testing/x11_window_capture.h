@@ -36,7 +36,8 @@ inline bool viewable(Display* d, Window w, int& width, int& height) {
 inline std::vector<std::uint8_t> window_pixels(Display* d, Window w, int& width, int& height) {
   XSync(d, False);
   if (!viewable(d, w, width, height)) return {};
-  XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  XImage* image =
+      XGetImage(d, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (image == nullptr) return {};
   const auto channel = [](unsigned long pixel, unsigned long mask) {
     if (mask == 0) return std::uint8_t{0};
@@ -49,7 +50,8 @@ inline std::vector<std::uint8_t> window_pixels(Display* d, Window w, int& width,
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const unsigned long p = XGetPixel(image, x, y);
-      std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4u];
+      std::uint8_t* out =
+          &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4u];
       out[0] = channel(p, image->red_mask);
       out[1] = channel(p, image->green_mask);
       out[2] = channel(p, image->blue_mask);
@@ -70,7 +72,7 @@ inline std::size_t distinct_colours(const std::vector<std::uint8_t>& rgba) {
 
 // Pumps until the window shows a drawn editor (many colours), then writes it to a PNG.
 inline ::testing::AssertionResult save_drawn_window(Display* d, Window w, const std::string& path,
-                                             const std::function<void()>& pump) {
+                                                    const std::function<void()>& pump) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   std::vector<std::uint8_t> rgba;
   int width = 0;

@@ -42,8 +42,16 @@ TEST(Json, KeepsMemberOrderAndDuplicates) {
 }
 
 TEST(Json, FloatsRoundTripBitForBit) {
-  const float cases[] = {0.0f, -0.0f, 0.1f, 1.0f / 3.0f, 0.707f, 22000.0f, 1e-30f, -3.4e38f,
-                         std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min()};
+  const float cases[] = {0.0f,
+                         -0.0f,
+                         0.1f,
+                         1.0f / 3.0f,
+                         0.707f,
+                         22000.0f,
+                         1e-30f,
+                         -3.4e38f,
+                         std::numeric_limits<float>::denorm_min(),
+                         std::numeric_limits<float>::min()};
   for (float f : cases) {
     Writer w;
     w.begin_array().f32(f).end_array();

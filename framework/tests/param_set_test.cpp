@@ -20,8 +20,11 @@ class NodeParams : public ParamGroup {
  public:
   using ParamGroup::ParamGroup;
   BoolParam& enable = add_bool({.id = "enable", .name = "Band enabled", .default_value = true});
-  FloatParam& freq = add_float({.id = "freq", .name = "Frequency", .range = FloatRange::skewed(10.0f, 22000.0f, 0.25f),
-                                .default_value = kNodeFrequencies[index()], .unit = " Hz",
+  FloatParam& freq = add_float({.id = "freq",
+                                .name = "Frequency",
+                                .range = FloatRange::skewed(10.0f, 22000.0f, 0.25f),
+                                .default_value = kNodeFrequencies[index()],
+                                .unit = " Hz",
                                 .smoother = Smoother::linear(20.0f)});
 };
 
@@ -29,10 +32,12 @@ class NodeParams : public ParamGroup {
 class BandRows : public ParamGroup {
  public:
   using ParamGroup::ParamGroup;
-  IntParam& mode = add_int({.id = "mode", .name = "Mode", .range = {0, 2},
-                            .format = [](std::int32_t v) { return v == 0 ? std::string("Off") : std::to_string(v); }});
-  std::array<NodeParams, 2> nodes = make_groups<NodeParams, 2>(
-      *this, [](std::int32_t i) { return GroupNames{"n" + std::to_string(i + 1) + "_", "Node", ""}; });
+  IntParam& mode = add_int({.id = "mode", .name = "Mode", .range = {0, 2}, .format = [](std::int32_t v) {
+                              return v == 0 ? std::string("Off") : std::to_string(v);
+                            }});
+  std::array<NodeParams, 2> nodes = make_groups<NodeParams, 2>(*this, [](std::int32_t i) {
+    return GroupNames{"n" + std::to_string(i + 1) + "_", "Node", ""};
+  });
 };
 
 class RowsParams : public ParamSet {
@@ -41,8 +46,8 @@ class RowsParams : public ParamSet {
   std::array<BandRows, 2> bands =
       make_groups<BandRows, 2>(*this, [](std::int32_t i) { return numbered_group("b", "Band ", i + 1); });
   FloatParam& mix = add_float({.id = "mix", .name = "Mix", .default_value = 1.0f, .unit = " %", .step = 0.01f});
-  EnumParam& shape = add_enum({.id = "shape", .name = "Shape", .variants = {{"Soft", "soft"}, {"Hard", "hard"}},
-                               .default_index = 1});
+  EnumParam& shape =
+      add_enum({.id = "shape", .name = "Shape", .variants = {{"Soft", "soft"}, {"Hard", "hard"}}, .default_index = 1});
 
   std::string memo = "none";
 
@@ -112,7 +117,7 @@ TEST(ParamSet, RowsCarryRangesDefaultsTextsAndSmoothers) {
   const Case cases[] = {
       {&p.bands[0].mode, 0.0f, "Off"},  // the row's own format
       {&p.bands[0].mode, 1.0f, "2"},
-      {&p.mix, 0.5f, "0.50 %"},         // step decimals and the unit
+      {&p.mix, 0.5f, "0.50 %"},  // step decimals and the unit
       {&p.bands[1].nodes[0].freq, 1.0f, "22000 Hz"},
       {&p.shape, 0.0f, "Soft"},
   };
@@ -147,7 +152,8 @@ TEST(ParamSet, EditorStateIsTheFrameworksFieldBesideTheProductsOwn) {
 TEST(ParamSet, FrameworkKeepsEverySmootherInTimeOverABlock) {
   for (const bool with_the_block : {true, false}) {
     for (const std::uint32_t block : {1u, 7u, 100u, 512u, 960u, 1000u}) {
-      SCOPED_TRACE(::testing::Message() << (with_the_block ? "host change" : "editor change") << ", blocks of " << block);
+      SCOPED_TRACE(::testing::Message() << (with_the_block ? "host change" : "editor change") << ", blocks of "
+                                        << block);
       testing::OfflineHost host(product_description());
       ASSERT_TRUE(host.activate(48000.0f, 1024));
       auto& p = host.plugin_as<test_product::TestGainPlugin>().test_params();

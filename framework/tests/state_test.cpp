@@ -78,15 +78,14 @@ TEST_F(StateTest, UnknownIdsIgnoredMissingIdsKeptWrongTypesIgnoredRangesClamped)
   logger().set_level(spdlog::level::debug);
 
   params().tone.set_plain_value(440.0f);
-  const char* chunk =
-      R"({"version":"0.6.1","params":{"gain":{"f32":100.0},"latency":{"f32":3.0},)"
-      R"("nonexistent":{"bool":true},"polarity":{"string":"sideways"}},"fields":{}})";
+  const char* chunk = R"({"version":"0.6.1","params":{"gain":{"f32":100.0},"latency":{"f32":3.0},)"
+                      R"("nonexistent":{"bool":true},"polarity":{"string":"sideways"}},"fields":{}})";
   ASSERT_TRUE(instance.load_state(chunk));
   ASSERT_TRUE(instance.load_state(chunk));
-  EXPECT_EQ(params().gain.value(), 24.0f);       // clamped
-  EXPECT_EQ(params().tone.value(), 440.0f);      // missing: kept
-  EXPECT_EQ(params().latency.value(), 0);        // wrong type: ignored
-  EXPECT_EQ(params().polarity.value(), 0);       // unknown variant id: ignored
+  EXPECT_EQ(params().gain.value(), 24.0f);   // clamped
+  EXPECT_EQ(params().tone.value(), 440.0f);  // missing: kept
+  EXPECT_EQ(params().latency.value(), 0);    // wrong type: ignored
+  EXPECT_EQ(params().polarity.value(), 0);   // unknown variant id: ignored
 
   set_log_sink(nullptr);
   logger().set_level(spdlog::level::info);

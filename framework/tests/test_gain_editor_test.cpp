@@ -39,8 +39,9 @@ TEST_F(TestGainEditorTest, ButtonTogglesBypassInOneGesturePerClick) {
   const auto off = harness_->text_center("Bypass: off");
   ASSERT_TRUE(off);
   harness_->click(*off);
-  EXPECT_EQ(rec().events(), (std::vector<Event>{RecordingGuiContext::begin("bypass"), RecordingGuiContext::set("bypass", 1.0f),
-                                                RecordingGuiContext::end("bypass")}));
+  EXPECT_EQ(rec().events(),
+            (std::vector<Event>{RecordingGuiContext::begin("bypass"), RecordingGuiContext::set("bypass", 1.0f),
+                                RecordingGuiContext::end("bypass")}));
   EXPECT_TRUE(params().bypass.value());
 
   harness_->run_frame();
@@ -48,8 +49,9 @@ TEST_F(TestGainEditorTest, ButtonTogglesBypassInOneGesturePerClick) {
   ASSERT_TRUE(on);
   rec().clear();
   harness_->click(*on);
-  EXPECT_EQ(rec().events(), (std::vector<Event>{RecordingGuiContext::begin("bypass"), RecordingGuiContext::set("bypass", 0.0f),
-                                                RecordingGuiContext::end("bypass")}));
+  EXPECT_EQ(rec().events(),
+            (std::vector<Event>{RecordingGuiContext::begin("bypass"), RecordingGuiContext::set("bypass", 0.0f),
+                                RecordingGuiContext::end("bypass")}));
   EXPECT_FALSE(params().bypass.value());
 }
 

@@ -9,14 +9,10 @@ namespace brimholt::vst3 {
 
 abi::SpeakerArrangement arrangement_for_channels(std::uint32_t channels) {
   switch (channels) {
-    case 0:
-      return abi::speaker::kEmpty;
-    case 1:
-      return abi::speaker::kMono;
-    case 2:
-      return abi::speaker::kStereo;
-    default:
-      return channels >= 64 ? ~abi::SpeakerArrangement{0} : (abi::SpeakerArrangement{1} << channels) - 1;
+    case 0: return abi::speaker::kEmpty;
+    case 1: return abi::speaker::kMono;
+    case 2: return abi::speaker::kStereo;
+    default: return channels >= 64 ? ~abi::SpeakerArrangement{0} : (abi::SpeakerArrangement{1} << channels) - 1;
   }
 }
 
@@ -94,7 +90,8 @@ bool BusLayout::bus_info(abi::MediaType type, abi::BusDirection dir, abi::int32 
   const bool main = has_main_input_ && index == 0;
   info.bus_type = main ? abi::kMain : abi::kAux;
   info.flags = main ? abi::BusInfo::kDefaultActive : 0u;
-  const std::string& name = main ? main_input_name_ : aux_names_[static_cast<std::size_t>(index - (has_main_input_ ? 1 : 0))];
+  const std::string& name =
+      main ? main_input_name_ : aux_names_[static_cast<std::size_t>(index - (has_main_input_ ? 1 : 0))];
   copy_text(name, info.name);
   return true;
 }

@@ -8,8 +8,8 @@ namespace brimholt::vst3 {
 struct ModuleConvention {
   const char* architecture_folder;  // under <bundle>/Contents/
   const char* binary_suffix;
-  const char* entry;  // called once after loading
-  const char* exit;   // called once before unloading
+  const char* entry;        // called once after loading
+  const char* exit;         // called once before unloading
   bool entry_takes_handle;  // entry(void* library_handle) rather than entry()
 };
 

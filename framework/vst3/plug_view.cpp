@@ -53,9 +53,7 @@ class PlugView::Pump final : public abi::ITimerHandler, public abi::IEventHandle
   PlugView* view_;
 };
 
-PlugView* PlugView::create(PluginObject& owner, plugin::EmbeddedEditor& editor) {
-  return new PlugView(owner, editor);
-}
+PlugView* PlugView::create(PluginObject& owner, plugin::EmbeddedEditor& editor) { return new PlugView(owner, editor); }
 
 PlugView::PlugView(PluginObject& owner, plugin::EmbeddedEditor& editor) : owner_(owner), editor_(editor) {
   owner_.addRef();
@@ -196,9 +194,8 @@ abi::tresult PlugView::getSize(abi::ViewRect* size) {
 abi::tresult PlugView::onSize(abi::ViewRect* new_size) {
   if (new_size == nullptr) return abi::kInvalidArgument;
   if (!may_change_editor()) return abi::kResultFalse;
-  return plugin::guarded("VST3", "onSize", abi::kResultFalse, [&] {
-    return editor_.set_size(to_pixels(*new_size)) ? abi::kResultOk : abi::kResultFalse;
-  });
+  return plugin::guarded("VST3", "onSize", abi::kResultFalse,
+                         [&] { return editor_.set_size(to_pixels(*new_size)) ? abi::kResultOk : abi::kResultFalse; });
 }
 
 abi::tresult PlugView::onFocus(abi::TBool /*state*/) { return abi::kResultOk; }

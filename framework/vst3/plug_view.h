@@ -75,8 +75,8 @@ class PlugView final : public abi::IPlugView, public abi::IPlugViewContentScaleS
   bool may_change_editor() const;
 
   std::atomic<abi::uint32> refs_{1};
-  PluginObject& owner_;  // one reference held
-  plugin::EmbeddedEditor& editor_;  // the owner's; kept across views
+  PluginObject& owner_;                // one reference held
+  plugin::EmbeddedEditor& editor_;     // the owner's; kept across views
   abi::IPlugFrame* frame_ = nullptr;   // one reference held
   abi::IRunLoop* run_loop_ = nullptr;  // one reference held while attached
   // The timer and descriptor handler registered with the run loop: an object of its own, so

@@ -122,8 +122,7 @@ abi::tresult PluginObject::setIoMode(abi::IoMode /*mode*/) { return abi::kResult
 
 abi::int32 PluginObject::getBusCount(abi::MediaType type, abi::BusDirection dir) { return buses_.bus_count(type, dir); }
 
-abi::tresult PluginObject::getBusInfo(abi::MediaType type, abi::BusDirection dir, abi::int32 index,
-                                      abi::BusInfo& bus) {
+abi::tresult PluginObject::getBusInfo(abi::MediaType type, abi::BusDirection dir, abi::int32 index, abi::BusInfo& bus) {
   return buses_.bus_info(type, dir, index, bus) ? abi::kResultOk : abi::kInvalidArgument;
 }
 
@@ -278,7 +277,8 @@ abi::tresult PluginObject::process(abi::ProcessData& data) noexcept {
   block_.set_aux_count(aux_count);
 
   const auto changes = block_input_.read_changes(data.input_parameter_changes);
-  const auto notes = buses_.has_event_input() ? block_input_.read_notes(data.input_events) : std::span<plugin::NoteEvent>();
+  const auto notes =
+      buses_.has_event_input() ? block_input_.read_notes(data.input_events) : std::span<plugin::NoteEvent>();
   const plugin::Transport transport =
       read_transport(data.process_context, sample_rate_.load(std::memory_order_relaxed));
 

@@ -157,12 +157,12 @@ class PluginObject final : public ComponentStateShim,
   std::unique_ptr<plugin::EmbeddedEditor> editor_;
   bool editor_made_ = false;  // the product was asked for its editor
 
-  int initialize_count_ = 0;                       // the host may initialize both roles
-  abi::IComponentHandler* handler_ = nullptr;      // one reference held
+  int initialize_count_ = 0;                   // the host may initialize both roles
+  abi::IComponentHandler* handler_ = nullptr;  // one reference held
   plugin::BufferConfig config_;
   bool config_set_ = false;
-  bool layout_changed_ = false;                    // a new arrangement since the last initialize
-  std::atomic<abi::uint32> reported_latency_{0};   // what the host was last told
+  bool layout_changed_ = false;                   // a new arrangement since the last initialize
+  std::atomic<abi::uint32> reported_latency_{0};  // what the host was last told
   std::atomic<abi::uint32> tail_samples_{0};
 
   // What process() needs of the last successful initialize, published by the main thread

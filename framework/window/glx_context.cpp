@@ -44,17 +44,13 @@ std::optional<GLXFBConfig> choose_fb_config(Display* display, int screen, GlxSur
     return std::nullopt;
   }
   const bool window = surface == GlxSurface::Window;
-  const int attributes[] = {GLX_X_RENDERABLE, window ? True : static_cast<int>(GLX_DONT_CARE),
-                            GLX_DRAWABLE_TYPE, window ? GLX_WINDOW_BIT : GLX_PBUFFER_BIT,
-                            GLX_RENDER_TYPE,   GLX_RGBA_BIT,
-                            GLX_DOUBLEBUFFER,  window ? True : static_cast<int>(GLX_DONT_CARE),
-                            GLX_RED_SIZE,      8,
-                            GLX_GREEN_SIZE,    8,
-                            GLX_BLUE_SIZE,     8,
+  const int attributes[] = {GLX_X_RENDERABLE, window ? True : static_cast<int>(GLX_DONT_CARE), GLX_DRAWABLE_TYPE,
+                            window ? GLX_WINDOW_BIT : GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER,
+                            window ? True : static_cast<int>(GLX_DONT_CARE), GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
+                            GLX_BLUE_SIZE, 8,
                             // A window needs no destination alpha; asking for it can pick a
                             // 32-bit ARGB visual that compositors show translucent.
-                            GLX_ALPHA_SIZE,    window ? 0 : 8,
-                            None};
+                            GLX_ALPHA_SIZE, window ? 0 : 8, None};
   int count = 0;
   GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes, &count);
   if (configs == nullptr || count == 0) {
@@ -98,8 +94,8 @@ GLXContext create_core_context(Display* display, GLXFBConfig config, std::string
     if (error) *error = "glXCreateContextAttribsARB is missing";
     return nullptr;
   }
-  const int attributes[] = {kContextMajorVersion, 3, kContextMinorVersion, 3,
-                            kContextProfileMask, kContextCoreProfileBit, None};
+  const int attributes[] = {kContextMajorVersion,   3,   kContextMinorVersion, 3, kContextProfileMask,
+                            kContextCoreProfileBit, None};
   XErrorTrap trap(display);
   GLXContext context = create(display, config, nullptr, True, attributes);
   const int x_error = trap.sync_and_take_error();

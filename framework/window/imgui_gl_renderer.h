@@ -30,7 +30,7 @@ class ImGuiGlRenderer {
 
   ImGuiContext* context_;
   bool device_ready_ = false;
-  void* font_texture_ = nullptr;      // the atlas texture id of this GL context
+  void* font_texture_ = nullptr;       // the atlas texture id of this GL context
   void* atlas_id_at_frame_ = nullptr;  // what the atlas said when the frame was built
 };
 

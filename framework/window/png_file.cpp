@@ -37,7 +37,8 @@ bool write_png(const std::string& path, int width, int height, const std::vector
 
   std::string reason;
   const std::string_view bytes(reinterpret_cast<const char*>(encoded.data()), encoded.size());
-  if (!plugin::write_file_atomically(path, bytes, &reason)) return fail(error, "PNG not written: " + path + ": " + reason);
+  if (!plugin::write_file_atomically(path, bytes, &reason))
+    return fail(error, "PNG not written: " + path + ": " + reason);
   return true;
 }
 

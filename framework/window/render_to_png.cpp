@@ -199,8 +199,8 @@ bool render_to_png(gui::FrameSource& source, const gui::FrameInput& input, int f
     }
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height), GL_RGBA,
-                 GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height), GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
     if (glGetError() != GL_NO_ERROR) return fail(error, "reading the rendered pixels back failed");
   }
 

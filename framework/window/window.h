@@ -14,8 +14,8 @@ namespace brimholt::window {
 
 struct WindowOptions {
   plugin::ParentWindow parent;
-  plugin::EditorSize size;   // logical size
-  float scale = 1.0f;        // DPI scale: physical = logical * scale
+  plugin::EditorSize size;  // logical size
+  float scale = 1.0f;       // DPI scale: physical = logical * scale
   bool resizable = true;
   // A resizable top-level window asks the window manager for no less than this.
   plugin::EditorSize minimum_size{1, 1};
@@ -27,8 +27,8 @@ struct WindowOptions {
 
 // Opens a window that draws the source's frames. Returns nullptr and an error text when
 // no window can be opened (no display, no suitable GL visual).
-std::unique_ptr<plugin::EditorWindow> open_window(const WindowOptions& options, std::unique_ptr<gui::FrameSource> source,
-                                                  std::string* error);
+std::unique_ptr<plugin::EditorWindow> open_window(const WindowOptions& options,
+                                                  std::unique_ptr<gui::FrameSource> source, std::string* error);
 
 // Renders `frames` frames of the source offscreen at the given logical size and scale and
 // writes the last one to a PNG file. Needs a display (Xvfb in the tests).

@@ -24,11 +24,13 @@ inline std::uint32_t scaled_side(double side) {
 }
 
 inline PhysicalSize physical_size(plugin::EditorSize logical, float scale) {
-  return {scaled_side(static_cast<double>(logical.width) * static_cast<double>(scale)), scaled_side(static_cast<double>(logical.height) * static_cast<double>(scale))};
+  return {scaled_side(static_cast<double>(logical.width) * static_cast<double>(scale)),
+          scaled_side(static_cast<double>(logical.height) * static_cast<double>(scale))};
 }
 
 inline plugin::EditorSize logical_size(PhysicalSize physical, float scale) {
-  return {scaled_side(static_cast<double>(physical.width) / static_cast<double>(scale)), scaled_side(static_cast<double>(physical.height) / static_cast<double>(scale))};
+  return {scaled_side(static_cast<double>(physical.width) / static_cast<double>(scale)),
+          scaled_side(static_cast<double>(physical.height) / static_cast<double>(scale))};
 }
 
 }  // namespace brimholt::window

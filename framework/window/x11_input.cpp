@@ -23,7 +23,8 @@ std::string lookup_text(XIC context, XKeyEvent& event, KeySym keysym) {
       if (status == XLookupChars || status == XLookupBoth) return big.substr(0, static_cast<std::size_t>(length));
       return {};
     }
-    if (status == XLookupChars || status == XLookupBoth) return std::string(stack_buffer, static_cast<std::size_t>(length));
+    if (status == XLookupChars || status == XLookupBoth)
+      return std::string(stack_buffer, static_cast<std::size_t>(length));
     return {};
   }
   const char32_t cp = keysym_codepoint(keysym);
@@ -63,16 +64,10 @@ void X11InputTranslator::push_move(float x, float y, gui::InputEvents& out) {
 
 void X11InputTranslator::translate(XEvent& event, gui::InputEvents& out, std::vector<RawKey>* keys) {
   switch (event.type) {
-    case KeyPress:
-      key_press(event.xkey, out, keys);
-      break;
-    case KeyRelease:
-      key_release(event.xkey, out, keys);
-      break;
+    case KeyPress: key_press(event.xkey, out, keys); break;
+    case KeyRelease: key_release(event.xkey, out, keys); break;
     case ButtonPress:
-    case ButtonRelease:
-      button(event.xbutton, out);
-      break;
+    case ButtonRelease: button(event.xbutton, out); break;
     case MotionNotify:
       // Without a button held, motion only reaches the window under the pointer; during a
       // drag it goes on outside.
@@ -99,8 +94,7 @@ void X11InputTranslator::translate(XEvent& event, gui::InputEvents& out, std::ve
       set_focused(event.type == FocusIn, out);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -199,15 +193,14 @@ void X11InputTranslator::button(const XButtonEvent& event, gui::InputEvents& out
       if (!pressed) return;  // each notch is a press and a release; count it once
       const float sign = (event.button == Button4 || event.button == 6) ? 1.0f : -1.0f;
       const bool vertical = event.button == Button4 || event.button == Button5;
-      out.push_back(gui::InputEvent::wheel(vertical ? 0.0f : sign * kNotchPoints, vertical ? sign * kNotchPoints : 0.0f, mods));
+      out.push_back(
+          gui::InputEvent::wheel(vertical ? 0.0f : sign * kNotchPoints, vertical ? sign * kNotchPoints : 0.0f, mods));
       return;
     }
     case Button1:
     case Button2:
-    case Button3:
-      break;
-    default:
-      return;  // back / forward buttons have no use in an editor
+    case Button3: break;
+    default: return;  // back / forward buttons have no use in an editor
   }
   const gui::PointerButton which = event.button == Button1   ? gui::PointerButton::Primary
                                    : event.button == Button3 ? gui::PointerButton::Secondary

@@ -68,20 +68,13 @@ Atoms intern_atoms(Display* display) {
 
 unsigned cursor_font_shape(gui::CursorShape shape) {
   switch (shape) {
-    case gui::CursorShape::Default:
-      return XC_left_ptr;
-    case gui::CursorShape::Pointer:
-      return XC_hand2;
-    case gui::CursorShape::Text:
-      return XC_xterm;
-    case gui::CursorShape::ResizeVertical:
-      return XC_sb_v_double_arrow;
-    case gui::CursorShape::ResizeHorizontal:
-      return XC_sb_h_double_arrow;
-    case gui::CursorShape::Move:
-      return XC_fleur;
-    case gui::CursorShape::NotAllowed:
-      return XC_X_cursor;
+    case gui::CursorShape::Default: return XC_left_ptr;
+    case gui::CursorShape::Pointer: return XC_hand2;
+    case gui::CursorShape::Text: return XC_xterm;
+    case gui::CursorShape::ResizeVertical: return XC_sb_v_double_arrow;
+    case gui::CursorShape::ResizeHorizontal: return XC_sb_h_double_arrow;
+    case gui::CursorShape::Move: return XC_fleur;
+    case gui::CursorShape::NotAllowed: return XC_X_cursor;
   }
   return XC_left_ptr;
 }
@@ -171,7 +164,7 @@ class X11EditorWindow final : public plugin::EditorWindow {
   bool repaint_requested_ = true;
   bool needs_redraw_ = true;
   bool mapped_ = false;
-  bool destroyed_ = false;  // the host destroyed its window, and ours with it
+  bool destroyed_ = false;        // the host destroyed its window, and ours with it
   bool connection_lost_ = false;  // the X connection broke: the window is gone as well
   bool close_requested_ = false;
   int x_in_parent_ = 0;
@@ -186,7 +179,8 @@ bool X11EditorWindow::open(std::string* error) {
     if (error) *error = std::move(text);
     return false;
   };
-  if (!std::isfinite(options_.scale) || options_.scale <= 0.0f) return fail("the window scale must be a positive number");
+  if (!std::isfinite(options_.scale) || options_.scale <= 0.0f)
+    return fail("the window scale must be a positive number");
   scale_ = options_.scale;
   if (embedded() && options_.parent.handle == 0) return fail("no parent window was given");
 
@@ -402,26 +396,18 @@ void X11EditorWindow::pump_events() {
 void X11EditorWindow::handle_event(XEvent& event) {
   if (event.xany.window != window_) return;
   switch (event.type) {
-    case Expose:
-      needs_redraw_ = true;
-      break;
+    case Expose: needs_redraw_ = true; break;
     case MapNotify:
       mapped_ = true;
       needs_redraw_ = true;
       break;
-    case UnmapNotify:
-      mapped_ = false;
-      break;
+    case UnmapNotify: mapped_ = false; break;
     case DestroyNotify:
       destroyed_ = true;
       plugin::log_info("window: the editor window was destroyed by its parent");
       break;
-    case ConfigureNotify:
-      handle_configure(event.xconfigure);
-      break;
-    case ClientMessage:
-      handle_client_message(event.xclient);
-      break;
+    case ConfigureNotify: handle_configure(event.xconfigure); break;
+    case ClientMessage: handle_client_message(event.xclient); break;
     case ButtonPress:
       if (embedded() && !translator_->focused() && event.xbutton.button <= Button3) take_focus(event.xbutton.time);
       translator_->translate(event, pending_events_, nullptr);
@@ -436,9 +422,7 @@ void X11EditorWindow::handle_event(XEvent& event) {
       }
       break;
     }
-    default:
-      translator_->translate(event, pending_events_, nullptr);
-      break;
+    default: translator_->translate(event, pending_events_, nullptr); break;
   }
 }
 
@@ -468,19 +452,12 @@ void X11EditorWindow::handle_client_message(const XClientMessageEvent& message) 
   }
   if (message.message_type == atoms_.xembed && message.format == 32) {
     switch (message.data.l[1]) {
-      case kXembedEmbeddedNotify:
-        embedder_ = static_cast<Window>(message.data.l[3]);
-        break;
-      case kXembedFocusIn:
-        translator_->set_focused(true, pending_events_);
-        break;
+      case kXembedEmbeddedNotify: embedder_ = static_cast<Window>(message.data.l[3]); break;
+      case kXembedFocusIn: translator_->set_focused(true, pending_events_); break;
       case kXembedFocusOut:
-      case kXembedWindowDeactivate:
-        translator_->set_focused(false, pending_events_);
-        break;
+      case kXembedWindowDeactivate: translator_->set_focused(false, pending_events_); break;
       case kXembedWindowActivate:
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -597,8 +574,8 @@ void X11EditorWindow::set_cursor(gui::CursorShape shape) {
 
 }  // namespace
 
-std::unique_ptr<plugin::EditorWindow> open_window(const WindowOptions& options, std::unique_ptr<gui::FrameSource> source,
-                                                  std::string* error) {
+std::unique_ptr<plugin::EditorWindow> open_window(const WindowOptions& options,
+                                                  std::unique_ptr<gui::FrameSource> source, std::string* error) {
   if (!source) {
     if (error) *error = "no frame source was given";
     return nullptr;

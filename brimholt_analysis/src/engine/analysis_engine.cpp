@@ -79,8 +79,8 @@ void AnalysisEngine::configure(const AnalysisSettings& s) noexcept {
     history_frames_ = 0;
     sh.restart_capture();
   }
-  const std::uint64_t w = std::max<std::uint64_t>(
-      core::saturating_cast<std::uint64_t>(std::round(s.window_ms * 0.001f * sample_rate_)), 1);
+  const std::uint64_t w =
+      std::max<std::uint64_t>(core::saturating_cast<std::uint64_t>(std::round(s.window_ms * 0.001f * sample_rate_)), 1);
   if (w != window_samples_) {
     window_samples_ = w;
     flux_peak_ = 0.0f;
@@ -197,8 +197,10 @@ void AnalysisEngine::write_history(float left, float right, float aux_left, floa
     v[2] = aux_left;
     v[3] = aux_right;
     if (n > 4) {
-      if (features_ & kBeat) beat_pair(v + 4);
-      else follower_pair(settings_.mode, v + 4);
+      if (features_ & kBeat)
+        beat_pair(v + 4);
+      else
+        follower_pair(settings_.mode, v + 4);
     }
   }
   const std::uint64_t base = (history_frames_ & (sh.history_length - 1)) * n;

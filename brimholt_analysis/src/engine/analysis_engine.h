@@ -56,16 +56,16 @@ class AnalysisEngine {
   std::shared_ptr<AnalysisShared> shared_;  // shared with the product and the editors
   AnalysisSettings settings_;
 
-  std::size_t columns_ = 0;                 // spectrum columns: 0, 2 or 4
-  std::vector<float> rings_;                // columns_ x 4096, newest input per column
-  std::vector<dsp::Complex> fft_buffer_;    // 4096
-  std::vector<float> window_;               // periodic Hann, 4096
-  std::vector<float> power_;                // 2049 x 4, bin-major
-  std::vector<float> previous_mean_;        // 2049 (flux)
-  std::vector<float> smoothed_;             // 2049 x 4
-  std::vector<float> peak_;                 // 2049 x 4 (peak hold kinds)
-  std::vector<std::uint16_t> band_index_;   // 2049 (band kinds); 96 and above: no band
-  std::unique_ptr<dsp::ComplexFft> plan_;   // spectrum kinds only
+  std::size_t columns_ = 0;                // spectrum columns: 0, 2 or 4
+  std::vector<float> rings_;               // columns_ x 4096, newest input per column
+  std::vector<dsp::Complex> fft_buffer_;   // 4096
+  std::vector<float> window_;              // periodic Hann, 4096
+  std::vector<float> power_;               // 2049 x 4, bin-major
+  std::vector<float> previous_mean_;       // 2049 (flux)
+  std::vector<float> smoothed_;            // 2049 x 4
+  std::vector<float> peak_;                // 2049 x 4 (peak hold kinds)
+  std::vector<std::uint16_t> band_index_;  // 2049 (band kinds); 96 and above: no band
+  std::unique_ptr<dsp::ComplexFft> plan_;  // spectrum kinds only
 
   std::uint64_t frames_total_ = 0;
   std::uint64_t history_frames_ = 0;
@@ -94,8 +94,8 @@ class AnalysisEngine {
   float tempo_ = 120.0f;
   float attack_coef_ = 0.0f;
   float release_coef_ = 0.0f;
-  float clip_level_ = 1.0f;   // linear
-  float window_power_ = 0.0f; // sum of the squared window values
+  float clip_level_ = 1.0f;    // linear
+  float window_power_ = 0.0f;  // sum of the squared window values
   float flux_ = 0.0f;
   float flux_peak_ = 0.0f;
   bool clipping_left_ = false;

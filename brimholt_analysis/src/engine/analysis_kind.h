@@ -17,16 +17,16 @@ constexpr bool is_valid_kind(unsigned kind) noexcept { return kind <= kMaxAnalys
 
 // One bit per capture; features_of gives the set of a kind, computed once per engine.
 enum Feature : std::uint32_t {
-  kSpectrum = 1u << 0,        // {1, 3, 5, 6, 9, 13}
-  kFourColumns = 1u << 1,     // four spectrum columns and peak hold: {1, 13}
-  kFlux = 1u << 2,            // spectral flux and onsets: {9, 13}
-  kBands = 1u << 3,           // band history: {3, 13}
-  kWindowSums = 1u << 4,      // window statistics sums: {2, 4, 11, 13}
-  kClips = 1u << 5,           // clip counting: {11, 13}
-  kFollower = 1u << 6,        // envelope follower: {12, 13}
-  kBeat = 1u << 7,            // host beat position: {0, 13}
-  kAuxPresent = 1u << 8,      // aux_present published: {0, 1, 8, 13}
-  kStatsWindow = 1u << 9,     // a statistics window is counted: window sums and kind 9
+  kSpectrum = 1u << 0,     // {1, 3, 5, 6, 9, 13}
+  kFourColumns = 1u << 1,  // four spectrum columns and peak hold: {1, 13}
+  kFlux = 1u << 2,         // spectral flux and onsets: {9, 13}
+  kBands = 1u << 3,        // band history: {3, 13}
+  kWindowSums = 1u << 4,   // window statistics sums: {2, 4, 11, 13}
+  kClips = 1u << 5,        // clip counting: {11, 13}
+  kFollower = 1u << 6,     // envelope follower: {12, 13}
+  kBeat = 1u << 7,         // host beat position: {0, 13}
+  kAuxPresent = 1u << 8,   // aux_present published: {0, 1, 8, 13}
+  kStatsWindow = 1u << 9,  // a statistics window is counted: window sums and kind 9
 };
 
 constexpr std::uint32_t features_of(AnalysisKind kind) noexcept {
@@ -44,8 +44,8 @@ constexpr std::uint32_t features_of(AnalysisKind kind) noexcept {
       /* 10 */ 0,
       /* 11 */ kWindowSums | kStatsWindow | kClips,
       /* 12 */ kFollower,
-      /* 13 */ kSpectrum | kFourColumns | kFlux | kBands | kWindowSums | kStatsWindow | kClips | kFollower |
-          kBeat | kAuxPresent,
+      /* 13 */ kSpectrum | kFourColumns | kFlux | kBands | kWindowSums | kStatsWindow | kClips | kFollower | kBeat |
+          kAuxPresent,
   };
   return kind <= kMaxAnalysisKind ? kTable[kind] : 0;
 }
@@ -55,8 +55,11 @@ constexpr bool has_feature(AnalysisKind kind, Feature f) noexcept { return (feat
 // Sample history of a kind: frames (0 without history) and interleaved channels.
 constexpr std::uint64_t history_length_of(AnalysisKind kind) noexcept {
   switch (kind) {
-    case 0: case 13: return 524288;
-    case 2: case 10: case 12: return 262144;
+    case 0:
+    case 13: return 524288;
+    case 2:
+    case 10:
+    case 12: return 262144;
     case 7: return 65536;
     case 8: return 32768;
     default: return 0;
@@ -68,7 +71,8 @@ constexpr std::uint64_t history_channels_of(AnalysisKind kind) noexcept {
   switch (kind) {
     case 0: return 6;
     case 13: return 8;
-    case 8: case 12: return 4;
+    case 8:
+    case 12: return 4;
     default: return 2;
   }
 }

@@ -77,7 +77,9 @@ bool AnalysisShared::read_window_for(std::vector<WindowFrame>& out, std::size_t 
   const std::uint64_t n = std::min<std::uint64_t>({3 * history_length / 4, max_frames, ticket->written});
   out.assign(n, WindowFrame{});
   const std::uint64_t channels = history_channels;
-  const auto at = [&](std::uint64_t base, std::uint64_t c) { return history[base + c].load(std::memory_order_acquire); };
+  const auto at = [&](std::uint64_t base, std::uint64_t c) {
+    return history[base + c].load(std::memory_order_acquire);
+  };
   for (std::uint64_t k = 0; k < n; ++k) {
     const std::uint64_t f = ticket->written - n + k;
     const std::uint64_t base = (f % history_length) * channels;

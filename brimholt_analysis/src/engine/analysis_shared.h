@@ -78,7 +78,8 @@ struct AuxFrame {
 template <class T>
 class AtomicArray {
  public:
-  explicit AtomicArray(std::size_t size) : size_(size), data_(size ? std::make_unique<std::atomic<T>[]>(size) : nullptr) {}
+  explicit AtomicArray(std::size_t size)
+      : size_(size), data_(size ? std::make_unique<std::atomic<T>[]>(size) : nullptr) {}
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
   std::atomic<T>& operator[](std::size_t i) noexcept { return data_[i]; }
@@ -92,8 +93,8 @@ class AtomicArray {
 class AnalysisShared {
  public:
   static constexpr std::size_t kStatsSlots = 512;
-  static constexpr std::size_t kSpectrumBins = 2049;   // bin k at k * sample rate / 4096 Hz
-  static constexpr std::size_t kSpectrumColumns = 4;   // left, right, aux left, aux right
+  static constexpr std::size_t kSpectrumBins = 2049;  // bin k at k * sample rate / 4096 Hz
+  static constexpr std::size_t kSpectrumColumns = 4;  // left, right, aux left, aux right
   static constexpr std::size_t kBandFrames = 2048;
   static constexpr std::size_t kBandCount = 96;
 
@@ -127,7 +128,9 @@ class AnalysisShared {
   // first, into `out` (resized; allocates). True when the copy is consistent; on false the
   // caller discards `out` (left untouched when the writer was inside a reset). layout_kind
   // 12 asks kind 13 for its follower columns in extra_a/extra_b instead of beat and tempo.
-  bool read_window(std::vector<WindowFrame>& out, std::size_t max_frames) const { return read_window_for(out, max_frames, 0); }
+  bool read_window(std::vector<WindowFrame>& out, std::size_t max_frames) const {
+    return read_window_for(out, max_frames, 0);
+  }
   bool read_window_for(std::vector<WindowFrame>& out, std::size_t max_frames, AnalysisKind layout_kind) const;
 
   // The reader check of every history copy (read_window_for, and any reader copying the

@@ -21,14 +21,14 @@ namespace brimholt::bx4 {
 
 // One sample's settings, built by the plug-in from its (smoothed) parameters.
 struct Bx4Settings {
-  float sidechain_mix = 1.0f;    // [0, 1] detector blend main -> aux, clamped here
+  float sidechain_mix = 1.0f;      // [0, 1] detector blend main -> aux, clamped here
   std::int32_t sidechain_hpf = 0;  // 0 off, 1 60 Hz, 2 90 Hz, 3 130 Hz; other values skip the filter
-  float threshold_db = 0.0f;     // [-20, 20]
-  float ratio = 4.0f;            // [2, 10]
-  float attack_ms = 1.0f;        // [0.1, 30]; below 0.05 counts as 0.05
-  float release_ms = 100.0f;     // [50, 1200]; below 1 counts as 1
-  float makeup_db = 0.0f;        // [-15, 15]
-  float mix = 1.0f;              // [0, 1] dry -> compressed, clamped here
+  float threshold_db = 0.0f;       // [-20, 20]
+  float ratio = 4.0f;              // [2, 10]
+  float attack_ms = 1.0f;          // [0.1, 30]; below 0.05 counts as 0.05
+  float release_ms = 100.0f;       // [50, 1200]; below 1 counts as 1
+  float makeup_db = 0.0f;          // [-15, 15]
+  float mix = 1.0f;                // [0, 1] dry -> compressed, clamped here
   bool sidechain_active = false;
   bool bypass = false;
   bool delta = false;
@@ -92,7 +92,7 @@ class Bx4Engine {
   void reset() noexcept;
 
   float sample_rate() const noexcept { return sample_rate_; }
-  float gain() const noexcept { return gain_; }                    // smoothed VCA gain, no makeup
+  float gain() const noexcept { return gain_; }                      // smoothed VCA gain, no makeup
   float detector_level() const noexcept { return detector_level_; }  // linear, last sample
   float input_mean_square() const noexcept { return input_mean_square_; }
   float output_mean_square() const noexcept { return output_mean_square_; }
@@ -173,7 +173,7 @@ inline Bx4Frame Bx4Engine::process(Bx4Frame input, std::optional<Bx4Frame> sidec
   // Below the knee (a little margin for the rounding of the floor) the curve gives 0 dB.
   if (!(detector_level_ < knee_floor_ * 0.999f)) {
     const float floored = detector_level_ > kLevelFloor ? detector_level_ : kLevelFloor;  // NaN floors too
-    const float level_db = detail::kDbPerOctave * fast_log2(floored);                               // 20 log10
+    const float level_db = detail::kDbPerOctave * fast_log2(floored);                     // 20 log10
     const float reduction_db = bx4_static_reduction_db(level_db, s.threshold_db, s.ratio);
     if (reduction_db != 0.0f) target = fast_exp2(reduction_db / detail::kDbPerOctave);  // 10^(dB / 20)
   }

@@ -96,9 +96,8 @@ gui::Response compressor_history_view(gui::Ui& ui, const SignalHistory& history,
     if (!row.guide_hover.empty()) r.on_hover_text(row.guide_hover);
   }
 
-  gui::Response plot =
-      ui.allocate_response({ui.available_width(), std::max(ui.available_height(), kHistoryPlotMinHeight)},
-                           gui::Sense::hover());
+  gui::Response plot = ui.allocate_response(
+      {ui.available_width(), std::max(ui.available_height(), kHistoryPlotMinHeight)}, gui::Sense::hover());
   if (!row.plot_hover_window.empty()) {
     plot.on_hover_text(fmt::format(fmt::runtime(row.plot_hover_window), window_ms) + "\n" +
                        fmt::format(fmt::runtime(row.plot_hover_guide), level));

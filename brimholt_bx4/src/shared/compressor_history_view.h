@@ -29,9 +29,9 @@ inline constexpr float kHistoryPlotMinHeight = 200.0f;
 // What one compressor's member of the view differs in. Texts are fmt templates; an empty
 // text is not shown.
 struct CompressorHistoryRow {
-  std::string_view caption;        // plain label, value: window length in ms
-  std::string_view guide_caption;  // amber label, value: guide level in dBFS
-  std::string_view guide_hover;    // hover text of the amber label
+  std::string_view caption;            // plain label, value: window length in ms
+  std::string_view guide_caption;      // amber label, value: guide level in dBFS
+  std::string_view guide_hover;        // hover text of the amber label
   std::string_view plot_hover_window;  // first hover line of the plot, value: window length in ms
   std::string_view plot_hover_guide;   // second hover line of the plot, value: guide level in dBFS
   float level_per_unit;  // guide level in dB = this * the parameter's plain value; a drag writes level / this

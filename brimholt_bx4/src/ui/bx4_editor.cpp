@@ -45,9 +45,9 @@ void dynamics_section(gui::Ui& area, const plugin::ParamSetter& setter, Bx4Param
   const float spacing = area.style().spacing.item_spacing.x;
   // The second row (delta and makeup) keeps its size; the large knobs take what is left.
   const float second_row = kSmallKnob + core::kKnobLabelsHeight;
-  const float d = fitted_diameter(kDynamicsKnob, 2, area.available_width(),
-                                  area.available_height() - kRowGap - second_row - 2.0f * area.style().spacing.item_spacing.y,
-                                  spacing);
+  const float d = fitted_diameter(
+      kDynamicsKnob, 2, area.available_width(),
+      area.available_height() - kRowGap - second_row - 2.0f * area.style().spacing.item_spacing.y, spacing);
   area.horizontal([&](gui::Ui& row) {
     core::rotary_knob(row, setter, p.threshold, accent, d);
     core::rotary_knob(row, setter, p.ratio, accent, d);
@@ -137,9 +137,8 @@ void bx4_main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::Pa
 void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, const Bx4EditorHandles& handles) {
   core::product_frame(ui, plugin::product_description().id, setter, handles.params->bypass,
                       [&handles](gui::Ui& content, const core::ProductInfo& info, std::string_view,
-                                 const plugin::ParamSetter& content_setter, const plugin::BoolParam&) {
-                        bx4_main_panel(content, info, content_setter, handles);
-                      });
+                                 const plugin::ParamSetter& content_setter,
+                                 const plugin::BoolParam&) { bx4_main_panel(content, info, content_setter, handles); });
 }
 
 }  // namespace brimholt::bx4

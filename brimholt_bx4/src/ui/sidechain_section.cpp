@@ -38,8 +38,10 @@ void bx4_sidechain_controls(gui::Ui& ui, const Bx4Params& params, const plugin::
                             const Bx4LevelCells& cells) {
   ui.horizontal_wrapped([&](gui::Ui& row) {
     const bool external = params.sidechain_active.value();
-    if (row.selectable_label(!external, "Internal \u00b7 Main").clicked()) set_once(setter, params.sidechain_active, 0.0f);
-    if (row.selectable_label(external, "External \u00b7 Aux").clicked()) set_once(setter, params.sidechain_active, 1.0f);
+    if (row.selectable_label(!external, "Internal \u00b7 Main").clicked())
+      set_once(setter, params.sidechain_active, 0.0f);
+    if (row.selectable_label(external, "External \u00b7 Aux").clicked())
+      set_once(setter, params.sidechain_active, 1.0f);
     row.label(gui::RichText(detector_readout(cells.detector_peak_db.load(std::memory_order_relaxed))).monospace());
     row.label("Detector HPF");
     const std::int32_t hpf = params.sidechain_hpf.value();

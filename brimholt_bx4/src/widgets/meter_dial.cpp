@@ -34,7 +34,9 @@ float dial_position(float value_db, bool is_signed) {
   return std::clamp((value_db + 48.0f) / 48.0f, 0.0f, 1.0f);
 }
 
-float dial_angle(float value_db, bool is_signed) { return kDialSweep * dial_position(value_db, is_signed) + kDialSweepStart; }
+float dial_angle(float value_db, bool is_signed) {
+  return kDialSweep * dial_position(value_db, is_signed) + kDialSweepStart;
+}
 
 gui::Vec2 dial_point(gui::Vec2 pivot, float sx, float sy, float radius, float theta) {
   return {pivot.x + sx * radius * std::cos(theta), pivot.y + sy * radius * std::sin(theta)};
@@ -56,8 +58,8 @@ std::string dial_readout(float value_db, bool is_signed) {
 }
 
 void meter_dial(gui::Ui& ui, std::string_view title, float value_db, bool is_signed) {
-  gui::Response r =
-      ui.allocate_response({ui.available_width(), std::min(ui.available_height(), kDialMaxHeight)}, gui::Sense::hover());
+  gui::Response r = ui.allocate_response({ui.available_width(), std::min(ui.available_height(), kDialMaxHeight)},
+                                         gui::Sense::hover());
   r.on_hover_text(is_signed ? kSignedHover : kUnsignedHover);
   const gui::Rect rect = r.rect;
   if (!ui.is_rect_visible(rect)) return;

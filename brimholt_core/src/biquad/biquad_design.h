@@ -27,7 +27,8 @@ struct BiquadDesign {
 // Cookbook design. Inputs are clamped first: rate at least 1000 Hz (NaN counts as 1000),
 // frequency to [10, 0.49 * rate] (NaN stays NaN), Q at least 0.05 (NaN counts as 0.05).
 // Only the shelves and the peak use gain_db.
-BiquadDesign biquad_design(BiquadShape shape, float frequency_hz, float gain_db, float q, float sample_rate_hz) noexcept;
+BiquadDesign biquad_design(BiquadShape shape, float frequency_hz, float gain_db, float q,
+                           float sample_rate_hz) noexcept;
 
 struct BiquadCoefficients {
   float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;  // feed-forward, divided by a0

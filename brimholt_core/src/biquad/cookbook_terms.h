@@ -28,7 +28,7 @@ CookbookTerms<T> cookbook_terms(std::uint8_t shape, T c, T alpha, T a) noexcept 
       const T k = two * std::sqrt(a) * alpha;
       return {a * ((a + one) - (a - one) * c + k), two * a * ((a - one) - (a + one) * c),
               a * ((a + one) - (a - one) * c - k), (a + one) + (a - one) * c + k,
-              -two * ((a - one) + (a + one) * c), (a + one) + (a - one) * c - k};
+              -two * ((a - one) + (a + one) * c),  (a + one) + (a - one) * c - k};
     }
     case 2:  // peak
       return {one + alpha * a, -two * c, one - alpha * a, one + alpha / a, -two * c, one - alpha / a};
@@ -36,7 +36,7 @@ CookbookTerms<T> cookbook_terms(std::uint8_t shape, T c, T alpha, T a) noexcept 
       const T k = two * std::sqrt(a) * alpha;
       return {a * ((a + one) + (a - one) * c + k), -two * a * ((a - one) + (a + one) * c),
               a * ((a + one) + (a - one) * c - k), (a + one) - (a - one) * c + k,
-              two * ((a - one) - (a + one) * c), (a + one) - (a - one) * c - k};
+              two * ((a - one) - (a + one) * c),   (a + one) - (a - one) * c - k};
     }
     case 4:  // low-pass
       return {(one - c) / two, one - c, (one - c) / two, one + alpha, -two * c, one - alpha};

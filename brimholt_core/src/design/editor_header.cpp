@@ -28,9 +28,15 @@ void paint_emblem(gui::Painter& p, gui::Rect box, const ProductInfo& info) {
   const float cx = box.left() + 21.0f;
   const float cy = box.top() + 21.0f;
   const float s = kEmblemSide * 0.43f;
-  const gui::Vec2 pts[9] = {{cx - 0.9f * s, cy - 0.8f * s}, {cx - 0.7f * s, cy + 0.3f * s}, {cx, cy + 0.8f * s},
-                            {cx + 0.7f * s, cy + 0.3f * s}, {cx + 0.9f * s, cy - 0.8f * s}, {cx + 0.2f * s, cy - 0.1f * s},
-                            {cx, cy + 0.5f * s},            {cx - 0.2f * s, cy - 0.1f * s}, {cx - 0.9f * s, cy - 0.8f * s}};
+  const gui::Vec2 pts[9] = {{cx - 0.9f * s, cy - 0.8f * s},
+                            {cx - 0.7f * s, cy + 0.3f * s},
+                            {cx, cy + 0.8f * s},
+                            {cx + 0.7f * s, cy + 0.3f * s},
+                            {cx + 0.9f * s, cy - 0.8f * s},
+                            {cx + 0.2f * s, cy - 0.1f * s},
+                            {cx, cy + 0.5f * s},
+                            {cx - 0.2f * s, cy - 0.1f * s},
+                            {cx - 0.9f * s, cy - 0.8f * s}};
   p.line(pts, visible_stroke(5.0f, info.primary.scaled(0.07f)));
   p.line(pts, visible_stroke(1.6f, info.primary));
   p.line_segment({cx, cy + 0.8f * s}, {cx, cy - 0.25f * s}, gui::Stroke(1.2f, info.secondary));
@@ -96,7 +102,8 @@ float editor_header(gui::Ui& ui, const ProductInfo& info, std::string_view produ
 
   paint_backdrop(p, l.backdrop, 43.0f, info.primary, info.secondary);
   paint_emblem(p, l.emblem, info);
-  p.text(l.wordmark, gui::Align2::left_center(), "BRIMHOLT", gui::FontId::proportional(21.0f * l.q), palette::kMutedText);
+  p.text(l.wordmark, gui::Align2::left_center(), "BRIMHOLT", gui::FontId::proportional(21.0f * l.q),
+         palette::kMutedText);
   const float sep_x = r.left() + 240.0f * l.u;
   p.line_segment({sep_x, r.top() + 10.0f}, {sep_x, r.bottom() - 15.0f}, gui::Stroke(1.0f, kSeparator));
   p.text(l.name, gui::Align2::left_top(), info.name, gui::FontId::proportional(39.0f * l.q), palette::kText);
@@ -127,6 +134,8 @@ float editor_header(gui::Ui& ui, const ProductInfo& info, std::string_view produ
   return kHeaderHeight;
 }
 
-gui::Rect header_extra_rect(const gui::Ui& ui) { return read_header_extra_rect(ui.ctx()).value_or(gui::Rect::nothing()); }
+gui::Rect header_extra_rect(const gui::Ui& ui) {
+  return read_header_extra_rect(ui.ctx()).value_or(gui::Rect::nothing());
+}
 
 }  // namespace brimholt::core

@@ -31,7 +31,9 @@ std::optional<Color> instrument_secondary(const gui::Context& ctx) {
   return ctx.memory().get<Color>(instrument_secondary_id());
 }
 
-std::optional<bool> read_analysis_editor(const gui::Context& ctx) { return ctx.memory().get<bool>(analysis_editor_id()); }
+std::optional<bool> read_analysis_editor(const gui::Context& ctx) {
+  return ctx.memory().get<bool>(analysis_editor_id());
+}
 
 void store_header_rects(gui::Context& ctx, gui::Rect meter_rect, gui::Rect extra_rect) {
   ctx.memory().insert<gui::Rect>(header_meter_rect_id(), meter_rect);

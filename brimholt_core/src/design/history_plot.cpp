@@ -22,12 +22,9 @@ float trace_value(const std::array<float, 4>& frame, HistoryTrace trace, int cha
   const float dry = frame[static_cast<std::size_t>(channel)];
   const float out = frame[static_cast<std::size_t>(2 + channel)];
   switch (trace) {
-    case HistoryTrace::Dry:
-      return dry;
-    case HistoryTrace::Output:
-      return out;
-    case HistoryTrace::Difference:
-      return out - dry;
+    case HistoryTrace::Dry: return dry;
+    case HistoryTrace::Output: return out;
+    case HistoryTrace::Difference: return out - dry;
   }
   return 0.0f;
 }
@@ -109,9 +106,11 @@ void history_plot(gui::Ui& ui, const HistoryMonitor& monitor) {
   std::vector<gui::Vec2> points;
   for (int c = 0; c < 2; ++c) {
     const float top = plot.top() + kLaneInset + kLanePitch * static_cast<float>(c);
-    const gui::Rect lane = gui::Rect::from_ltrb(plot.left() + kLaneInset, top, plot.right() - kLaneInset, top + kLaneHeight);
+    const gui::Rect lane =
+        gui::Rect::from_ltrb(plot.left() + kLaneInset, top, plot.right() - kLaneInset, top + kLaneHeight);
     gui::Painter letters = painter;
-    letters.text(lane.left_top(), gui::Align2::left_top(), c == 0 ? "L" : "R", gui::FontId::monospace(9.0f), kLaneLetter);
+    letters.text(lane.left_top(), gui::Align2::left_top(), c == 0 ? "L" : "R", gui::FontId::monospace(9.0f),
+                 kLaneLetter);
     gui::Painter lane_painter = painter.with_clip_rect(lane);
     for (const auto& t : traces) {
       history_points(snapshot, t.trace, c, lane, scale, points);
@@ -120,9 +119,10 @@ void history_plot(gui::Ui& ui, const HistoryMonitor& monitor) {
   }
 
   // 6. Caption.
-  ui.label(gui::RichText(
-               "Real stereo audio history \u00B7 common amplitude scale \u00B7 difference is signed, not an added-only signal")
-               .small());
+  ui.label(
+      gui::RichText(
+          "Real stereo audio history \u00B7 common amplitude scale \u00B7 difference is signed, not an added-only signal")
+          .small());
 }
 
 }  // namespace brimholt::core

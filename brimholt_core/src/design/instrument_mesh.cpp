@@ -48,7 +48,8 @@ void build_backdrop(gui::Mesh& mesh, const InstrumentMeshKey& key) {
   const std::uint32_t centre = mesh.add_vertex(rect.center(), Color::from_rgb(5, 9, 16));
   for (const gui::Vec2 p : rim) {
     const float t = std::fmin(std::fmax((p.y - rect.top()) / h, 0.0f), 1.0f);
-    mesh.add_vertex(p, Color::from_rgb(channel_u8(16.0f - 12.0f * t), channel_u8(22.0f - 14.0f * t), channel_u8(35.0f - 21.0f * t)));
+    mesh.add_vertex(p, Color::from_rgb(channel_u8(16.0f - 12.0f * t), channel_u8(22.0f - 14.0f * t),
+                                       channel_u8(35.0f - 21.0f * t)));
   }
   const auto n = static_cast<std::uint32_t>(rim.size());
   for (std::uint32_t i = 0; i < n; ++i) mesh.add_triangle(centre, centre + 1 + i, centre + 1 + (i + 1) % n);

@@ -23,7 +23,7 @@ struct InstrumentMeshKey {
   float corner_radius = 0.0f;  // the backdrop's size parameter; 0 for a dial
   std::uint32_t first = 0;     // packed colours (red in the lowest byte)
   std::uint32_t second = 0;
-  float value = 0.0f;          // the dial's normalised value; 0 for a backdrop
+  float value = 0.0f;  // the dial's normalised value; 0 for a backdrop
   bool is_dial = false;
 
   static InstrumentMeshKey backdrop(gui::Rect rect, float corner_radius, Color first, Color second);
@@ -52,8 +52,7 @@ void paint_backdrop(const gui::Painter& painter, gui::Rect rect, float corner_ra
 inline void paint_card(const gui::Painter& painter, gui::Rect rect, float corner_radius, Color first, Color second) {
   paint_backdrop(painter, rect, corner_radius, first, second);
 }
-inline void panel_surface(const gui::Painter& painter, gui::Rect rect, float corner_radius, Color first,
-                          Color second) {
+inline void panel_surface(const gui::Painter& painter, gui::Rect rect, float corner_radius, Color first, Color second) {
   paint_backdrop(painter, rect, corner_radius, first, second);
 }
 

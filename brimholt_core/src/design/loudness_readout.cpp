@@ -113,7 +113,8 @@ void header_measurement_row(gui::Ui& ui, gui::Rect rect, MeterReadout& readout) 
       {kCellLabel[3], v.peak_text(), kCellStart[3], kCellWidth[3], kCellOffset[3], true_peak_color(v.peak_max, accent),
        "Actual left / right true peak \u00b7 dBTP"},
   };
-  const float k = readout_text_scale(ui.ctx().fonts(), o, cells[0].value, cells[1].value, cells[2].value, cells[3].value);
+  const float k =
+      readout_text_scale(ui.ctx().fonts(), o, cells[0].value, cells[1].value, cells[2].value, cells[3].value);
   gui::Painter painter = ui.painter();
   const gui::Id base = ui.id().with("header-measurement");
   for (const Cell& c : cells) {
@@ -125,7 +126,8 @@ void header_measurement_row(gui::Ui& ui, gui::Rect rect, MeterReadout& readout) 
     ui.interact(cell, base.with(c.label), gui::Sense::hover()).on_hover_text(c.tooltip);
   }
 
-  const gui::Rect reset = gui::Rect::from_ltrb(rect.right() - kResetWidth * o, rect.top() + 2.0f, rect.right(), rect.bottom() - 2.0f);
+  const gui::Rect reset =
+      gui::Rect::from_ltrb(rect.right() - kResetWidth * o, rect.top() + 2.0f, rect.right(), rect.bottom() - 2.0f);
   gui::Response r = ui.interact(reset, ui.id().with("full-meter-reset"), gui::Sense::click_only());
   painter.rect_filled(reset, 6.0f, r.hovered() ? palette::kOutline : palette::kWindowFill);
   painter.text(reset.center(), gui::Align2::center_center(), "Reset", gui::FontId::proportional(kResetTextSize * k),
@@ -146,7 +148,9 @@ void meter_panel(gui::Ui& ui, MeterReadout& readout) {
   frame.show(ui, [&](gui::Ui& inner) {
     inner.horizontal([&](gui::Ui& row) {
       row.spacing_mut().item_spacing.x = 6.0f;
-      const auto label = [&](std::string_view text) { return row.label(gui::RichText(text).size(10.0f).color(kLabel)); };
+      const auto label = [&](std::string_view text) {
+        return row.label(gui::RichText(text).size(10.0f).color(kLabel));
+      };
       const auto value = [&](std::string text, Color color) {
         return row.label(gui::RichText(std::move(text)).monospace().size(11.0f).color(color));
       };

@@ -109,8 +109,7 @@ void mesh_rounded_band(gui::Mesh& mesh, gui::Rect outer, gui::Rect inner, float 
   constexpr float kTint[3] = {195.0f, 212.0f, 236.0f};
   const float outer_radius = fitted_radius(radius, outer);
   const float inner_limit = std::fmax(std::fmin(inner.width() * 0.5f, inner.height() * 0.5f), 0.0f);
-  const float inner_radius =
-      std::fmin(std::fmax(radius - (outer.width() - inner.width()) * 0.5f, 0.0f), inner_limit);
+  const float inner_radius = std::fmin(std::fmax(radius - (outer.width() - inner.width()) * 0.5f, 0.0f), inner_limit);
   const auto outer_points = rounded_rect_points(outer, outer_radius);
   const auto inner_points = rounded_rect_points(inner, inner_radius);
   const auto p = first.to_straight();

@@ -31,14 +31,26 @@ struct FooterLayout {
 FooterLayout layout_for(gui::Rect r) {
   const float cy = r.center().y;
   if (r.height() < kFooterTallHeight) {
-    return {{r.left() + 16.0f, cy}, gui::Align2::left_center(), gui::FontId::proportional(11.0f),
-            {r.left() + 80.0f, cy}, gui::Align2::left_center(), gui::FontId::monospace(11.0f),
-            r.left() + 180.0f,      cy - 7.0f,                  9.0f,
+    return {{r.left() + 16.0f, cy},
+            gui::Align2::left_center(),
+            gui::FontId::proportional(11.0f),
+            {r.left() + 80.0f, cy},
+            gui::Align2::left_center(),
+            gui::FontId::monospace(11.0f),
+            r.left() + 180.0f,
+            cy - 7.0f,
+            9.0f,
             5.0f};
   }
-  return {{r.left() + 24.0f, r.top() + 17.0f}, gui::Align2::left_top(), gui::FontId::proportional(15.0f),
-          {r.left() + 24.0f, r.top() + 40.0f}, gui::Align2::left_top(), gui::FontId::proportional(18.0f),
-          r.left() + 190.0f,                   r.top() + 20.0f,         20.0f,
+  return {{r.left() + 24.0f, r.top() + 17.0f},
+          gui::Align2::left_top(),
+          gui::FontId::proportional(15.0f),
+          {r.left() + 24.0f, r.top() + 40.0f},
+          gui::Align2::left_top(),
+          gui::FontId::proportional(18.0f),
+          r.left() + 190.0f,
+          r.top() + 20.0f,
+          20.0f,
           10.0f};
 }
 
@@ -79,8 +91,7 @@ void output_footer(gui::Ui& ui, gui::Rect rect, const MeterReadout& readout) {
   }
 
   ui.interact(rect, ui.id().with("measured-output-footer"), gui::Sense::hover())
-      .on_hover_text(
-          "Delivered stereo true peak \u00b7 dBTP \u00b7 output scale \u221260 to 0 dBTP; independent L/R");
+      .on_hover_text("Delivered stereo true peak \u00b7 dBTP \u00b7 output scale \u221260 to 0 dBTP; independent L/R");
 }
 
 }  // namespace brimholt::core

@@ -22,10 +22,8 @@ bool is_filtered_editor_key(const gui::InputEvent& event) {
   switch (event.type) {
     case gui::InputEvent::Type::Key:
       return event.key == " " || event.modifiers.alt || event.modifiers.ctrl || event.modifiers.command();
-    case gui::InputEvent::Type::Text:
-      return event.text == " ";
-    default:
-      return false;
+    case gui::InputEvent::Type::Text: return event.text == " ";
+    default: return false;
   }
 }
 

@@ -9,12 +9,9 @@ void reference_instrument_editor(gui::Ui& ui, const ProductInfo& info, std::stri
                                  const plugin::ParamSetter& setter, const plugin::BoolParam& bypass,
                                  const ProductContent& content) {
   ui.style_mut().visuals.selection.stroke.color = info.primary;
-  gui::ScrollArea::vertical()
-      .id_salt(kReferenceEditorSalt)
-      .auto_shrink(false, false)
-      .show(ui, [&](gui::Ui& area) {
-        if (content) content(area, info, product_id, setter, bypass);
-      });
+  gui::ScrollArea::vertical().id_salt(kReferenceEditorSalt).auto_shrink(false, false).show(ui, [&](gui::Ui& area) {
+    if (content) content(area, info, product_id, setter, bypass);
+  });
 }
 
 }  // namespace brimholt::core

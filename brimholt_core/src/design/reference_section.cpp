@@ -26,8 +26,8 @@ void reference_section(gui::Ui& ui, gui::Rect card, std::string_view title, Colo
     p.line_segment({l + 22.0f, t + 24.0f}, {l + 22.0f, t + 33.0f}, gui::Stroke(1.0f, accent));
     p.text({l + 40.0f, t + 24.0f}, gui::Align2::left_center(), title, gui::FontId::proportional(16.0f), palette::kText);
   }
-  gui::Ui child = ui.child_ui_with_id(reference_section_content_rect(card, title), gui::Layout::top_down(gui::Align::Min),
-                                      reference_section_id(title));
+  gui::Ui child = ui.child_ui_with_id(reference_section_content_rect(card, title),
+                                      gui::Layout::top_down(gui::Align::Min), reference_section_id(title));
   content(child);
 }
 

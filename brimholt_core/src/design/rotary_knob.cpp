@@ -303,8 +303,8 @@ gui::Response rotary_knob(gui::Ui& ui, const plugin::ParamSetter& setter, const 
     r.mark_changed();
     v = param.normalized_value();
   }
-  const std::string hover = param.name() + ": " + value_text(param, v, true) + "\n" +
-                            std::string(kKnobDragHint) + "\n" + std::string(kKnobTypeHint);
+  const std::string hover = param.name() + ": " + value_text(param, v, true) + "\n" + std::string(kKnobDragHint) +
+                            "\n" + std::string(kKnobTypeHint);
   r.on_hover_text(hover);
   return r;
 }

@@ -34,7 +34,9 @@ struct LineMapping {
   static LineMapping linear(float bottom_y, float height, float bottom_value, float top_value) {
     return {Linear, bottom_y, height, bottom_value, top_value};
   }
-  static LineMapping mirrored(float centre_y, float scale, float sign) { return {MirroredDecibel, centre_y, scale, sign, 0.0f}; }
+  static LineMapping mirrored(float centre_y, float scale, float sign) {
+    return {MirroredDecibel, centre_y, scale, sign, 0.0f};
+  }
   bool operator==(const LineMapping&) const = default;
 };
 

@@ -329,8 +329,8 @@ inline void LoudnessAnalyser::run_stereo(const float* left, const float* right, 
     true_peaks(br, n, peak_vectors_, pr, sr);
 
     for (std::size_t i = 0; i < n; ++i) {
-      const __m128d x = _mm_add_pd(
-          _mm_set_pd(static_cast<double>(br[kHistory + i]), static_cast<double>(bl[kHistory + i])), guard);
+      const __m128d x =
+          _mm_add_pd(_mm_set_pd(static_cast<double>(br[kHistory + i]), static_cast<double>(bl[kHistory + i])), guard);
       const __m128d shelf = _mm_add_pd(_mm_mul_pd(b0, x), sz1);
       sz1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(b1, x), sz2), _mm_mul_pd(a1, shelf));
       sz2 = _mm_sub_pd(_mm_mul_pd(b2, x), _mm_mul_pd(a2, shelf));

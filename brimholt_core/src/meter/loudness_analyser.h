@@ -96,9 +96,9 @@ class LoudnessAnalyser {
 
   // True-peak state of one channel, on one cache line.
   struct alignas(64) Channel {
-    alignas(16) float window[kTaps];   // the newest kTaps samples, oldest first
-    alignas(16) float peak[kPhases];   // largest |interpolated sample| per phase
-    float sample_peak;                 // largest |sample|
+    alignas(16) float window[kTaps];  // the newest kTaps samples, oldest first
+    alignas(16) float peak[kPhases];  // largest |interpolated sample| per phase
+    float sample_peak;                // largest |sample|
   };
   // K-weighting state and block energy, by row and channel (rows of stride_ doubles, so the
   // two channels of a stereo meter sit side by side and run as one vector).
@@ -121,9 +121,9 @@ class LoudnessAnalyser {
   std::uint64_t block_frames_ = 1;
   std::uint64_t frames_in_block_ = 0;
   std::uint64_t completed_blocks_ = 0;  // saturating
-  std::size_t stride_ = 0;  // channel_count_ rounded up to even
+  std::size_t stride_ = 0;              // channel_count_ rounded up to even
   std::vector<Channel> channels_;
-  std::vector<double> filter_;  // kRows rows of stride_
+  std::vector<double> filter_;                           // kRows rows of stride_
   std::array<double, kShortTermBlocks> block_energy_{};  // ring of the last 30 block energies
   std::size_t block_ring_pos_ = 0;                       // slot the next block writes
   std::unique_ptr<GatingHistogram> histogram_;

@@ -41,8 +41,8 @@ MeterResult<OutputMeter> OutputMeter::create(std::uint32_t sample_rate_hz, std::
   return OutputMeter(std::move(analyser).value(), std::move(readout), sample_rate_hz, channels);
 }
 
-OutputMeter::OutputMeter(LoudnessAnalyser analyser, std::shared_ptr<MeterReadout> readout,
-                         std::uint32_t sample_rate_hz, std::uint32_t channels)
+OutputMeter::OutputMeter(LoudnessAnalyser analyser, std::shared_ptr<MeterReadout> readout, std::uint32_t sample_rate_hz,
+                         std::uint32_t channels)
     : analyser_(std::move(analyser)),
       readout_(std::move(readout)),
       block_len_(analyser_.block_frames()),
@@ -88,12 +88,12 @@ void OutputMeter::publish() noexcept {
 
   const bool momentary_ready = frames_since_reset_ >= 4 * block_len_;
   const bool short_term_ready = frames_since_reset_ >= 30 * block_len_;
-  const float momentary = momentary_ready ? published_loudness(analyser_.momentary_lufs())
-                                          : std::numeric_limits<float>::quiet_NaN();
-  const float short_term = short_term_ready ? published_loudness(analyser_.short_term_lufs())
-                                            : std::numeric_limits<float>::quiet_NaN();
-  const float integrated = momentary_ready ? published_loudness(analyser_.integrated_lufs())
-                                           : std::numeric_limits<float>::quiet_NaN();
+  const float momentary =
+      momentary_ready ? published_loudness(analyser_.momentary_lufs()) : std::numeric_limits<float>::quiet_NaN();
+  const float short_term =
+      short_term_ready ? published_loudness(analyser_.short_term_lufs()) : std::numeric_limits<float>::quiet_NaN();
+  const float integrated =
+      momentary_ready ? published_loudness(analyser_.integrated_lufs()) : std::numeric_limits<float>::quiet_NaN();
 
   const float left = published_peak(analyser_.true_peak(0));
   const float right = channels_ >= 2 ? published_peak(analyser_.true_peak(1)) : left;

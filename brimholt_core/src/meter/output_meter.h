@@ -61,7 +61,8 @@ class OutputMeter {
   void process_stereo(const float* left, const float* right, std::uint64_t frames) noexcept {
     while (frames > 0) {
       const std::uint64_t n = frames < block_len_ - frames_in_block_ ? frames : block_len_ - frames_in_block_;
-      const std::span<const float> slices[2] = {{left, static_cast<std::size_t>(n)}, {right, static_cast<std::size_t>(n)}};
+      const std::span<const float> slices[2] = {{left, static_cast<std::size_t>(n)},
+                                                {right, static_cast<std::size_t>(n)}};
       (void)process(slices);
       left += n;
       right += n;

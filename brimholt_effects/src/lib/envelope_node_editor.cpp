@@ -39,8 +39,8 @@ std::array<gui::Vec2, kNodeCount> node_points(gui::Rect plot, const NodeValues& 
   std::array<gui::Vec2, kNodeCount> points{};
   for (int i = 0; i < kNodeCount; ++i) {
     const float v = levels[i];
-    const float n = exponential ? std::log(v / axis.min) / std::log(axis.max / axis.min)
-                                : (v - axis.min) / (axis.max - axis.min);
+    const float n =
+        exponential ? std::log(v / axis.min) / std::log(axis.max / axis.min) : (v - axis.min) / (axis.max - axis.min);
     points[i] = {plot.left() + times[i] * plot.width(), plot.bottom() - n * plot.height()};
   }
   return points;

@@ -78,8 +78,7 @@ std::vector<std::vector<float>> lane_samples(std::span<const SignalLanes::Frame>
 
 }  // namespace
 
-std::vector<gui::Vec2> lane_points(std::span<const float> samples, gui::Rect plot, std::size_t first,
-                                   std::size_t end) {
+std::vector<gui::Vec2> lane_points(std::span<const float> samples, gui::Rect plot, std::size_t first, std::size_t end) {
   std::vector<gui::Vec2> points;
   end = std::min({end, SignalLanes::kLength, samples.size()});
   if (end <= first) return points;
@@ -102,9 +101,9 @@ std::string lane_span_text(std::uint32_t rate_hz) {
 
 float channel_plot_height(float height_pt) { return std::fmax((height_pt - 112.0f) * 0.5f, 60.0f); }
 
-void lane_group(gui::Ui& ui, std::span<const std::vector<float>> lanes,
-                std::span<const std::string_view> labels, std::span<const gui::Color32> colors,
-                const plugin::FloatParam* threshold, const plugin::ParamSetter& setter, float plot_height_pt) {
+void lane_group(gui::Ui& ui, std::span<const std::vector<float>> lanes, std::span<const std::string_view> labels,
+                std::span<const gui::Color32> colors, const plugin::FloatParam* threshold,
+                const plugin::ParamSetter& setter, float plot_height_pt) {
   ui.horizontal_wrapped([&](gui::Ui& legend) {
     const std::size_t n = std::min(labels.size(), colors.size());
     for (std::size_t i = 0; i < n; ++i) legend.label(gui::RichText(labels[i]).color(colors[i]));
@@ -161,7 +160,7 @@ void signal_detail_window(const SignalLanes& lanes, gui::Ui& ui, std::span<const
   }
 
   if (open) {
-    const std::array<gui::Color32, SignalLanes::kLaneCount> detector_colors{kAlignedInput, kViolet, accent,
+    const std::array<gui::Color32, SignalLanes::kLaneCount> detector_colors{kAlignedInput, kViolet,     accent,
                                                                             kAmber,        kDifference, kGrey};
     gui::Window(std::string(kWindowTitle))
         .id(window_id)
@@ -171,8 +170,9 @@ void signal_detail_window(const SignalLanes& lanes, gui::Ui& ui, std::span<const
           const auto detectors =
               copied ? lane_samples(frames, &SignalLanes::Frame::detectors) : std::vector<std::vector<float>>();
           lane_group(body, detectors, detector_labels, detector_colors, threshold, setter, kDetectorPlotHeight);
-          body.label("Diagnostic lanes use the units in their labels; detectors and envelopes are not audio "
-                     "differences.");
+          body.label(
+              "Diagnostic lanes use the units in their labels; detectors and envelopes are not audio "
+              "differences.");
         });
   }
 

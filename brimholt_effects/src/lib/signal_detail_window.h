@@ -37,8 +37,7 @@ inline constexpr float kSamplePin = 1.1f;
 // x = left + width * k / 2047, y = centre - clamp(s, -1.1, 1.1) * 0.45 * height. A
 // non-finite sample (NaN, ±inf) is drawn at the centre: it must not reach the renderer as a
 // NaN vertex. Empty when end <= first; `end` is at most 2048 and the number of samples.
-std::vector<gui::Vec2> lane_points(std::span<const float> samples, gui::Rect plot, std::size_t first,
-                                   std::size_t end);
+std::vector<gui::Vec2> lane_points(std::span<const float> samples, gui::Rect plot, std::size_t first, std::size_t end);
 
 // The tooltip's first line for lanes at `rate_hz`: "Full-rate audio · <2048000 / rate> ms ·
 // ±1 = 0 dBFS" with one decimal (a rate of 0 counts as 1 Hz).
@@ -56,9 +55,9 @@ float channel_plot_height(float height_pt);
 // a dragged pair of lines at centre -+ 10^(level / 20) * 0.45 * height with the caption
 // "Drag threshold · <level> dBFS". The threshold's drag id is `ui`'s id combined with
 // "display-threshold"; edits go through `setter` as begin, set normalised, end.
-void lane_group(gui::Ui& ui, std::span<const std::vector<float>> lanes,
-                std::span<const std::string_view> labels, std::span<const gui::Color32> colors,
-                const plugin::FloatParam* threshold, const plugin::ParamSetter& setter, float plot_height_pt);
+void lane_group(gui::Ui& ui, std::span<const std::vector<float>> lanes, std::span<const std::string_view> labels,
+                std::span<const gui::Color32> colors, const plugin::FloatParam* threshold,
+                const plugin::ParamSetter& setter, float plot_height_pt);
 
 // The whole view, laid out top to bottom in `ui` in `height_pt` points: the section title
 // with its tooltip and the window button, the two channel blocks, and the detector window

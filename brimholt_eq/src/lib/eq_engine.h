@@ -65,9 +65,7 @@ class EqEngine {
   core::StereoFrame process_frame(core::StereoFrame input, const FrameSettings& settings) noexcept;
 
   // The bank's designs (both channels share them) and the last frame's output gain.
-  void publish_telemetry(ResponseTelemetry& telemetry) const noexcept {
-    telemetry.publish(bank_, output_gain_db_);
-  }
+  void publish_telemetry(ResponseTelemetry& telemetry) const noexcept { telemetry.publish(bank_, output_gain_db_); }
 
   const std::array<float, kBandCount>& dynamic_gain_db() const noexcept { return dynamic_gain_db_; }
   float envelope(std::size_t band) const noexcept { return detectors_.envelope(band); }  // mean-square band power
@@ -91,7 +89,7 @@ class EqEngine {
   template <class Source>
   void run(Source& source, const float* in_left, const float* in_right, float* out_left, float* out_right,
            std::uint32_t frames) noexcept;
-  std::uint32_t begin_call(const FrameSettings& s) noexcept;  // returns the dynamic bands' mask
+  std::uint32_t begin_call(const FrameSettings& s) noexcept;      // returns the dynamic bands' mask
   bool detect(const FrameSettings& s, std::uint32_t f) noexcept;  // chunk frame f; true on a re-evaluation
   void flush_detectors(std::uint32_t end) noexcept;  // filters the chunk's frames not yet detected, up to end
   void sanitize(const float* in_left, const float* in_right, std::uint32_t count) noexcept;

@@ -43,10 +43,18 @@ struct BandDefaults {
   float q;
 };
 inline constexpr std::array<BandDefaults, 12> kBandDefaults{{
-    {BandType::LowCut, 40.0f, 0.707f},    {BandType::LowShelf, 120.0f, 0.707f}, {BandType::Bell, 1000.0f, 1.0f},
-    {BandType::HighShelf, 8000.0f, 0.707f}, {BandType::Bell, 250.0f, 1.0f},     {BandType::Bell, 500.0f, 1.0f},
-    {BandType::Bell, 2500.0f, 1.0f},      {BandType::HighCut, 18000.0f, 0.707f}, {BandType::Bell, 400.0f, 1.0f},
-    {BandType::Bell, 1500.0f, 1.0f},      {BandType::Bell, 4500.0f, 1.0f},      {BandType::Bell, 12000.0f, 1.0f},
+    {BandType::LowCut, 40.0f, 0.707f},
+    {BandType::LowShelf, 120.0f, 0.707f},
+    {BandType::Bell, 1000.0f, 1.0f},
+    {BandType::HighShelf, 8000.0f, 0.707f},
+    {BandType::Bell, 250.0f, 1.0f},
+    {BandType::Bell, 500.0f, 1.0f},
+    {BandType::Bell, 2500.0f, 1.0f},
+    {BandType::HighCut, 18000.0f, 0.707f},
+    {BandType::Bell, 400.0f, 1.0f},
+    {BandType::Bell, 1500.0f, 1.0f},
+    {BandType::Bell, 4500.0f, 1.0f},
+    {BandType::Bell, 12000.0f, 1.0f},
 }};
 
 // The eleven parameters of one band (index() 0..11; ids b{n}_, names "Band {n} ...").
@@ -55,29 +63,39 @@ class BandParams : public plugin::ParamGroup {
   using ParamGroup::ParamGroup;
 
   plugin::BoolParam& enable = add_bool({.id = "enable", .name = "Enable"});
-  plugin::IntParam& type = add_int({.id = "type", .name = "Type", .range = {0, 5},
-                                    .default_value = static_cast<std::int32_t>(defaults().type)});
-  plugin::FloatParam& freq = add_float({.id = "freq", .name = "Freq",
+  plugin::IntParam& type = add_int(
+      {.id = "type", .name = "Type", .range = {0, 5}, .default_value = static_cast<std::int32_t>(defaults().type)});
+  plugin::FloatParam& freq = add_float({.id = "freq",
+                                        .name = "Freq",
                                         .range = plugin::FloatRange::skewed(10.0f, 22000.0f, 0.25f),
                                         .default_value = defaults().frequency_hz,
                                         .smoother = plugin::Smoother::linear(20.0f)});
-  plugin::FloatParam& gain = add_float({.id = "gain", .name = "Gain",
+  plugin::FloatParam& gain = add_float({.id = "gain",
+                                        .name = "Gain",
                                         .range = plugin::FloatRange::linear(-30.0f, 30.0f),
                                         .smoother = plugin::Smoother::linear(20.0f)});
-  plugin::FloatParam& q = add_float({.id = "q", .name = "Q", .range = plugin::FloatRange::skewed(0.05f, 18.0f, 0.3f),
-                                     .default_value = defaults().q, .smoother = plugin::Smoother::linear(20.0f)});
+  plugin::FloatParam& q = add_float({.id = "q",
+                                     .name = "Q",
+                                     .range = plugin::FloatRange::skewed(0.05f, 18.0f, 0.3f),
+                                     .default_value = defaults().q,
+                                     .smoother = plugin::Smoother::linear(20.0f)});
   plugin::BoolParam& solo = add_bool({.id = "solo", .name = "Solo"});
-  plugin::BoolParam& present = add_bool({.id = "present", .name = "Present", .default_value = true});  // the slot holds a band
+  plugin::BoolParam& present =
+      add_bool({.id = "present", .name = "Present", .default_value = true});  // the slot holds a band
   plugin::BoolParam& dynamic = add_bool({.id = "dynamic", .name = "Dynamic"});
-  plugin::FloatParam& threshold = add_float({.id = "threshold", .name = "Threshold",
+  plugin::FloatParam& threshold = add_float({.id = "threshold",
+                                             .name = "Threshold",
                                              .range = plugin::FloatRange::linear(-72.0f, 0.0f),
-                                             .default_value = -24.0f, .unit = " dB"});
-  plugin::FloatParam& range = add_float({.id = "range", .name = "Dynamic Range",
+                                             .default_value = -24.0f,
+                                             .unit = " dB"});
+  plugin::FloatParam& range = add_float({.id = "range",
+                                         .name = "Dynamic Range",
                                          .range = plugin::FloatRange::linear(-24.0f, 24.0f),
-                                         .default_value = -6.0f, .unit = " dB"});
+                                         .default_value = -6.0f,
+                                         .unit = " dB"});
   // 0..2: 12, 24, 48 dB/oct (cut types only).
-  plugin::IntParam& slope = add_int({.id = "slope", .name = "Cut Slope", .range = {0, 2},
-                                     .format = format_cut_slope, .parse = parse_cut_slope});
+  plugin::IntParam& slope = add_int(
+      {.id = "slope", .name = "Cut Slope", .range = {0, 2}, .format = format_cut_slope, .parse = parse_cut_slope});
 
  private:
   const BandDefaults& defaults() const { return kBandDefaults[static_cast<std::size_t>(index())]; }
@@ -90,11 +108,12 @@ class EqParams : public plugin::ParamSet {
 
   plugin::BoolParam& bypass = add_bool({.id = "bypass", .name = "Bypass"});
   plugin::BoolParam& delta = add_bool({.id = "delta", .name = "Delta Listen"});
-  plugin::IntParam& active_bands_count = add_int({.id = "active_bands_count", .name = "Active Bands Count",
-                                                  .range = {0, 12}});
+  plugin::IntParam& active_bands_count =
+      add_int({.id = "active_bands_count", .name = "Active Bands Count", .range = {0, 12}});
   std::array<BandParams, kBands> bands = plugin::make_groups<BandParams, kBands>(
       *this, [](std::int32_t i) { return plugin::numbered_group("b", "Band ", i + 1); });
-  plugin::FloatParam& output = add_float({.id = "output", .name = "Output Gain",
+  plugin::FloatParam& output = add_float({.id = "output",
+                                          .name = "Output Gain",
                                           .range = plugin::FloatRange::linear(-24.0f, 24.0f),
                                           .smoother = plugin::Smoother::linear(20.0f)});
 };

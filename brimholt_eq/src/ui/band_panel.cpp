@@ -87,7 +87,8 @@ void band_panel(gui::Ui& ui, BandSelection& selection, const EqParams& params, c
       selection.erase(s);
     }
     gui::Response dynamic_scope =
-        row.add_enabled_ui(dynamics_allowed, [&](gui::Ui& scope) { core::toggle_button(scope, setter, band.dynamic, kDynamicColor); })
+        row.add_enabled_ui(dynamics_allowed,
+                           [&](gui::Ui& scope) { core::toggle_button(scope, setter, band.dynamic, kDynamicColor); })
             .response;
     // The explanation matters most while the toggle is disabled, so it shows then too.
     dynamic_scope.on_hover_text(kDynamicHint).on_disabled_hover_text(kDynamicHint);
@@ -116,14 +117,15 @@ void band_panel(gui::Ui& ui, BandSelection& selection, const EqParams& params, c
 float band_strip(gui::Ui& ui, const BandPanelInputs& in) {
   float panel_height = 0.0f;
   ui.with_layout(row_layout(ui), [&](gui::Ui& strip) {
-    strip.allocate_ui_with_layout({kBandListMinWidth, strip.available_height()}, gui::Layout::top_down(gui::Align::Min),
-                                  [&](gui::Ui& column) {
-                                    band_list(column, in.visible_bands, in.params, in.primary, in.selection, in.setter);
-                                  });
-    const gui::Rect used = strip.vertical([&](gui::Ui& panel) {
-                                  band_panel(panel, in.selection, in.params, in.setter, in.primary, in.secondary,
-                                             in.top_frequency_hz, in.dynamic_offsets_db);
-                                }).response.rect;
+    strip.allocate_ui_with_layout(
+        {kBandListMinWidth, strip.available_height()}, gui::Layout::top_down(gui::Align::Min),
+        [&](gui::Ui& column) { band_list(column, in.visible_bands, in.params, in.primary, in.selection, in.setter); });
+    const gui::Rect used = strip
+                               .vertical([&](gui::Ui& panel) {
+                                 band_panel(panel, in.selection, in.params, in.setter, in.primary, in.secondary,
+                                            in.top_frequency_hz, in.dynamic_offsets_db);
+                               })
+                               .response.rect;
     panel_height = used.is_finite_non_negative() ? used.height() : 0.0f;
   });
   return panel_height;

@@ -31,17 +31,18 @@
 namespace brimholt::eq {
 
 inline constexpr float kBandKnobDiameter = 68.0f;
-inline constexpr std::string_view kBandPanelHint = "Use + Add Band, double-click the plot, or right-click to add a band.";
+inline constexpr std::string_view kBandPanelHint =
+    "Use + Add Band, double-click the plot, or right-click to add a band.";
 
 // What the main panel hands the band strip each frame. The references must outlive the call.
 struct BandPanelInputs {
-  std::size_t visible_bands;          // min(active_bands_count, 12)
-  const EqParams& params;             // read directly; written only through the setter
+  std::size_t visible_bands;  // min(active_bands_count, 12)
+  const EqParams& params;     // read directly; written only through the setter
   const plugin::ParamSetter& setter;
-  core::Color primary;                // the product's primary colour
-  core::Color secondary;              // the product's secondary colour
-  BandSelection& selection;           // written: a band deleted here leaves it
-  float top_frequency_hz;             // at least 499
+  core::Color primary;                                 // the product's primary colour
+  core::Color secondary;                               // the product's secondary colour
+  BandSelection& selection;                            // written: a band deleted here leaves it
+  float top_frequency_hz;                              // at least 499
   std::array<float, kBandCount> dynamic_offsets_db{};  // applied offsets copied for this frame
 };
 

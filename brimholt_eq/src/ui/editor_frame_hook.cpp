@@ -12,9 +12,8 @@ void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, EqEditorS
   state.analyzer.update(*state.handles.capture);
   core::product_frame(ui, plugin::product_description().id, setter, state.handles.params->bypass,
                       [&state](gui::Ui& content, const core::ProductInfo& info, std::string_view,
-                               const plugin::ParamSetter& content_setter, const plugin::BoolParam&) {
-                        main_panel(content, info, content_setter, state);
-                      });
+                               const plugin::ParamSetter& content_setter,
+                               const plugin::BoolParam&) { main_panel(content, info, content_setter, state); });
 }
 
 }  // namespace brimholt::eq

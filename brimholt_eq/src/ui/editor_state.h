@@ -35,11 +35,11 @@
 namespace brimholt::eq {
 
 // ---- GUI memory keys (ids are made from the text alone)
-inline constexpr std::string_view kSelectedBandsKey = "vteq_selected_bands";   // BandSelection
-inline constexpr std::string_view kDraggingBandKey = "vteq_dragging_band";     // optional band index
+inline constexpr std::string_view kSelectedBandsKey = "vteq_selected_bands";     // BandSelection
+inline constexpr std::string_view kDraggingBandKey = "vteq_dragging_band";       // optional band index
 inline constexpr std::string_view kBoxSelectStartKey = "vteq_box_select_start";  // optional position
-inline constexpr std::string_view kHistogramOpenKey = "eq-histogram";          // bool: drawer window open
-inline constexpr std::string_view kWaveformsOpenKey = "eq-waveforms";          // bool: drawer window open
+inline constexpr std::string_view kHistogramOpenKey = "eq-histogram";            // bool: drawer window open
+inline constexpr std::string_view kWaveformsOpenKey = "eq-waveforms";            // bool: drawer window open
 
 gui::Id selected_bands_id();
 gui::Id dragging_band_id();
@@ -82,8 +82,8 @@ struct EqViewSettings {
 // Buffers panels fill and draw within one call and reuse in the next frame. Nothing in them
 // survives from one user to the next; they only keep their capacity.
 struct EqEditorBuffers {
-  std::vector<CaptureFrame> history_frames;  // the waveform drawer's copy of the newest frames
-  std::vector<gui::Vec2> polyline;           // points of the polyline being drawn
+  std::vector<CaptureFrame> history_frames;      // the waveform drawer's copy of the newest frames
+  std::vector<gui::Vec2> polyline;               // points of the polyline being drawn
   std::array<AmplitudeHistogram, 4> histograms;  // the shown channels' histograms, L, R, Mid, Side
 };
 

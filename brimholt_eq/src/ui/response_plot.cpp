@@ -30,9 +30,9 @@ namespace {
 
 using core::Color;
 
-constexpr Color kMuted = core::palette::kMutedText;             // labels, messages, off handles
+constexpr Color kMuted = core::palette::kMutedText;  // labels, messages, off handles
 constexpr Color kGridLine = core::palette::kGridLine;
-constexpr Color kZeroLine = core::palette::kOutline;            // (37, 45, 61)
+constexpr Color kZeroLine = core::palette::kOutline;  // (37, 45, 61)
 constexpr Color kInputSpectrum = core::palette::kSignal;
 constexpr Color kStaticResponse = core::palette::kEmphasis;  // also soloed handles, warnings
 constexpr Color kIdleHandle = Color::from_rgb(220, 220, 230);
@@ -97,7 +97,8 @@ void spectrum_trace(std::span<const float> spectrum_db, float bin_width_hz, cons
 }
 
 gui::Vec2 handle_centre(const PlotGeometry& geometry, const BandSettings& band) {
-  const float y = is_cut_type(band.band_type) ? geometry.y_of_response_db(0.0f) : geometry.y_of_response_db(band.gain_db);
+  const float y =
+      is_cut_type(band.band_type) ? geometry.y_of_response_db(0.0f) : geometry.y_of_response_db(band.gain_db);
   // A band at the end of the range (10 Hz, the top frequency) keeps its whole handle, ring
   // and number inside the plot.
   const gui::Rect room = geometry.rect.shrink(kSelectedHandleRadius + 4.0f);
@@ -211,19 +212,16 @@ void draw_spectrum_axis(const gui::Painter& painter, const PlotGeometry& g, cons
     plated_label(p, {r.right() - 4.0f, g.y_of_spectrum_dbfs(static_cast<float>(d))}, gui::Align2::right_bottom(),
                  fmt::format("{}", d), gui::FontId::monospace(9.0f));
   if (analyser.valid()) return;
-  const std::string message =
-      analyser.capture_ok()
-          ? fmt::format("Spectrum unavailable \u00B7 collecting full {}-sample window ({}/{})", analyser.fft_size(),
-                        analyser.captured(), analyser.fft_size())
-          : std::string("Capture busy \u00B7 spectrum unavailable this frame");
+  const std::string message = analyser.capture_ok()
+                                  ? fmt::format("Spectrum unavailable \u00B7 collecting full {}-sample window ({}/{})",
+                                                analyser.fft_size(), analyser.captured(), analyser.fft_size())
+                                  : std::string("Capture busy \u00B7 spectrum unavailable this frame");
   p.text({(r.left() + r.right()) * 0.5f, r.top() + 22.0f}, gui::Align2::center_top(), message,
          gui::FontId::proportional(12.0f), kMuted);
 }
 
 // The effective trace's colour and width, and whether a trace is stroked at all.
-gui::Stroke trace_stroke(float width, Color color) {
-  return gui::Stroke(color.is_invisible() ? 0.0f : width, color);
-}
+gui::Stroke trace_stroke(float width, Color color) { return gui::Stroke(color.is_invisible() ? 0.0f : width, color); }
 
 }  // namespace
 
@@ -310,7 +308,8 @@ void response_plot(gui::Ui& ui, gui::Rect section, ResponsePlotInputs& in) {
       const BandSettings& b = snapshot.bands[k];
       const bool selected = in.selection.contains(k);
       const float radius = selected ? kSelectedHandleRadius : kHandleRadius;
-      if (selected) handles.circle_stroke(centres[k], radius + 4.0f, gui::Stroke(2.0f, in.secondary.linear_multiply(0.8f)));
+      if (selected)
+        handles.circle_stroke(centres[k], radius + 4.0f, gui::Stroke(2.0f, in.secondary.linear_multiply(0.8f)));
       handles.circle_filled(centres[k], radius,
                             handle_fill(selected, b.enabled, b.solo, hovered == k, in.primary, in.secondary));
       handles.circle_stroke(centres[k], radius, gui::Stroke(1.5f, Color::BLACK));
@@ -349,8 +348,7 @@ void response_plot(gui::Ui& ui, gui::Rect section, ResponsePlotInputs& in) {
     // 1. Double-click on empty space adds a Bell at the pointer.
     if (resp.double_clicked() && !hovered) {
       if (const auto p = resp.interact_pointer_pos()) {
-        const AddedBand added =
-            add_bell_band(in.params, in.setter, g.frequency_of_x(p->x), g.response_db_of_y(p->y));
+        const AddedBand added = add_bell_band(in.params, in.setter, g.frequency_of_x(p->x), g.response_db_of_y(p->y));
         if (added.added) selection.set_only(*added.slot);
       }
     }
@@ -448,8 +446,7 @@ void response_plot(gui::Ui& ui, gui::Rect section, ResponsePlotInputs& in) {
                 "Analysis length limit: resolution exceeds 3 Hz", gui::FontId::proportional(12.0f), kStaticResponse);
     }
 
-    if (!telemetry)
-      region.label(gui::RichText("Live response telemetry busy \u00B7 no fabricated curve.").small());
+    if (!telemetry) region.label(gui::RichText("Live response telemetry busy \u00B7 no fabricated curve.").small());
   });
 }
 

@@ -43,16 +43,16 @@ inline constexpr std::size_t kResponseTracePoints = 301;
 
 // What the main panel hands the plot each frame. The references must outlive the call.
 struct ResponsePlotInputs {
-  const EqParams& params;             // band parameters, `output`, `delta`
-  const plugin::ParamSetter& setter;  // every parameter write
-  BandSelection& selection;           // the selected bands; written
-  core::Color primary;                // the product's primary colour
-  core::Color secondary;              // the product's secondary colour
-  float top_frequency_hz;             // F, the right end of the frequency axis (at least 499)
-  const SpectrumAnalyzer& analyser;   // read only
-  std::size_t visible_bands;          // min(active_bands_count, 12)
-  const ResponseTelemetry& telemetry; // source of the effective dynamic response
-  float sample_rate_hz;               // the capture's sample rate
+  const EqParams& params;                              // band parameters, `output`, `delta`
+  const plugin::ParamSetter& setter;                   // every parameter write
+  BandSelection& selection;                            // the selected bands; written
+  core::Color primary;                                 // the product's primary colour
+  core::Color secondary;                               // the product's secondary colour
+  float top_frequency_hz;                              // F, the right end of the frequency axis (at least 499)
+  const SpectrumAnalyzer& analyser;                    // read only
+  std::size_t visible_bands;                           // min(active_bands_count, 12)
+  const ResponseTelemetry& telemetry;                  // source of the effective dynamic response
+  float sample_rate_hz;                                // the capture's sample rate
   std::array<float, kBandCount> dynamic_offsets_db{};  // applied offsets copied for this frame
   // The band under a drag gesture; written (and stored under "vteq_dragging_band").
   std::optional<std::size_t> dragging_band;

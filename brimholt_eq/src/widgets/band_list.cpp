@@ -27,10 +27,10 @@ void band_list(gui::Ui& ui, std::size_t visible_count, const EqParams& params, c
       const BandParams& band = params.bands[i];
       if (!band.present.value()) continue;
       const bool enabled = band.enable.value();
-      gui::Response chip = gui::Button(gui::RichText(fmt::format("{}", i + 1))
-                                           .color(enabled ? primary : core::palette::kMutedText))
-                               .selected(selection.contains(i))
-                               .show(row);
+      gui::Response chip =
+          gui::Button(gui::RichText(fmt::format("{}", i + 1)).color(enabled ? primary : core::palette::kMutedText))
+              .selected(selection.contains(i))
+              .show(row);
       chip.on_hover_text(band_chip_hover_text(i, enabled));
       if (chip.clicked()) selection.set_only(i);
       chip.context_menu([&](gui::Ui& menu) {

@@ -33,10 +33,9 @@ bool band_menu(gui::Ui& ui, const EqParams& params, const plugin::ParamSetter& s
       if (cut_slope_items(sub, setter, band)) sub.close_menu();
     });
   }
-  gui::Response dynamic =
-      ui.add_enabled_ui(type_allows_dynamics(type),
-                        [&](gui::Ui& u) { return u.selectable_label(band.dynamic.value(), "Dynamic EQ"); })
-          .inner;
+  gui::Response dynamic = ui.add_enabled_ui(type_allows_dynamics(type), [&](gui::Ui& u) {
+                              return u.selectable_label(band.dynamic.value(), "Dynamic EQ");
+                            }).inner;
   // The hint also shows while the item is disabled, which is when it explains why.
   dynamic.on_hover_text(kDynamicHint).on_disabled_hover_text(kDynamicHint);
   if (dynamic.clicked()) gesture_set_bool(setter, band.dynamic, !band.dynamic.value());
@@ -56,8 +55,7 @@ void plot_context_menu(gui::Ui& ui, const PlotContextMenu& context) {
     return;
   }
   const bool vacant = find_vacant_slot(context.params).has_value();
-  const gui::Response add =
-      ui.add_enabled_ui(vacant, [](gui::Ui& u) { return u.button("Add bell band"); }).inner;
+  const gui::Response add = ui.add_enabled_ui(vacant, [](gui::Ui& u) { return u.button("Add bell band"); }).inner;
   if (!add.clicked()) return;
   const auto position = ui.memory().get_or<std::optional<gui::Vec2>>(context.position_id, std::nullopt);
   if (position) {

@@ -14,8 +14,7 @@ float clamp_keep_nan(float v, float lo, float hi) { return v < lo ? lo : (v > hi
 
 float PlotGeometry::x_of_frequency(float frequency_hz) const {
   const float f = std::fmin(top_frequency_hz, std::fmax(kPlotMinFrequencyHz, frequency_hz));
-  return rect.left() + width() * std::log(f / kPlotMinFrequencyHz) /
-                           std::log(top_frequency_hz / kPlotMinFrequencyHz);
+  return rect.left() + width() * std::log(f / kPlotMinFrequencyHz) / std::log(top_frequency_hz / kPlotMinFrequencyHz);
 }
 
 float PlotGeometry::frequency_of_x(float x) const {

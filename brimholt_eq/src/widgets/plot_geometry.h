@@ -16,7 +16,7 @@ inline constexpr float kSpectrumTopDbfs = 12.0f;
 inline constexpr float kSpectrumBottomDbfs = -120.0f;
 
 struct PlotGeometry {
-  gui::Rect rect;               // the plot rectangle R
+  gui::Rect rect;                     // the plot rectangle R
   float top_frequency_hz = 22000.0f;  // F, at least 499 Hz
 
   float width() const { return rect.width(); }

@@ -43,7 +43,7 @@ struct GateOutput {
 class GateProcessor {
  public:
   static constexpr float kDefaultSampleRate = 48000.0f;
-  static constexpr float kLevelFloor = 1e-12f;   // -240 dBFS
+  static constexpr float kLevelFloor = 1e-12f;    // -240 dBFS
   static constexpr float kShortestTimeMs = 0.1f;  // shorter attack or release times act as this
   static constexpr std::size_t kLaneCount = 6;
 
@@ -151,7 +151,6 @@ class GateProcessor {
   float cached_coefficient() const noexcept { return cached_coefficient_; }
 
  private:
-
   // Linear detector levels that decide the gain target without the logarithm for one set of
   // threshold, ratio and range: above `open` the level is at or above the threshold, below
   // `closed` under it, and below `deep` the law reaches the range, whose gain is

@@ -21,7 +21,7 @@ namespace brimholt::gate {
 namespace {
 
 constexpr core::Color kDeltaColor = core::palette::kAlert;  // every editor's delta colour
-constexpr float kSmallestKnob = 52.0f;                    // the knob's own smallest width
+constexpr float kSmallestKnob = 52.0f;                      // the knob's own smallest width
 
 // The diameter at which a small knob shows its whole name under the dial (its name field
 // is the dial's width less 4 px, in the 12 px face), or `nominal` when that is wider.

@@ -33,9 +33,9 @@ constexpr float kOutputKnobDiameter = 76.0f;  // output
 constexpr float kDeltaSpace = 24.0f;          // between the knob row and the delta toggle
 constexpr float kResidualFontSize = 28.0f;
 
-constexpr std::array<std::string_view, 4> kDetectorLabels{
-    "Aligned main L", "Aligned reference L \u00b7 before gain", "Residual L \u00b7 before routing",
-    "Residual R \u00b7 before routing"};
+constexpr std::array<std::string_view, 4> kDetectorLabels{"Aligned main L", "Aligned reference L \u00b7 before gain",
+                                                          "Residual L \u00b7 before routing",
+                                                          "Residual R \u00b7 before routing"};
 constexpr std::array<std::string_view, 2> kModeNames{"Subtract reference", "Add reference"};
 constexpr std::array<std::string_view, 2> kPathNames{"Reference", "Main"};
 
@@ -113,10 +113,9 @@ void main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamS
   const core::Color primary = info.primary;
   const core::Color secondary = info.secondary;
 
-  core::reference_section(ui, layout.alignment, kAlignmentTitle, colors.accent, colors.second,
-                          [&](gui::Ui& card) {
-                            scrolling(card, [&](gui::Ui& area) { alignment_card(area, p, setter, primary, secondary); });
-                          });
+  core::reference_section(ui, layout.alignment, kAlignmentTitle, colors.accent, colors.second, [&](gui::Ui& card) {
+    scrolling(card, [&](gui::Ui& area) { alignment_card(area, p, setter, primary, secondary); });
+  });
   core::reference_section(ui, layout.detail, "", colors.accent, colors.second, [&](gui::Ui& card) {
     effects::signal_detail_window(*handles.lanes, card, kDetectorLabels, nullptr, setter, card.available_size().y);
   });
@@ -132,9 +131,8 @@ void main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamS
 void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, const NullEditorHandles& handles) {
   core::product_frame(ui, plugin::product_description().id, setter, handles.params->bypass,
                       [&handles](gui::Ui& content, const core::ProductInfo& info, std::string_view,
-                                 const plugin::ParamSetter& content_setter, const plugin::BoolParam&) {
-                        main_panel(content, info, content_setter, handles);
-                      });
+                                 const plugin::ParamSetter& content_setter,
+                                 const plugin::BoolParam&) { main_panel(content, info, content_setter, handles); });
 }
 
 std::unique_ptr<plugin::Editor> create_null_editor(NullEditorHandles handles) {

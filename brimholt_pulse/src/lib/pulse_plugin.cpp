@@ -53,8 +53,7 @@ BlockTransport read_block_transport(const plugin::Transport& t) noexcept {
     b.host_tempo = *t.tempo > kMaxFloat ? std::numeric_limits<float>::infinity() : static_cast<float>(*t.tempo);
     tempo = *b.host_tempo;
   }
-  b.beats_per_sample =
-      static_cast<double>(tempo) / (60.0 * static_cast<double>(std::fmax(t.sample_rate, 1000.0f)));
+  b.beats_per_sample = static_cast<double>(tempo) / (60.0 * static_cast<double>(std::fmax(t.sample_rate, 1000.0f)));
   if (const auto beat = block_beat_position(t); beat && std::isfinite(*beat)) {
     b.beat_valid = true;
     b.beat_position = *beat;

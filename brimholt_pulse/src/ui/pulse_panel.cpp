@@ -61,7 +61,8 @@ float rhythm_knob_diameter(float available_width, float item_spacing) {
 
 void rate_knob(gui::Ui& ui, const plugin::ParamSetter& setter, const PulseParams& params, core::Color primary,
                bool sync_on, float diameter) {
-  ui.add_enabled_ui(!sync_on, [&](gui::Ui& scope) { core::rotary_knob(scope, setter, params.rate, primary, diameter); });
+  ui.add_enabled_ui(!sync_on,
+                    [&](gui::Ui& scope) { core::rotary_knob(scope, setter, params.rate, primary, diameter); });
 }
 
 void rhythm_knobs(gui::Ui& ui, const plugin::ParamSetter& setter, const PulseParams& params, core::Color primary) {
@@ -81,7 +82,8 @@ void sync_row(gui::Ui& ui, const plugin::ParamSetter& setter, const PulseParams&
 }
 
 void division_selector(gui::Ui& ui, const plugin::ParamSetter& setter, const PulseParams& params) {
-  selector_row(ui, setter, params.division, "Beat division", kDivisionLabels, selected_division(params.division.value()));
+  selector_row(ui, setter, params.division, "Beat division", kDivisionLabels,
+               selected_division(params.division.value()));
 }
 
 void shape_selector(gui::Ui& ui, const plugin::ParamSetter& setter, const PulseParams& params) {
@@ -91,7 +93,8 @@ void shape_selector(gui::Ui& ui, const plugin::ParamSetter& setter, const PulseP
 void stereo_output_knobs(gui::Ui& ui, const plugin::ParamSetter& setter, const PulseParams& params,
                          core::Color secondary) {
   ui.horizontal([&](gui::Ui& row) {
-    core::rotary_knob(row, setter, params.stereo_phase, secondary, kStereoKnobDiameter).on_hover_text(kStereoPhaseHoverText);
+    core::rotary_knob(row, setter, params.stereo_phase, secondary, kStereoKnobDiameter)
+        .on_hover_text(kStereoPhaseHoverText);
     core::rotary_knob(row, setter, params.output, secondary, kStereoKnobDiameter);
   });
 }
@@ -122,9 +125,8 @@ PulsePanelLayout pulse_panel(gui::Ui& ui, const core::ProductInfo& info, std::st
     division_selector(section, setter, params);
     shape_selector(section, setter, params);
   });
-  core::reference_section(ui, layout.stereo, kStereoTitle, accent, second, [&](gui::Ui& section) {
-    stereo_output_knobs(section, setter, params, info.secondary);
-  });
+  core::reference_section(ui, layout.stereo, kStereoTitle, accent, second,
+                          [&](gui::Ui& section) { stereo_output_knobs(section, setter, params, info.secondary); });
 
   core::output_footer(ui, layout.footer, *state.readout);
   return layout;

@@ -23,8 +23,7 @@ typedef struct clap_plugin_entry {
 typedef struct clap_plugin_factory {
   uint32_t (*get_plugin_count)(const struct clap_plugin_factory* factory);
   // Null for an index out of range.
-  const clap_plugin_descriptor_t* (*get_plugin_descriptor)(const struct clap_plugin_factory* factory,
-                                                           uint32_t index);
+  const clap_plugin_descriptor_t* (*get_plugin_descriptor)(const struct clap_plugin_factory* factory, uint32_t index);
   // Null for an unknown id; the host then calls init on the result.
   const clap_plugin_t* (*create_plugin)(const struct clap_plugin_factory* factory, const clap_host_t* host,
                                         const char* plugin_id);

@@ -28,7 +28,8 @@ typedef struct clap_version {
 #define CLAP_VERSION_MAJOR 1
 #define CLAP_VERSION_MINOR 2
 #define CLAP_VERSION_REVISION 2
-#define CLAP_VERSION_INIT {CLAP_VERSION_MAJOR, CLAP_VERSION_MINOR, CLAP_VERSION_REVISION}
+#define CLAP_VERSION_INIT \
+  { CLAP_VERSION_MAJOR, CLAP_VERSION_MINOR, CLAP_VERSION_REVISION }
 
 // Every 1.x interface is binary compatible with every other; 0.x ones are drafts.
 static inline bool clap_version_is_compatible(clap_version_t v) { return v.major >= 1; }

@@ -236,8 +236,8 @@ void InputEvents::param_mod(std::uint32_t time, clap_id id, double amount) {
   push(e.header);
 }
 
-void InputEvents::note(std::uint16_t type, std::uint32_t time, std::int16_t channel, std::int16_t key,
-                       double velocity, std::int32_t note_id, std::int16_t port, std::uint16_t space) {
+void InputEvents::note(std::uint16_t type, std::uint32_t time, std::int16_t channel, std::int16_t key, double velocity,
+                       std::int32_t note_id, std::int16_t port, std::uint16_t space) {
   clap_event_note_t e{};
   e.header = {sizeof e, time, space, type, 0};
   e.note_id = note_id;
@@ -414,8 +414,8 @@ std::vector<Channels> TestPlugin::silent_inputs(std::uint32_t frames) const {
   return inputs;
 }
 
-clap_process_status TestPlugin::process(AudioIO& io, std::uint32_t frames, const InputEvents* events,
-                                        OutputEvents* out, const clap_event_transport_t* transport, bool in_place) {
+clap_process_status TestPlugin::process(AudioIO& io, std::uint32_t frames, const InputEvents* events, OutputEvents* out,
+                                        const clap_event_transport_t* transport, bool in_place) {
   if (!processing_) start_processing();
   const auto in_infos = audio_port_infos(true);
   const auto out_infos = audio_port_infos(false);

@@ -86,11 +86,11 @@ struct EditorLoop {
   int resize_hints_changed = 0;
   int closed = 0;
 
-  std::map<clap_id, std::uint32_t> timers;  // registered timer id -> period in ms
+  std::map<clap_id, std::uint32_t> timers;   // registered timer id -> period in ms
   std::map<int, clap_posix_fd_flags_t> fds;  // watched descriptor -> flags
   int timer_registrations = 0;               // every registration so far
   int fd_registrations = 0;
-  int bad_unregistrations = 0;               // ids or descriptors that were not registered
+  int bad_unregistrations = 0;  // ids or descriptors that were not registered
   clap_id next_timer = 1;
 };
 
@@ -273,7 +273,9 @@ class TestPlugin {
   const clap_plugin_audio_ports_t* audio_ports() const {
     return extension<clap_plugin_audio_ports_t>(CLAP_EXT_AUDIO_PORTS);
   }
-  const clap_plugin_note_ports_t* note_ports() const { return extension<clap_plugin_note_ports_t>(CLAP_EXT_NOTE_PORTS); }
+  const clap_plugin_note_ports_t* note_ports() const {
+    return extension<clap_plugin_note_ports_t>(CLAP_EXT_NOTE_PORTS);
+  }
   const clap_plugin_gui_t* gui() const { return extension<clap_plugin_gui_t>(CLAP_EXT_GUI); }
 
   // ---- lifecycle
@@ -338,7 +340,7 @@ clap_process_t process_data(std::uint32_t frames, std::int64_t steady_time, cons
 // ---- rendering
 
 struct Render {
-  std::vector<Channels> outputs;  // per output port, the whole render
+  std::vector<Channels> outputs;              // per output port, the whole render
   std::vector<clap_process_status> statuses;  // per block
 };
 

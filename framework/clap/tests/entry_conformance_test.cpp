@@ -73,9 +73,10 @@ TEST_F(ClapModule, DescriptorIsTheDeclaredOne) {
   EXPECT_EQ(features, described().clap_features);
   const std::set<std::string> unique(features.begin(), features.end());
   EXPECT_EQ(unique.size(), features.size()) << "a feature is listed twice";
-  const bool has_category = unique.count(CLAP_PLUGIN_FEATURE_AUDIO_EFFECT) || unique.count(CLAP_PLUGIN_FEATURE_INSTRUMENT) ||
-                            unique.count(CLAP_PLUGIN_FEATURE_NOTE_EFFECT) || unique.count(CLAP_PLUGIN_FEATURE_ANALYZER) ||
-                            unique.count(CLAP_PLUGIN_FEATURE_NOTE_DETECTOR);
+  const bool has_category =
+      unique.count(CLAP_PLUGIN_FEATURE_AUDIO_EFFECT) || unique.count(CLAP_PLUGIN_FEATURE_INSTRUMENT) ||
+      unique.count(CLAP_PLUGIN_FEATURE_NOTE_EFFECT) || unique.count(CLAP_PLUGIN_FEATURE_ANALYZER) ||
+      unique.count(CLAP_PLUGIN_FEATURE_NOTE_DETECTOR);
   EXPECT_TRUE(has_category) << "no main category feature";
 }
 
@@ -102,10 +103,10 @@ TEST_F(ClapModule, CreatedPluginCarriesTheFactoryDescriptor) {
   const clap_plugin_descriptor_t* listed = module_->descriptor(0);
   const clap_plugin_descriptor_t* own = plugin.clap()->desc;
   ASSERT_TRUE(own);
-  for (auto field : {&clap_plugin_descriptor_t::id, &clap_plugin_descriptor_t::name, &clap_plugin_descriptor_t::vendor,
-                     &clap_plugin_descriptor_t::url, &clap_plugin_descriptor_t::manual_url,
-                     &clap_plugin_descriptor_t::support_url, &clap_plugin_descriptor_t::version,
-                     &clap_plugin_descriptor_t::description}) {
+  for (auto field :
+       {&clap_plugin_descriptor_t::id, &clap_plugin_descriptor_t::name, &clap_plugin_descriptor_t::vendor,
+        &clap_plugin_descriptor_t::url, &clap_plugin_descriptor_t::manual_url, &clap_plugin_descriptor_t::support_url,
+        &clap_plugin_descriptor_t::version, &clap_plugin_descriptor_t::description}) {
     EXPECT_STREQ(own->*field, listed->*field);
   }
   EXPECT_EQ(plugin.clap()->get_extension(plugin.clap(), "clap.no-such-extension"), nullptr);

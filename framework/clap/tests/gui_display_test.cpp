@@ -125,7 +125,8 @@ class ClapEditorWindow : public ::testing::Test {
       return ::testing::AssertionSuccess();
     }
     if (!got) return ::testing::AssertionFailure() << "no child window";
-    return ::testing::AssertionFailure() << got->width << " x " << got->height << (got->viewable ? " viewable" : " unmapped");
+    return ::testing::AssertionFailure() << got->width << " x " << got->height
+                                         << (got->viewable ? " viewable" : " unmapped");
   }
 
   X11HostWindow x_;
@@ -262,7 +263,8 @@ TEST_F(ClapEditorWindow, ADragOnTheGainSliderReachesTheHostAsOneGestureInOrder) 
   ASSERT_TRUE(track) << "the slider was not found in a headless run";
   const auto at = [&](float fraction) {
     const double x = static_cast<double>(track->left() + fraction * track->width());
-    return std::pair<int, int>{static_cast<int>(x * kScale), static_cast<int>(static_cast<double>(track->center().y) * kScale)};
+    return std::pair<int, int>{static_cast<int>(x * kScale),
+                               static_cast<int>(static_cast<double>(track->center().y) * kScale)};
   };
 
   for (const bool processing : {false, true}) {

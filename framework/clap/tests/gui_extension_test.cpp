@@ -41,9 +41,12 @@ class StandInParams : public plugin::Params {
 class StandInPlugin : public plugin::Plugin {
  public:
   plugin::Params& params() override { return params_; }
-  bool initialize(const plugin::AudioLayout&, const plugin::BufferConfig&, plugin::InitContext&) override { return true; }
+  bool initialize(const plugin::AudioLayout&, const plugin::BufferConfig&, plugin::InitContext&) override {
+    return true;
+  }
   void reset() noexcept override {}
-  plugin::ProcessStatus process(plugin::AudioBuffer&, const plugin::AuxBuffers&, plugin::ProcessContext&) noexcept override {
+  plugin::ProcessStatus process(plugin::AudioBuffer&, const plugin::AuxBuffers&,
+                                plugin::ProcessContext&) noexcept override {
     return plugin::ProcessStatus::normal();
   }
   std::unique_ptr<plugin::Editor> editor(plugin::TaskExecutor&) override {
@@ -75,9 +78,8 @@ const Module& stand_in_module() {
   return module;
 }
 
-const clap_plugin_entry_t stand_in_entry = {
-    CLAP_VERSION_INIT, [](const char*) { return true; }, [] {},
-    [](const char* id) { return stand_in_module().get_factory(id); }};
+const clap_plugin_entry_t stand_in_entry = {CLAP_VERSION_INIT, [](const char*) { return true; }, [] {},
+                                            [](const char* id) { return stand_in_module().get_factory(id); }};
 
 constexpr std::uintptr_t kParent = 0x2a0001;
 
@@ -323,7 +325,8 @@ TEST(ClapGui, PumpsWithWhatTheHostOffers) {
     std::size_t want_timers;
     std::size_t want_fds;
   };
-  for (const Case& c : {Case{true, true, 1, 1}, Case{true, false, 1, 0}, Case{false, true, 0, 1}, Case{false, false, 0, 0}}) {
+  for (const Case& c :
+       {Case{true, true, 1, 1}, Case{true, false, 1, 0}, Case{false, true, 0, 1}, Case{false, false, 0, 0}}) {
     SCOPED_TRACE(std::string(c.timers ? "timers" : "no timers") + (c.fds ? ", descriptors" : ", no descriptors"));
     Fixture f([&](EditorLoop& loop) {
       loop.offer_timers = c.timers;
@@ -431,8 +434,10 @@ TEST(ClapGui, EditorSizeChangesAreAskedOfTheHost) {
   for (const Case& c : {Case{Host::Grants, false, {1000, 700}}, Case{Host::Refuses, false, {800, 600}},
                         Case{Host::ResizesItself, false, {900, 650}}, Case{Host::Grants, true, {1000, 700}},
                         Case{Host::Refuses, true, {800, 600}}}) {
-    SCOPED_TRACE(std::string(c.through_context ? "editor request, " : "timer, ") +
-                 (c.host == Host::Grants ? "granted" : c.host == Host::Refuses ? "refused" : "host resizes"));
+    SCOPED_TRACE(std::string(c.through_context ? "editor request, " : "timer, ") + (c.host == Host::Grants ? "granted"
+                                                                                    : c.host == Host::Refuses
+                                                                                        ? "refused"
+                                                                                        : "host resizes"));
     Fixture f;
     ASSERT_TRUE(f.open(2.0));
     f.loop().on_resize_request = [&](std::uint32_t, std::uint32_t) {

@@ -51,12 +51,9 @@ Changes spread_changes(const TestPlugin& plugin, std::size_t frames, std::uint32
 
 clap_process_status expected_status(const plugin::ProcessStatus& s) {
   switch (s.kind) {
-    case plugin::ProcessStatus::Kind::Normal:
-      return CLAP_PROCESS_CONTINUE_IF_NOT_QUIET;
-    case plugin::ProcessStatus::Kind::Tail:
-      return CLAP_PROCESS_TAIL;
-    case plugin::ProcessStatus::Kind::KeepAlive:
-      return CLAP_PROCESS_CONTINUE;
+    case plugin::ProcessStatus::Kind::Normal: return CLAP_PROCESS_CONTINUE_IF_NOT_QUIET;
+    case plugin::ProcessStatus::Kind::Tail: return CLAP_PROCESS_TAIL;
+    case plugin::ProcessStatus::Kind::KeepAlive: return CLAP_PROCESS_CONTINUE;
   }
   return CLAP_PROCESS_ERROR;
 }
@@ -69,7 +66,8 @@ std::vector<Channels> aux_of(const std::vector<Channels>& inputs) {
 Channels main_of(const std::vector<Channels>& inputs) {
   const auto& layout = plugin::product_description().audio_layouts.front();
   if (layout.main_input_channels > 0) return inputs.front();
-  return brimholt::testing::silence(layout.main_output_channels, inputs.empty() || inputs[0].empty() ? 0 : inputs[0][0].size());
+  return brimholt::testing::silence(layout.main_output_channels,
+                                    inputs.empty() || inputs[0].empty() ? 0 : inputs[0][0].size());
 }
 
 class ClapProcessMatrix : public ClapConformance,
@@ -292,7 +290,8 @@ TEST_F(ClapNotes, RandomWildcardAndInconsistentNotesAreHarmless) {
       const auto type = static_cast<std::uint16_t>(pick(CLAP_EVENT_NOTE_ON, CLAP_EVENT_NOTE_CHOKE));
       // Wildcards (-1) and out-of-range values in every field.
       events.note(type, at, static_cast<std::int16_t>(pick(-1, 17)), static_cast<std::int16_t>(pick(-1, 130)),
-                  pick(0, 3) == 0 ? std::nan("") : pick(-1, 2) * 0.7, pick(-1, 4), static_cast<std::int16_t>(pick(-1, 1)));
+                  pick(0, 3) == 0 ? std::nan("") : pick(-1, 2) * 0.7, pick(-1, 4),
+                  static_cast<std::int16_t>(pick(-1, 1)));
       if (e % 5 == 0) {
         events.midi(at, static_cast<std::uint8_t>(pick(0x80, 0xEF)), static_cast<std::uint8_t>(pick(0, 255)),
                     static_cast<std::uint8_t>(pick(0, 255)));

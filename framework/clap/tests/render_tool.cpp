@@ -83,7 +83,8 @@ std::vector<float> read_floats(const std::string& path, bool& ok) {
   std::vector<float> out(ok ? bytes.size() / 4 : 0);
   for (std::size_t i = 0; i < out.size(); ++i) {
     std::uint32_t bits = 0;
-    for (int b = 0; b < 4; ++b) bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[4 * i + b])) << (8 * b);
+    for (int b = 0; b < 4; ++b)
+      bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[4 * i + b])) << (8 * b);
     __builtin_memcpy(&out[i], &bits, sizeof bits);
   }
   return out;

@@ -49,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(Streams, ClapStateRoundTrip,
                          ::testing::Values(Chunking{SIZE_MAX, SIZE_MAX}, Chunking{7, 7}, Chunking{1, 3},
                                            Chunking{SIZE_MAX, 5}),
                          [](const auto& p) {
-                           auto bytes = [](std::size_t n) { return n == SIZE_MAX ? std::string("all") : std::to_string(n); };
+                           auto bytes = [](std::size_t n) {
+                             return n == SIZE_MAX ? std::string("all") : std::to_string(n);
+                           };
                            return "save_" + bytes(p.param.save_bytes) + "_load_" + bytes(p.param.load_bytes);
                          });
 

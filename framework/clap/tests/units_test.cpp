@@ -47,7 +47,8 @@ struct Out {
   std::size_t count = 0;
   std::vector<std::tuple<NoteEvent::Type, int, int, std::int32_t>> taken() {
     std::vector<std::tuple<NoteEvent::Type, int, int, std::int32_t>> r;
-    for (std::size_t i = 0; i < count; ++i) r.emplace_back(events[i].type, events[i].channel, events[i].note, events[i].voice_id);
+    for (std::size_t i = 0; i < count; ++i)
+      r.emplace_back(events[i].type, events[i].channel, events[i].note, events[i].voice_id);
     count = 0;
     return r;
   }
@@ -84,10 +85,13 @@ TEST(NoteInput, DropsWhatNamesNoNoteAndReadsMidi) {
   NoteInput in;
   Out out;
   using T = std::vector<std::tuple<NoteEvent::Type, int, int, std::int32_t>>;
-  const clap_event_note_t dropped[] = {
-      note(CLAP_EVENT_NOTE_ON, -1, 60), note(CLAP_EVENT_NOTE_ON, 0, -1), note(CLAP_EVENT_NOTE_ON, 16, 60),
-      note(CLAP_EVENT_NOTE_ON, 0, 128), note(CLAP_EVENT_NOTE_ON, 0, 60, -1, 0.5, 1), note(CLAP_EVENT_NOTE_OFF, 0, 200),
-      note(CLAP_EVENT_NOTE_EXPRESSION, 0, 60)};
+  const clap_event_note_t dropped[] = {note(CLAP_EVENT_NOTE_ON, -1, 60),
+                                       note(CLAP_EVENT_NOTE_ON, 0, -1),
+                                       note(CLAP_EVENT_NOTE_ON, 16, 60),
+                                       note(CLAP_EVENT_NOTE_ON, 0, 128),
+                                       note(CLAP_EVENT_NOTE_ON, 0, 60, -1, 0.5, 1),
+                                       note(CLAP_EVENT_NOTE_OFF, 0, 200),
+                                       note(CLAP_EVENT_NOTE_EXPRESSION, 0, 60)};
   for (const auto& e : dropped) EXPECT_TRUE(in.translate(e.header, 0, out.events, out.count));
   auto foreign = note(CLAP_EVENT_NOTE_ON, 0, 60);
   foreign.header.space_id = 7;
@@ -97,8 +101,8 @@ TEST(NoteInput, DropsWhatNamesNoNoteAndReadsMidi) {
   in.translate(short_event.header, 0, out.events, out.count);
   EXPECT_EQ(out.taken(), T{});
 
-  for (const auto& m : {midi(0x93, 60, 100), midi(0x93, 60, 0), midi(0x83, 61, 10), midi(0xB0, 7, 100),
-                        midi(0x90, 62, 100, 1)})
+  for (const auto& m :
+       {midi(0x93, 60, 100), midi(0x93, 60, 0), midi(0x83, 61, 10), midi(0xB0, 7, 100), midi(0x90, 62, 100, 1)})
     in.translate(m.header, 0, out.events, out.count);
   ASSERT_EQ(out.count, 3u);
   EXPECT_FLOAT_EQ(out.events[0].velocity, 100.0f / 127.0f);

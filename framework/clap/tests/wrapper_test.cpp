@@ -92,11 +92,11 @@ TEST(ClapWrapper, NotesReachTheProductWithTheirTimings) {
   events.note_on(10, 0, 60, 0.8, 7);
   events.note_off(20, 0, 60);
   events.midi(30, 0x91, 64, 100);
-  events.midi(40, 0x91, 64, 0);                                   // note on with velocity 0: off
-  events.note(CLAP_EVENT_NOTE_ON, 50, 0, 61, 1.0, -1, 0, 3);      // another event space
-  events.note(CLAP_EVENT_NOTE_ON, 60, 0, 62, 1.0, -1, 1);         // a note port we do not have
-  events.note_on(70, 0, -1);                                      // names no key
-  events.note_on(900, 2, 65);                                     // past the end: last sample
+  events.midi(40, 0x91, 64, 0);                               // note on with velocity 0: off
+  events.note(CLAP_EVENT_NOTE_ON, 50, 0, 61, 1.0, -1, 0, 3);  // another event space
+  events.note(CLAP_EVENT_NOTE_ON, 60, 0, 62, 1.0, -1, 1);     // a note port we do not have
+  events.note_on(70, 0, -1);                                  // names no key
+  events.note_on(900, 2, 65);                                 // past the end: last sample
   AudioIO io;
   t.plugin->process(io, 256, &events);
   EXPECT_EQ(t.probe().notes_on.load(), 3u);
@@ -206,11 +206,13 @@ TEST(ClapWrapper, EditorEditsLeaveAsGesturesAndValuesInOrder) {
   const clap_id gain = t.id("Gain");
   const clap_id flavour = t.id("Flavour");
   using E = OutputEvent;
-  const std::vector<OutputEvent> all = {
-      E{0, CLAP_EVENT_PARAM_GESTURE_BEGIN, 0, gain, 0.0}, E{0, CLAP_EVENT_PARAM_VALUE, 0, gain, 3.0},
-      E{0, CLAP_EVENT_PARAM_VALUE, 0, gain, 4.5},         E{0, CLAP_EVENT_PARAM_GESTURE_END, 0, gain, 0.0},
-      E{0, CLAP_EVENT_PARAM_GESTURE_BEGIN, 0, flavour, 0.0}, E{0, CLAP_EVENT_PARAM_VALUE, 0, flavour, 2.0},
-      E{0, CLAP_EVENT_PARAM_GESTURE_END, 0, flavour, 0.0}};
+  const std::vector<OutputEvent> all = {E{0, CLAP_EVENT_PARAM_GESTURE_BEGIN, 0, gain, 0.0},
+                                        E{0, CLAP_EVENT_PARAM_VALUE, 0, gain, 3.0},
+                                        E{0, CLAP_EVENT_PARAM_VALUE, 0, gain, 4.5},
+                                        E{0, CLAP_EVENT_PARAM_GESTURE_END, 0, gain, 0.0},
+                                        E{0, CLAP_EVENT_PARAM_GESTURE_BEGIN, 0, flavour, 0.0},
+                                        E{0, CLAP_EVENT_PARAM_VALUE, 0, flavour, 2.0},
+                                        E{0, CLAP_EVENT_PARAM_GESTURE_END, 0, flavour, 0.0}};
 
   // A host list with room for three: the rest follows in the next call, in order.
   OutputEvents small(3);
@@ -350,20 +352,20 @@ class ScriptParams : public plugin::Params {
 class ScriptedPlugin : public plugin::Plugin {
  public:
   plugin::Params& params() override { return params_; }
-  bool initialize(const plugin::AudioLayout&, const plugin::BufferConfig&, plugin::InitContext&) override { return true; }
+  bool initialize(const plugin::AudioLayout&, const plugin::BufferConfig&, plugin::InitContext&) override {
+    return true;
+  }
   void reset() noexcept override {}
   plugin::ProcessStatus process(plugin::AudioBuffer& buffer, const plugin::AuxBuffers&,
                                 plugin::ProcessContext& context) noexcept override {
     for (std::uint32_t c = 0; c < buffer.channels(); ++c)
       for (std::uint32_t i = 0; i < buffer.samples(); ++i) buffer.channel(c)[i] += script().fill.load();
-    if (const auto l = script().report_latency.load(); l >= 0) context.set_latency_samples(static_cast<std::uint32_t>(l));
+    if (const auto l = script().report_latency.load(); l >= 0)
+      context.set_latency_samples(static_cast<std::uint32_t>(l));
     switch (script().status_kind.load()) {
-      case 1:
-        return plugin::ProcessStatus::tail(script().tail.load());
-      case 2:
-        return plugin::ProcessStatus::keep_alive();
-      default:
-        return plugin::ProcessStatus::normal();
+      case 1: return plugin::ProcessStatus::tail(script().tail.load());
+      case 2: return plugin::ProcessStatus::keep_alive();
+      default: return plugin::ProcessStatus::normal();
     }
   }
 
@@ -396,9 +398,8 @@ const Module& scripted_module() {
   return module;
 }
 
-const clap_plugin_entry_t scripted_entry = {
-    CLAP_VERSION_INIT, [](const char*) { return true; }, [] {},
-    [](const char* id) { return scripted_module().get_factory(id); }};
+const clap_plugin_entry_t scripted_entry = {CLAP_VERSION_INIT, [](const char*) { return true; }, [] {},
+                                            [](const char* id) { return scripted_module().get_factory(id); }};
 
 struct Scripted {
   Scripted() {

@@ -30,13 +30,14 @@ TEST_P(PremultipliedToStraight, Converts) {
   EXPECT_EQ(pre.to_straight(), straight);
   const std::uint32_t packed = to_straight_packed(pre);
   EXPECT_EQ(packed, static_cast<std::uint32_t>(straight[0]) | (static_cast<std::uint32_t>(straight[1]) << 8) |
-                        (static_cast<std::uint32_t>(straight[2]) << 16) | (static_cast<std::uint32_t>(straight[3]) << 24));
+                        (static_cast<std::uint32_t>(straight[2]) << 16) |
+                        (static_cast<std::uint32_t>(straight[3]) << 24));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PremultipliedToStraight,
     ::testing::Values(
-        StraightCase{Color32::from_rgb(255, 149, 85), {255, 149, 85, 255}},             // opaque: unchanged
+        StraightCase{Color32::from_rgb(255, 149, 85), {255, 149, 85, 255}},  // opaque: unchanged
         StraightCase{Color32::from_rgba_premultiplied(128, 0, 0, 128), {255, 0, 0, 128}},
         StraightCase{Color32::from_rgba_premultiplied(43, 25, 14, 43), {255, 148, 83, 43}},  // an accent at 0.17
         StraightCase{Color32::from_rgba_premultiplied(1, 1, 1, 2), {128, 128, 128, 2}},
@@ -72,12 +73,13 @@ TEST_P(ScaledColor, EveryChannelAlphaIncluded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ScaledColor,
-    ::testing::Values(ScaleCase{Color32::from_rgb(239, 193, 91), 0.18f, Color32::from_rgba_premultiplied(43, 35, 16, 46)},
-                      ScaleCase{Color32::from_rgb(239, 193, 91), 0.17f, Color32::from_rgba_premultiplied(41, 33, 15, 43)},
-                      ScaleCase{Color32::from_rgb(255, 149, 85), 0.17f, Color32::from_rgba_premultiplied(43, 25, 14, 43)},
-                      ScaleCase{Color32::from_rgb(251, 146, 112), 0.6f, Color32::from_rgba_premultiplied(151, 88, 67, 153)},
-                      ScaleCase{Color32::from_rgb(10, 20, 30), 30.0f, Color32::from_rgba_premultiplied(255, 255, 255, 255)},
-                      ScaleCase{Color32::from_rgb(10, 20, 30), -1.0f, Color32::TRANSPARENT}));
+    ::testing::Values(
+        ScaleCase{Color32::from_rgb(239, 193, 91), 0.18f, Color32::from_rgba_premultiplied(43, 35, 16, 46)},
+        ScaleCase{Color32::from_rgb(239, 193, 91), 0.17f, Color32::from_rgba_premultiplied(41, 33, 15, 43)},
+        ScaleCase{Color32::from_rgb(255, 149, 85), 0.17f, Color32::from_rgba_premultiplied(43, 25, 14, 43)},
+        ScaleCase{Color32::from_rgb(251, 146, 112), 0.6f, Color32::from_rgba_premultiplied(151, 88, 67, 153)},
+        ScaleCase{Color32::from_rgb(10, 20, 30), 30.0f, Color32::from_rgba_premultiplied(255, 255, 255, 255)},
+        ScaleCase{Color32::from_rgb(10, 20, 30), -1.0f, Color32::TRANSPARENT}));
 
 TEST(Color32, LinearMultiplyFadesInLinearLight) {
   // White at 50 %: linear 0.5 per channel is sRGB 188; alpha is linear.

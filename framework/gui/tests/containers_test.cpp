@@ -20,18 +20,19 @@ struct ScrollFixture {
   Response area;
   testing::GuiHarness h{[this](Ui& ui) {
                           ui.allocate_ui_with_layout({300, 200}, Layout::top_down(), [this](Ui& box) {
-                            area = ScrollArea::vertical()
-                                       .id_salt("area")
-                                       .auto_shrink(false, false)
-                                       .show(box,
-                                             [this](Ui& content) {
-                                               const Response first = content.allocate_response({280, 40}, Sense::hover());
-                                               content_top = first.rect.top();
-                                               if (widget_takes_wheel && first.hovered())
-                                                 content.input().take_wheel_delta_y();
-                                               content.allocate_space({280, 2000});
-                                             })
-                                       .response;
+                            area =
+                                ScrollArea::vertical()
+                                    .id_salt("area")
+                                    .auto_shrink(false, false)
+                                    .show(box,
+                                          [this](Ui& content) {
+                                            const Response first = content.allocate_response({280, 40}, Sense::hover());
+                                            content_top = first.rect.top();
+                                            if (widget_takes_wheel && first.hovered())
+                                              content.input().take_wheel_delta_y();
+                                            content.allocate_space({280, 2000});
+                                          })
+                                    .response;
                           });
                         },
                         {},
@@ -204,9 +205,7 @@ TEST(Tooltip, HoverTextShowsOnlyWhileHoveredAndEnabled) {
   bool enabled = true;
   testing::GuiHarness h([&](Ui& ui) {
     ui.add_enabled_ui(enabled, [](Ui& inner) {
-      inner.button("Power")
-          .on_hover_text("Power / Bypass · host-automatable")
-          .on_disabled_hover_text("not now");
+      inner.button("Power").on_hover_text("Power / Bypass · host-automatable").on_disabled_hover_text("not now");
     });
   });
   h.run_frames(2);
@@ -224,8 +223,9 @@ TEST(Tooltip, HoverUiOfFixedWidthWrapsItsLabels) {
   Rect label;
   testing::GuiHarness h([&](Ui& ui) {
     ui.allocate_response({100, 50}, Sense::hover()).on_hover_ui_width(460.0f, [&](Ui& tip) {
-      label = tip.label("A long product help text that certainly does not fit on a single line of a four hundred "
-                        "and sixty point wide hover popup, so it wraps.")
+      label = tip.label(
+                     "A long product help text that certainly does not fit on a single line of a four hundred "
+                     "and sixty point wide hover popup, so it wraps.")
                   .rect;
     });
   });
@@ -296,9 +296,8 @@ TEST(TextEdit, ClickingACustomWidgetTakesTheFocusAway) {
 TEST(DragValue, DraggingChangesTheValueAtItsSpeedAndClamps) {
   float value = 0.0f;
   Response r;
-  testing::GuiHarness h([&](Ui& ui) {
-    r = DragValue(&value).speed(0.1f).range(-24.0f, 24.0f).fixed_decimals(1).suffix(" dB").show(ui);
-  });
+  testing::GuiHarness h(
+      [&](Ui& ui) { r = DragValue(&value).speed(0.1f).range(-24.0f, 24.0f).fixed_decimals(1).suffix(" dB").show(ui); });
   h.run_frames(2);
   const Vec2 c = r.rect.center();
   h.drag(c, c + Vec2{50, 0}, 5);
@@ -438,8 +437,12 @@ TEST(Popup, EscapeClosesTheInnermostOpenPopupAndNothingElse) {
   const Id sub_id = Id("escape-test-submenu");
   testing::GuiHarness h([&](Ui& ui) {
     const Response r = ui.allocate_response({300, 200}, Sense::click_only());
-    Window("Drawer").id(Id("escape-test-window")).open(&window_open).default_pos({400, 300}).default_size({300, 200}).show(
-        ui.ctx(), [](Ui& w) { w.label("drawer body"); });
+    Window("Drawer")
+        .id(Id("escape-test-window"))
+        .open(&window_open)
+        .default_pos({400, 300})
+        .default_size({300, 200})
+        .show(ui.ctx(), [](Ui& w) { w.label("drawer body"); });
     menu_open = r.context_menu([&](Ui& m) {
       m.strong("Band 3");
       const Response more = m.button("More");

@@ -70,13 +70,10 @@ TEST(Editor, NoSizeBelowTheMinimumIsAcceptedOrReadBack) {
     plugin::EditorSize accepted;
   };
   const plugin::EditorSize suite = kMinimumEditorSize;
-  for (const Case& c : {Case{suite, {0, 0}, suite},
-                        Case{suite, {1000, 600}, suite},
-                        Case{suite, {1000, 900}, {suite.width, 900}},
-                        Case{suite, {1600, 500}, {1600, suite.height}},
-                        Case{suite, {2560, 1440}, {2560, 1440}},
-                        Case{{320, 200}, {100, 100}, {320, 200}},
-                        Case{{0, 0}, {0, 0}, {1, 1}}}) {
+  for (const Case& c :
+       {Case{suite, {0, 0}, suite}, Case{suite, {1000, 600}, suite}, Case{suite, {1000, 900}, {suite.width, 900}},
+        Case{suite, {1600, 500}, {1600, suite.height}}, Case{suite, {2560, 1440}, {2560, 1440}},
+        Case{{320, 200}, {100, 100}, {320, 200}}, Case{{0, 0}, {0, 0}, {1, 1}}}) {
     SCOPED_TRACE(::testing::Message() << c.asked.width << " x " << c.asked.height);
     auto state = plugin::EditorState::create();
     auto editor = create_editor(state, {}, {});

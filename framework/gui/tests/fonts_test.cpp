@@ -41,15 +41,17 @@ class GlyphCoverage : public ::testing::TestWithParam<char32_t> {
 Context* GlyphCoverage::ctx_ = nullptr;
 
 TEST_P(GlyphCoverage, BothFamiliesDrawTheCodePoint) {
-  EXPECT_TRUE(ctx_->fonts().has_glyph(FontFamily::proportional(), GetParam())) << std::hex << static_cast<std::uint32_t>(GetParam());
-  EXPECT_TRUE(ctx_->fonts().has_glyph(FontFamily::monospace(), GetParam())) << std::hex << static_cast<std::uint32_t>(GetParam());
+  EXPECT_TRUE(ctx_->fonts().has_glyph(FontFamily::proportional(), GetParam()))
+      << std::hex << static_cast<std::uint32_t>(GetParam());
+  EXPECT_TRUE(ctx_->fonts().has_glyph(FontFamily::monospace(), GetParam()))
+      << std::hex << static_cast<std::uint32_t>(GetParam());
 }
 
 // Minus sign, infinity, middle dot, ellipsis, black circle, capital delta; and the white
 // circle, em dash and U+FFFD the readouts and toggles also show.
 INSTANTIATE_TEST_SUITE_P(DesignSystemText, GlyphCoverage,
-                         ::testing::Values(U'\u2212', U'\u221E', U'\u00B7', U'\u2026', U'\u25CF', U'\u0394',
-                                           U'\u25CB', U'\u2014', U'\u221A', U'\u2192', U'\u0141', U'\uFFFD'));
+                         ::testing::Values(U'\u2212', U'\u221E', U'\u00B7', U'\u2026', U'\u25CF', U'\u0394', U'\u25CB',
+                                           U'\u2014', U'\u221A', U'\u2192', U'\u0141', U'\uFFFD'));
 
 TEST(Fonts, GeistFacesComeFirst) {
   Context plain;

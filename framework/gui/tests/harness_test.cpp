@@ -30,8 +30,8 @@ TEST(RecordingGuiContext, OverBareParametersRecordsAndAppliesLikeTheWrappers) {
   h.run_frames(2);
   h.click(*h.text_center("Delta"));
   EXPECT_EQ(rec.events(), (std::vector<RecordingGuiContext::Event>{RecordingGuiContext::begin("delta"),
-                                                                  RecordingGuiContext::set("delta", 1.0f),
-                                                                  RecordingGuiContext::end("delta")}));
+                                                                   RecordingGuiContext::set("delta", 1.0f),
+                                                                   RecordingGuiContext::end("delta")}));
   EXPECT_TRUE(params.delta.value()) << "a set writes the parameter at once";
 
   plugin::PluginState state = rec.get_state();

@@ -29,12 +29,23 @@ TEST(NavigationKeys, KeyValuesAreSingleCharactersOrStandardNames) {
     bool valid;
   };
   const Case cases[] = {
-      {"a", true},          {"Q", true},      {" ", true},          {"\u00e9", true},  // é
-      {"\u20ac", true},     {"F12", true},    {"MediaPlayPause", true}, {"Unidentified", true},
-      {"", false},          {"ab", false},    {"\t", false},        {"\x7f", false},
+      {"a", true},
+      {"Q", true},
+      {" ", true},
+      {"\u00e9", true},  // é
+      {"\u20ac", true},
+      {"F12", true},
+      {"MediaPlayPause", true},
+      {"Unidentified", true},
+      {"", false},
+      {"ab", false},
+      {"\t", false},
+      {"\x7f", false},
       {"\xc2\x85", false},  // C1 control
       {"\xff", false},      // not UTF-8
-      {"arrowleft", false}, {"Arrow Left", false}, {"F99", false},
+      {"arrowleft", false},
+      {"Arrow Left", false},
+      {"F99", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_key_value(c.name), c.valid) << "'" << c.name << "'";
 }

@@ -26,12 +26,8 @@ std::string describe(const InputEvents& events) {
         if (e.modifiers.shift) s += "S-";
         s += e.key == " " ? "Space" : e.key;
         break;
-      case InputEvent::Type::Text:
-        s += "'" + e.text + "'";
-        break;
-      default:
-        s += "?";
-        break;
+      case InputEvent::Type::Text: s += "'" + e.text + "'"; break;
+      default: s += "?"; break;
     }
   }
   return s;
@@ -74,59 +70,61 @@ const auto kText = [](std::string t) { return InputEvent::text_event(std::move(t
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InputFilterTest,
-    ::testing::Values(
-        FilterCase{"SpacePressAndReleaseInOneFrameAreFilteredButGoToTheHost",
-                   {kPress(" "), kText(" "), kRelease(" ")},
-                   [](Input& in) { in.retain(keep_for_widgets); },
-                   "",
-                   "+Space -Space"},
-        FilterCase{"ModifiedShortcutsAreFilteredShiftStays",
-                   {kPress("z", ctrl()), kPress("Z", shift()), kPress("x", alt()), kRelease("z", ctrl())},
-                   [](Input& in) { in.retain(keep_for_widgets); },
-                   "+S-Z",
-                   "+C-z +S-Z +A-x -C-z"},
-        FilterCase{"FilterKeepsTheOrderOfTheRest",
-                   {kText("a"), kPress(" "), kText("b"), kPress("ArrowUp"), kText(" "), kText("c")},
-                   [](Input& in) { in.retain(keep_for_widgets); },
-                   "'a' 'b' +ArrowUp 'c'",
-                   "+Space +ArrowUp"},
-        FilterCase{"ConsumingTakesEveryPressAndRepeatOfTheKey",
-                   {kPress("ArrowUp"), kRepeat("ArrowUp"), kRepeat("ArrowUp"), kRelease("ArrowUp"), kPress("ArrowDown")},
-                   [](Input& in) { EXPECT_EQ(in.consume_key_presses("ArrowUp"), 3); },
-                   "-ArrowUp +ArrowDown",
-                   "-ArrowUp +ArrowDown"},
-        FilterCase{"ConsumingRespectsTheModifierCondition",
-                   {kPress("ArrowUp", ctrl()), kPress("ArrowUp"), kPress("ArrowUp", shift())},
-                   [](Input& in) {
-                     EXPECT_EQ(in.consume_key_presses("ArrowUp", [](const Modifiers& m) { return !m.command(); }), 2);
-                   },
-                   "+C-ArrowUp",
-                   "+C-ArrowUp"},
-        FilterCase{"CountingDoesNotConsume",
-                   {kPress("Enter"), kRepeat("Enter")},
-                   [](Input& in) {
-                     EXPECT_EQ(in.count_key_presses("Enter"), 2);
-                     EXPECT_TRUE(in.key_pressed("Enter"));
-                     EXPECT_FALSE(in.key_released("Enter"));
-                   },
-                   "+Enter *Enter",
-                   "+Enter *Enter"},
-        FilterCase{"TextEventsSurviveKeyConsumers",
-                   {kPress("a"), kText("a"), kRelease("a")},
-                   [](Input& in) {
-                     EXPECT_EQ(in.consume_key_presses("a"), 1);
-                     EXPECT_EQ(in.text(), "a");
-                   },
-                   "'a' -a",
-                   "-a"},
-        FilterCase{"MarkedConsumedStaysVisibleButNotForTheHost",
-                   {kPress("Backspace"), kText("q")},
-                   [](Input& in) {
-                     in.mark_consumed(in.sequence(0));
-                     in.mark_consumed(in.sequence(1));
-                   },
-                   "+Backspace 'q'",
-                   ""}),
+    ::testing::Values(FilterCase{"SpacePressAndReleaseInOneFrameAreFilteredButGoToTheHost",
+                                 {kPress(" "), kText(" "), kRelease(" ")},
+                                 [](Input& in) { in.retain(keep_for_widgets); },
+                                 "",
+                                 "+Space -Space"},
+                      FilterCase{"ModifiedShortcutsAreFilteredShiftStays",
+                                 {kPress("z", ctrl()), kPress("Z", shift()), kPress("x", alt()), kRelease("z", ctrl())},
+                                 [](Input& in) { in.retain(keep_for_widgets); },
+                                 "+S-Z",
+                                 "+C-z +S-Z +A-x -C-z"},
+                      FilterCase{"FilterKeepsTheOrderOfTheRest",
+                                 {kText("a"), kPress(" "), kText("b"), kPress("ArrowUp"), kText(" "), kText("c")},
+                                 [](Input& in) { in.retain(keep_for_widgets); },
+                                 "'a' 'b' +ArrowUp 'c'",
+                                 "+Space +ArrowUp"},
+                      FilterCase{"ConsumingTakesEveryPressAndRepeatOfTheKey",
+                                 {kPress("ArrowUp"), kRepeat("ArrowUp"), kRepeat("ArrowUp"), kRelease("ArrowUp"),
+                                  kPress("ArrowDown")},
+                                 [](Input& in) { EXPECT_EQ(in.consume_key_presses("ArrowUp"), 3); },
+                                 "-ArrowUp +ArrowDown",
+                                 "-ArrowUp +ArrowDown"},
+                      FilterCase{"ConsumingRespectsTheModifierCondition",
+                                 {kPress("ArrowUp", ctrl()), kPress("ArrowUp"), kPress("ArrowUp", shift())},
+                                 [](Input& in) {
+                                   EXPECT_EQ(in.consume_key_presses("ArrowUp",
+                                                                    [](const Modifiers& m) { return !m.command(); }),
+                                             2);
+                                 },
+                                 "+C-ArrowUp",
+                                 "+C-ArrowUp"},
+                      FilterCase{"CountingDoesNotConsume",
+                                 {kPress("Enter"), kRepeat("Enter")},
+                                 [](Input& in) {
+                                   EXPECT_EQ(in.count_key_presses("Enter"), 2);
+                                   EXPECT_TRUE(in.key_pressed("Enter"));
+                                   EXPECT_FALSE(in.key_released("Enter"));
+                                 },
+                                 "+Enter *Enter",
+                                 "+Enter *Enter"},
+                      FilterCase{"TextEventsSurviveKeyConsumers",
+                                 {kPress("a"), kText("a"), kRelease("a")},
+                                 [](Input& in) {
+                                   EXPECT_EQ(in.consume_key_presses("a"), 1);
+                                   EXPECT_EQ(in.text(), "a");
+                                 },
+                                 "'a' -a",
+                                 "-a"},
+                      FilterCase{"MarkedConsumedStaysVisibleButNotForTheHost",
+                                 {kPress("Backspace"), kText("q")},
+                                 [](Input& in) {
+                                   in.mark_consumed(in.sequence(0));
+                                   in.mark_consumed(in.sequence(1));
+                                 },
+                                 "+Backspace 'q'",
+                                 ""}),
     [](const ::testing::TestParamInfo<FilterCase>& p) { return std::string(p.param.name); });
 
 TEST(Input, ModifiersFollowTheModifierKeysAcrossFrames) {

@@ -93,7 +93,8 @@ TEST(Painter, ClipRectReachesTheDrawCommands) {
   bool found = false;
   for (int l = 0; l < dd->CmdListsCount; ++l) {
     for (const ImDrawCmd& cmd : dd->CmdLists[l]->CmdBuffer) {
-      if (cmd.ClipRect.x == 20 && cmd.ClipRect.y == 30 && cmd.ClipRect.z == 60 && cmd.ClipRect.w == 70 && cmd.ElemCount > 0)
+      if (cmd.ClipRect.x == 20 && cmd.ClipRect.y == 30 && cmd.ClipRect.z == 60 && cmd.ClipRect.w == 70 &&
+          cmd.ElemCount > 0)
         found = true;
     }
   }

@@ -82,7 +82,7 @@ TEST_P(ResponseScriptTest, FlagsPerFrame) {
   EXPECT_EQ(got, s.expected);
 }
 
-const Vec2 kSmallMove = kInside + Vec2{4, 0};   // under the 6-point drag threshold
+const Vec2 kSmallMove = kInside + Vec2{4, 0};  // under the 6-point drag threshold
 const Vec2 kPastThreshold = kInside + Vec2{10, 0};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,7 +195,8 @@ TEST(Response, LaterWidgetOnTopTakesThePressAndTheHover) {
 TEST(Response, DisabledWidgetHoversButTakesNoPress) {
   std::string probe;
   testing::GuiHarness h([&](Ui& ui) {
-    ui.add_enabled_ui(false, [&](Ui& inner) { probe = flags(inner.interact(kProbe, Id("probe"), Sense::click_only())); });
+    ui.add_enabled_ui(false,
+                      [&](Ui& inner) { probe = flags(inner.interact(kProbe, Id("probe"), Sense::click_only())); });
   });
   h.run_frames(2);
   h.press(kInside);
@@ -237,8 +238,8 @@ TEST(Response, TabMovesFocusThroughFocusableWidgetsInDrawingOrder) {
   testing::GuiHarness h([&](Ui& ui) {
     ui.interact(Rect::from_ltrb(0, 0, 10, 10), Id("hover-only"), Sense::hover());
     for (int i = 0; i < 3; ++i) {
-      const Response r = ui.interact(Rect::from_ltrb(20.0f * i, 20, 20.0f * i + 10, 30), Id("w").with(i),
-                                     Sense::click_only());
+      const Response r =
+          ui.interact(Rect::from_ltrb(20.0f * i, 20, 20.0f * i + 10, 30), Id("w").with(i), Sense::click_only());
       focus[static_cast<std::size_t>(i)] = r.has_focus();
     }
   });

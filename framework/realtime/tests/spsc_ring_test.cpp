@@ -40,8 +40,10 @@ TEST(SpscRingThreads, DeliversEveryRecordOnceInOrder) {
   SpscRing<Record> ring(64);
   std::thread producer([&ring] {
     for (std::uint64_t k = 0; k < kRecords;) {
-      if (ring.push({k, ~k * 0x9E3779B97F4A7C15ull})) ++k;
-      else std::this_thread::yield();
+      if (ring.push({k, ~k * 0x9E3779B97F4A7C15ull}))
+        ++k;
+      else
+        std::this_thread::yield();
     }
   });
   std::uint64_t expected = 0;

@@ -29,8 +29,7 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-ChildProcess::ChildProcess(std::vector<std::string> argv,
-                           const std::map<std::string, std::optional<std::string>>& env)
+ChildProcess::ChildProcess(std::vector<std::string> argv, const std::map<std::string, std::optional<std::string>>& env)
     : log_path_(dir_.path() + "/output.txt") {
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e; ++e) {

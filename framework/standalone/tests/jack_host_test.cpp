@@ -44,7 +44,8 @@ class JackHost : public ::testing::Test {
     ASSERT_TRUE(parsed.options) << parsed.text;
     host_ = std::make_unique<StandaloneHost>(description, std::move(*parsed.options));
     result_ = std::async(std::launch::async, [this] { return host_->run(stop_); });
-    ASSERT_TRUE(eventually([this] { return host_->audio_running() || result_.wait_for(0s) == std::future_status::ready; }));
+    ASSERT_TRUE(
+        eventually([this] { return host_->audio_running() || result_.wait_for(0s) == std::future_status::ready; }));
     ASSERT_TRUE(host_->audio_running()) << log_.text();
   }
   int finish() {

@@ -67,9 +67,9 @@ JackServer::JackServer(int sample_rate, int period) : name_(unique_name("jack"))
   }
   setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
   // A generous client timeout: the suite runs many tests at once on a shared machine.
-  process_ = std::make_unique<ChildProcess>(std::vector<std::string>{"jackd", "-n", name_, "-t", "5000", "-d",
-                                                                     "dummy", "-r", std::to_string(sample_rate),
-                                                                     "-p", std::to_string(period)});
+  process_ = std::make_unique<ChildProcess>(std::vector<std::string>{"jackd", "-n", name_, "-t", "5000", "-d", "dummy",
+                                                                     "-r", std::to_string(sample_rate), "-p",
+                                                                     std::to_string(period)});
   if (!process_->started()) {
     error_ = "could not start jackd";
     return;

@@ -22,12 +22,12 @@ TEST(MidiNote, ReadsNoteMessages) {
   const std::vector<Case> cases = {
       {{0x90, 60, 100}, true, Type::NoteOn, 0, 60, 100.0f / 127.0f},
       {{0x9F, 127, 127}, true, Type::NoteOn, 15, 127, 1.0f},
-      {{0x93, 36, 0}, true, Type::NoteOff, 3, 36, 0.0f},   // note on, velocity 0
+      {{0x93, 36, 0}, true, Type::NoteOff, 3, 36, 0.0f},  // note on, velocity 0
       {{0x81, 61, 64}, true, Type::NoteOff, 1, 61, 64.0f / 127.0f},
-      {{0xB0, 64, 127}, false, Type::NoteOn, 0, 0, 0.0f},  // control change
-      {{0xE0, 0, 64}, false, Type::NoteOn, 0, 0, 0.0f},    // pitch bend
-      {{0xF8}, false, Type::NoteOn, 0, 0, 0.0f},           // clock
-      {{0x90, 60}, false, Type::NoteOn, 0, 0, 0.0f},       // truncated
+      {{0xB0, 64, 127}, false, Type::NoteOn, 0, 0, 0.0f},   // control change
+      {{0xE0, 0, 64}, false, Type::NoteOn, 0, 0, 0.0f},     // pitch bend
+      {{0xF8}, false, Type::NoteOn, 0, 0, 0.0f},            // clock
+      {{0x90, 60}, false, Type::NoteOn, 0, 0, 0.0f},        // truncated
       {{0x90, 0x90, 10}, false, Type::NoteOn, 0, 0, 0.0f},  // status byte as data
       {{}, false, Type::NoteOn, 0, 0, 0.0f},
   };

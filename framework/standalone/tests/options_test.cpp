@@ -60,7 +60,8 @@ TEST(StandaloneOptions, AcceptsEveryOption) {
       {{"--audio-layout", "1"}, [](const Options& o) { return o.audio_layout == 1; }},
       {{"--audio-layout", "in2-out2"}, [](const Options& o) { return o.audio_layout == 1; }},
       {{"--audio-layout", "IN2-OUT2-AUX2"}, [](const Options& o) { return o.audio_layout == 0; }},
-      {{"--sample-rate", "96000"}, [](const Options& o) { return o.sample_rate == 96000 && o.was_given("sample-rate"); }},
+      {{"--sample-rate", "96000"},
+       [](const Options& o) { return o.sample_rate == 96000 && o.was_given("sample-rate"); }},
       {{"--period-size", "1"}, [](const Options& o) { return o.period_size == 1; }},
       {{"--period-size", "8192"}, [](const Options& o) { return o.period_size == 8192; }},
       {{"--input-latency", "0", "--input-capacity", "0.01"},
@@ -71,7 +72,9 @@ TEST(StandaloneOptions, AcceptsEveryOption) {
       {{"--midi-input", "a2j:midi_capture_1", "--midi-output", "x"},
        [](const Options& o) { return o.midi_input == "a2j:midi_capture_1" && o.midi_output == "x"; }},
       {{"--connect-jack-inputs", "--connect-jack-midi-input", "--connect-jack-midi-output"},
-       [](const Options& o) { return o.connect_jack_inputs && o.connect_jack_midi_input && o.connect_jack_midi_output; }},
+       [](const Options& o) {
+         return o.connect_jack_inputs && o.connect_jack_midi_input && o.connect_jack_midi_output;
+       }},
       {{"--dpi-scale", "1.5"}, [](const Options& o) { return o.dpi_scale == 1.5f; }},
       {{"--tempo", "87.5"}, [](const Options& o) { return o.tempo_bpm == 87.5; }},
       {{"--timesig-num", "7", "--timesig-denom", "8"},

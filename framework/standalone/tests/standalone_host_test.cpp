@@ -200,7 +200,8 @@ struct StartFailure {
 TEST(StandaloneHost, StartFailuresExitOne) {
   const std::vector<StartFailure> cases = {
       {{"--backend", "wasapi"}, false, "Could not initialize the WASAPI backend: WASAPI is only available on Windows"},
-      {{"--backend", "dummy", "--sample-rate", "192000"}, true,
+      {{"--backend", "dummy", "--sample-rate", "192000"},
+       true,
        "Brimholt Recorder could not be initialized at 192000 Hz with 512-frame periods"},
   };
   for (const auto& c : cases) {

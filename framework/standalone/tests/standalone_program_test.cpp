@@ -32,9 +32,8 @@ constexpr const char* kRunning = "until SIGINT or SIGTERM";
 std::unique_ptr<ChildProcess> start_program(std::vector<std::string> args, const std::string& jack_server) {
   args.insert(args.begin(), kProgram);
   return std::make_unique<ChildProcess>(
-      args, std::map<std::string, std::optional<std::string>>{{"JACK_DEFAULT_SERVER", jack_server},
-                                                               {"DISPLAY", std::nullopt},
-                                                               {"BRIMHOLT_LOG", "info"}});
+      args, std::map<std::string, std::optional<std::string>>{
+                {"JACK_DEFAULT_SERVER", jack_server}, {"DISPLAY", std::nullopt}, {"BRIMHOLT_LOG", "info"}});
 }
 
 struct Case {
@@ -118,7 +117,8 @@ TEST(StandaloneProgram, OptionsAndBackendSelection) {
     }
     const std::string out = program->output();
     for (const auto& s : c.says) EXPECT_NE(out.find(s), std::string::npos) << "missing \"" << s << "\" in:\n" << out;
-    for (const auto& s : c.never_says) EXPECT_EQ(out.find(s), std::string::npos) << "unexpected \"" << s << "\" in:\n" << out;
+    for (const auto& s : c.never_says)
+      EXPECT_EQ(out.find(s), std::string::npos) << "unexpected \"" << s << "\" in:\n" << out;
   }
 }
 
@@ -145,15 +145,14 @@ TEST(StandaloneProgram, StartsAndFallsBackWhenLibjackCannotBeLoaded) {
   ChildProcess probe({"unshare", "-rm", "true"});
   if (probe.wait(10s) != 0) GTEST_SKIP() << "no private mount namespaces here (unshare -rm)";
 
-  ChildProcess program({"unshare", "-rm", "sh", "-c",
-                        "mount --bind /dev/null '" + library + "' && exec '" + kProgram + "'"},
-                       {{"DISPLAY", std::nullopt}, {"JACK_DEFAULT_SERVER", testing::unused_jack_server_name()}});
+  ChildProcess program(
+      {"unshare", "-rm", "sh", "-c", "mount --bind /dev/null '" + library + "' && exec '" + kProgram + "'"},
+      {{"DISPLAY", std::nullopt}, {"JACK_DEFAULT_SERVER", testing::unused_jack_server_name()}});
   ASSERT_TRUE(program.wait_for_output(kRunning, 20s)) << program.output();
   program.signal(SIGTERM);
   EXPECT_EQ(program.wait(20s), 0) << program.output();
   const std::string out = program.output();
-  EXPECT_NE(out.find("Could not initialize the JACK backend: could not load libjack.so.0"), std::string::npos)
-      << out;
+  EXPECT_NE(out.find("Could not initialize the JACK backend: could not load libjack.so.0"), std::string::npos) << out;
   EXPECT_NE(out.find("Falling back to the dummy audio backend"), std::string::npos) << out;
 }
 

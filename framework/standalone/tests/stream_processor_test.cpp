@@ -21,7 +21,9 @@ plugin::AudioLayout stereo_with_aux() {
 // A period of `frames` with its own channel storage.
 struct Period {
   explicit Period(std::uint32_t frames, std::uint32_t ins = 2, std::uint32_t outs = 2, std::uint32_t aux = 0)
-      : in(ins, std::vector<float>(frames)), out(outs, std::vector<float>(frames, 99.0f)), aux_data(aux, std::vector<float>(frames)) {
+      : in(ins, std::vector<float>(frames)),
+        out(outs, std::vector<float>(frames, 99.0f)),
+        aux_data(aux, std::vector<float>(frames)) {
     for (auto& c : in) in_ptrs.push_back(c.data());
     for (auto& c : out) out_ptrs.push_back(c.data());
     for (auto& c : aux_data) aux_ptrs.push_back(c.data());

@@ -101,8 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (payload.size() > max_bytes && got && !stream.faulted) fail("an oversized chunk was accepted");
   if (got && *got != payload.substr(0, got->size())) fail("the read gave other bytes than the stream held");
   if (got && !stream.faulted && got->size() != payload.size()) fail("a clean read lost bytes");
-  if (!got && !stream.faulted && payload.size() <= max_bytes && !payload.empty())
-    fail("a clean read failed");
+  if (!got && !stream.faulted && payload.size() <= max_bytes && !payload.empty()) fail("a clean read failed");
   if (!got && error.empty()) fail("a failed read gave no reason");
 
   const bool wrote = write_stream(&stream, payload);

@@ -75,10 +75,11 @@ void write_seeds(const std::filesystem::path& folder, SeedKind kind) {
 
   // The dictionary: the state format's keys and tags, then the product's ids.
   std::ostringstream dict;
-  for (std::string_view key : {"version", "params", "fields", "product", "state", "f32", "i32", "bool", "string",
-                               "editor-state", "size", "width", "height", "true", "false", "null", "-0.0",
-                               "1e39", "NaN", "inf", "\\u0000", "\\ud800", "-1", "9", "65536",
-                               "2147483647", "-2147483648", "4294967296", "1e308", "0.5"}) {
+  for (std::string_view key :
+       {"version", "params",       "fields",      "product",    "state",   "f32",     "i32",   "bool",
+        "string",  "editor-state", "size",        "width",      "height",  "true",    "false", "null",
+        "-0.0",    "1e39",         "NaN",         "inf",        "\\u0000", "\\ud800", "-1",    "9",
+        "65536",   "2147483647",   "-2147483648", "4294967296", "1e308",   "0.5"}) {
     dict << dict_entry(key) << "\n";
   }
   dict << dict_entry(d.id) << "\n";
@@ -115,8 +116,9 @@ std::size_t mutate_numbers(std::uint8_t* data, std::size_t size, std::size_t max
   if (numbers.empty()) return LLVMFuzzerMutate(data, size, max_size);
   const auto [begin, end] = numbers[rng() % numbers.size()];
   const std::string old(reinterpret_cast<const char*>(data) + begin, end - begin);
-  static constexpr const char* kEdges[] = {"0", "-1", "-0.0", "1e38", "-1e38", "3.4028235e38", "1e39", "1e-45",
-                                           "2147483647", "-2147483648", "4294967295", "65536", "9", "1e308"};
+  static constexpr const char* kEdges[] = {"0",    "-1",    "-0.0",       "1e38",        "-1e38",      "3.4028235e38",
+                                           "1e39", "1e-45", "2147483647", "-2147483648", "4294967295", "65536",
+                                           "9",    "1e308"};
   std::string replacement;
   // Bounded, so the arithmetic below cannot overflow.
   const long long whole = std::clamp(std::strtoll(old.c_str(), nullptr, 10), -(1LL << 40), 1LL << 40);
@@ -197,8 +199,8 @@ void check_params(const plugin::PluginInstance& instance, std::string_view where
     const float n = p.normalized_value();
     const float plain = p.plain_value();
     if (!(n >= 0.0f && n <= 1.0f) || !std::isfinite(plain)) {
-      fail(where, map.entry(i).id + " out of range: normalised " + std::to_string(n) + ", plain " +
-                      std::to_string(plain));
+      fail(where,
+           map.entry(i).id + " out of range: normalised " + std::to_string(n) + ", plain " + std::to_string(plain));
     }
   }
 }

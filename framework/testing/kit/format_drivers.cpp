@@ -20,7 +20,7 @@ namespace {
 // A block's events in time order, whatever kind (hosts hand them over sorted).
 struct Timed {
   std::uint32_t time;
-  const ParamEvent* param;           // or
+  const ParamEvent* param;  // or
   const plugin::NoteEvent* note;
 };
 
@@ -98,8 +98,12 @@ class OfflineDriver final : public Driver {
 clap_event_transport_t to_clap(const plugin::Transport& t) {
   clap_event_transport_t c{};
   c.header = {sizeof c, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
-  auto beats = [](double b) { return static_cast<clap_beattime>(std::llround(b * static_cast<double>(CLAP_BEATTIME_FACTOR))); };
-  auto seconds = [](double s) { return static_cast<clap_sectime>(std::llround(s * static_cast<double>(CLAP_SECTIME_FACTOR))); };
+  auto beats = [](double b) {
+    return static_cast<clap_beattime>(std::llround(b * static_cast<double>(CLAP_BEATTIME_FACTOR)));
+  };
+  auto seconds = [](double s) {
+    return static_cast<clap_sectime>(std::llround(s * static_cast<double>(CLAP_SECTIME_FACTOR)));
+  };
   if (t.playing) c.flags |= CLAP_TRANSPORT_IS_PLAYING;
   if (t.recording) c.flags |= CLAP_TRANSPORT_IS_RECORDING;
   if (t.tempo) {
@@ -152,7 +156,8 @@ class ClapDriver final : public Driver {
     Identity id;
     if (const clap_plugin_descriptor_t* d = module_->descriptor()) {
       id = {d->name, d->vendor, d->version, d->id, "", 0};
-      for (const char* const* f = d->features; f && *f; ++f) id.categories += (id.categories.empty() ? "" : "|") + std::string(*f);
+      for (const char* const* f = d->features; f && *f; ++f)
+        id.categories += (id.categories.empty() ? "" : "|") + std::string(*f);
     }
     id.params = plugin_->param_infos().size();
     return id;
@@ -310,9 +315,8 @@ class Vst3Driver final : public Driver {
     buffers.outputs.push_back(Channels(b.main.size(), std::vector<float>(n, 0.0f)));
     abi::ProcessContext context{};
     if (b.transport) context = to_vst3(*b.transport);
-    const abi::tresult r =
-        instance_->process(buffers, n, &changes, &notes, b.transport ? &context : nullptr,
-                           b.in_place && layout_.main_input_channels > 0);
+    const abi::tresult r = instance_->process(buffers, n, &changes, &notes, b.transport ? &context : nullptr,
+                                              b.in_place && layout_.main_input_channels > 0);
     b.main = std::move(buffers.outputs[0]);
     return r == abi::kResultOk;
   }
@@ -365,8 +369,7 @@ std::vector<Format> formats(const Built& built) {
 std::unique_ptr<Driver> make_driver(Format format, const plugin::PluginDescription& description, const Built& built,
                                     std::string* error) {
   switch (format) {
-    case Format::Offline:
-      return std::make_unique<OfflineDriver>(description);
+    case Format::Offline: return std::make_unique<OfflineDriver>(description);
     case Format::Clap: {
       auto d = std::make_unique<ClapDriver>(description, built.clap, error);
       if (d->ok()) return d;

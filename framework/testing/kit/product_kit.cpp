@@ -17,8 +17,9 @@ std::optional<Channels> Driver::render(const Channels& input, std::uint32_t bloc
   for (std::size_t start = 0; start < frames; start += block_size) {
     const std::size_t n = std::min<std::size_t>(block_size, frames - start);
     Block b;
-    for (const auto& ch : input) b.main.emplace_back(ch.begin() + static_cast<std::ptrdiff_t>(start),
-                                                     ch.begin() + static_cast<std::ptrdiff_t>(start + n));
+    for (const auto& ch : input)
+      b.main.emplace_back(ch.begin() + static_cast<std::ptrdiff_t>(start),
+                          ch.begin() + static_cast<std::ptrdiff_t>(start + n));
     if (!process(b)) return std::nullopt;
     for (std::size_t c = 0; c < output.size(); ++c)
       std::copy(b.main[c].begin(), b.main[c].end(), output[c].begin() + static_cast<std::ptrdiff_t>(start));
@@ -146,7 +147,9 @@ std::string run_name(const ::testing::TestParamInfo<ScenarioRun>& info) {
   return info.param.scenario.name + "_" + format_name(info.param.format);
 }
 
-void PrintTo(const ScenarioRun& run, std::ostream* os) { *os << run.scenario.name << " (" << format_name(run.format) << ")"; }
+void PrintTo(const ScenarioRun& run, std::ostream* os) {
+  *os << run.scenario.name << " (" << format_name(run.format) << ")";
+}
 
 void ScenarioTest::run_scenario(const Built& built) {
   const ScenarioRun& r = GetParam();

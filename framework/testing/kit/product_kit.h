@@ -67,11 +67,11 @@ struct Block {
   // The main input, as many channels as the host hands over (silence for a product without
   // one, sized as its output); process() replaces it with the main output.
   Channels main;
-  std::vector<Channels> aux;              // aux inputs, in the product's order
-  std::vector<ParamEvent> params;         // in frame order
-  std::vector<plugin::NoteEvent> notes;   // in timing order, timings in the block
+  std::vector<Channels> aux;             // aux inputs, in the product's order
+  std::vector<ParamEvent> params;        // in frame order
+  std::vector<plugin::NoteEvent> notes;  // in timing order, timings in the block
   std::optional<plugin::Transport> transport;
-  bool in_place = false;                  // the output in the input's memory (the offline host always is)
+  bool in_place = false;  // the output in the input's memory (the offline host always is)
 
   std::uint32_t frames() const { return main.empty() ? 0u : static_cast<std::uint32_t>(main.front().size()); }
 };
@@ -140,9 +140,9 @@ std::unique_ptr<Driver> make_driver(Format format, const plugin::PluginDescripti
 // ---- scenarios
 
 struct Scenario {
-  std::string name;                   // a test name: letters, digits and '_'
-  std::function<void(Driver&)> run;   // asserts with GoogleTest
-  std::vector<Format> only = {};      // the formats it runs in; empty: every one
+  std::string name;                  // a test name: letters, digits and '_'
+  std::function<void(Driver&)> run;  // asserts with GoogleTest
+  std::vector<Format> only = {};     // the formats it runs in; empty: every one
 };
 
 // ---- the kit's rows
@@ -207,10 +207,10 @@ std::optional<std::string> first_difference(const Channels& a, const Channels& b
 
 // Registers every row of `table` in every format as tests named
 // Formats/<Suite>.Runs/<row>_<format>.
-#define BRIMHOLT_PRODUCT_SCENARIOS(Suite, table)                                                     \
-  class Suite : public ::brimholt::testing::kit::ScenarioTest {};                                    \
-  TEST_P(Suite, Runs) { run_scenario(::brimholt::testing::kit::built_plugins()); }                   \
-  INSTANTIATE_TEST_SUITE_P(Formats, Suite,                                                           \
-                           ::testing::ValuesIn(::brimholt::testing::kit::runs(                      \
-                               table, ::brimholt::testing::kit::built_plugins())),                   \
-                           ::brimholt::testing::kit::run_name)
+#define BRIMHOLT_PRODUCT_SCENARIOS(Suite, table)                                                             \
+  class Suite : public ::brimholt::testing::kit::ScenarioTest {};                                            \
+  TEST_P(Suite, Runs) { run_scenario(::brimholt::testing::kit::built_plugins()); }                           \
+  INSTANTIATE_TEST_SUITE_P(                                                                                  \
+      Formats, Suite,                                                                                        \
+      ::testing::ValuesIn(::brimholt::testing::kit::runs(table, ::brimholt::testing::kit::built_plugins())), \
+      ::brimholt::testing::kit::run_name)

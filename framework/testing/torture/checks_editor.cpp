@@ -28,7 +28,8 @@ class ClapEditor {
 
   ::testing::AssertionResult open(double scale = 1.0) {
     const clap_plugin_t* p = d_.plugin().clap();
-    if (!gui_->is_api_supported(p, CLAP_WINDOW_API_X11, false)) return ::testing::AssertionFailure() << "no x11 embedding";
+    if (!gui_->is_api_supported(p, CLAP_WINDOW_API_X11, false))
+      return ::testing::AssertionFailure() << "no x11 embedding";
     if (!gui_->create(p, CLAP_WINDOW_API_X11, false)) return ::testing::AssertionFailure() << "create failed";
     created_ = true;
     gui_->set_scale(p, scale);  // may be refused: the x11 API leaves the scale to the plug-in
@@ -42,7 +43,8 @@ class ClapEditor {
     window.x11 = parent_;
     if (!gui_->set_parent(p, &window)) return ::testing::AssertionFailure() << "set_parent failed";
     if (!gui_->show(p)) return ::testing::AssertionFailure() << "show failed";
-    if (registered(d_) == 0) return ::testing::AssertionFailure() << "the editor registered no timer or descriptor to be drawn by";
+    if (registered(d_) == 0)
+      return ::testing::AssertionFailure() << "the editor registered no timer or descriptor to be drawn by";
     return ::testing::AssertionSuccess();
   }
 
@@ -53,7 +55,8 @@ class ClapEditor {
       x_.sync();
       if (d_.active()) {
         const BlockResult r = d_.process(256);
-        if (r.status == CLAP_PROCESS_ERROR) return ::testing::AssertionFailure() << "processing failed with the editor open";
+        if (r.status == CLAP_PROCESS_ERROR)
+          return ::testing::AssertionFailure() << "processing failed with the editor open";
         if (const auto bad = invalid_output(d_)) return ::testing::AssertionFailure() << "invalid output: " << *bad;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -137,7 +140,8 @@ void check_editor_open_close(Context& ctx) {
     EXPECT_EQ(d->host().editor_loop().fds.size(), 0u) << "descriptors left registered after the editor closed";
   }
   ASSERT_TRUE(ClapEditor(*d, x).run(4));  // processing goes on with no editor
-  EXPECT_EQ(d->host().editor_loop().bad_unregistrations, 0) << "timers or descriptors given back that were not registered";
+  EXPECT_EQ(d->host().editor_loop().bad_unregistrations, 0)
+      << "timers or descriptors given back that were not registered";
   EXPECT_EQ(X11Display::errors(), x_errors) << "X protocol errors";
 }
 

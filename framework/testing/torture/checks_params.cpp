@@ -148,7 +148,8 @@ void check_param_fuzz_modulation(Context& ctx) {
         pending.push_back({at(), true, id, amount});
       }
     }
-    std::stable_sort(pending.begin(), pending.end(), [](const Pending& x, const Pending& y) { return x.time < y.time; });
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Pending& x, const Pending& y) { return x.time < y.time; });
     InputEvents events, values_only;
     for (const Pending& p : pending) {
       if (p.modulation) {

@@ -165,7 +165,8 @@ void run_sleep(Context& ctx, SleepPart part) {
     const std::string at = "the block at frame " + std::to_string(r.start) + " (input silent for " +
                            std::to_string(silent_for) + " frames, latency " + std::to_string(latency) + ")";
     if (r.status == CLAP_PROCESS_SLEEP || (r.status == CLAP_PROCESS_CONTINUE_IF_NOT_QUIET && quiet)) {
-      if (!could_sleep) why_sleep = at + " was quiet with status '" + status_name(r.status) + "', so a host may stop processing";
+      if (!could_sleep)
+        why_sleep = at + " was quiet with status '" + status_name(r.status) + "', so a host may stop processing";
       could_sleep = true;
     } else if (r.status == CLAP_PROCESS_TAIL) {
       const std::uint64_t tail = d->tail();
@@ -314,7 +315,8 @@ void check_aux_shorter_than_block(Context& ctx) {
   ASSERT_TRUE(host.activate(48000.0f, 1024));
   std::mt19937 rng(ctx.seed("aux"));
   auto below = [&rng](std::uint32_t n) { return n == 0 ? 0u : static_cast<std::uint32_t>(rng() % n); };
-  const std::uint32_t out_channels = layout.main_input_channels > 0 ? layout.main_input_channels : layout.main_output_channels;
+  const std::uint32_t out_channels =
+      layout.main_input_channels > 0 ? layout.main_input_channels : layout.main_output_channels;
   for (int b = 0; b < 80; ++b) {
     const std::uint32_t n = b == 0 ? 0 : below(1025);
     Channels main = noise(out_channels, n, rng(), 0.5);
@@ -401,8 +403,8 @@ void check_nonfinite_input_burst(Context& ctx) {
     }
     const double residual = residual_ratio(a->recorded(), z->recorded(), kWindow);
     EXPECT_LE(residual, 1e-2) << "five seconds (or the reported tail) after a " << name
-                              << " burst the output is not back to normal: residual "
-                              << 10.0 * std::log10(residual) << " dB against an instance that never saw the burst";
+                              << " burst the output is not back to normal: residual " << 10.0 * std::log10(residual)
+                              << " dB against an instance that never saw the burst";
   }
 }
 

@@ -130,7 +130,8 @@ void check_block_split_invariance(Context& ctx) {
 std::vector<BlockSplit> block_splits(std::uint32_t seed) {
   std::mt19937 rng(seed);
   std::vector<std::uint32_t> random_lengths;
-  for (int i = 0; i < 64; ++i) random_lengths.push_back(1 + static_cast<std::uint32_t>(rng() % (rng() % 3 == 0 ? 16 : kMaxSplitBlock)));
+  for (int i = 0; i < 64; ++i)
+    random_lengths.push_back(1 + static_cast<std::uint32_t>(rng() % (rng() % 3 == 0 ? 16 : kMaxSplitBlock)));
   return {{"1", {1}}, {"7", {7}}, {"64", {64}}, {"513", {513}}, {"random", random_lengths}};
 }
 

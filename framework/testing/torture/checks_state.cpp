@@ -33,8 +33,9 @@ std::string describe_values(const std::map<clap_id, double>& a, const std::map<c
     const auto ia = a.find(info.id);
     const auto ib = b.find(info.id);
     if (ia == a.end() || ib == b.end() || ia->second != ib->second) {
-      out += std::string(out.empty() ? "" : ", ") + info.name + " " + (ia == a.end() ? "?" : std::to_string(ia->second)) +
-             " vs " + (ib == b.end() ? "?" : std::to_string(ib->second));
+      out += std::string(out.empty() ? "" : ", ") + info.name + " " +
+             (ia == a.end() ? "?" : std::to_string(ia->second)) + " vs " +
+             (ib == b.end() ? "?" : std::to_string(ib->second));
     }
   }
   return out.empty() ? "all parameter values equal" : out;
@@ -66,8 +67,8 @@ void check_state_restore_mid_stream(Context& ctx) {
     const std::uint32_t after_seed = ctx.seed("after") + static_cast<std::uint32_t>(round);
 
     for (const bool load_into_itself : {false, true}) {
-      const std::string how = load_into_itself ? "the running instance loaded the state into itself"
-                                               : "the running instance was reset";
+      const std::string how =
+          load_into_itself ? "the running instance loaded the state into itself" : "the running instance was reset";
       SCOPED_TRACE("round " + std::to_string(round) + " (" + std::to_string(rate) + " Hz, blocks up to " +
                    std::to_string(max) + "), " + how);
       auto a = ctx.driver();
@@ -129,10 +130,10 @@ std::vector<Chunk> invalid_chunks(const std::string& valid, const std::vector<cl
   for (std::size_t n = 1; n < close; n += (n < 32 || close - n < 32) ? 1 : step) {
     chunks.push_back({"the first " + std::to_string(n) + " bytes", valid.substr(0, n)});
   }
-  for (const auto& [tail, name] : {std::pair{std::string("x"), "x"}, std::pair{std::string("}"), "}"},
-                                   std::pair{std::string("{}"), "{}"}, std::pair{std::string(1, '\0'), "a NUL byte"},
-                                   std::pair{std::string("\0{\"x\"", 5), "a NUL byte and more"},
-                                   std::pair{std::string(","), ","}, std::pair{std::string("\xff"), "byte 0xff"}}) {
+  for (const auto& [tail, name] :
+       {std::pair{std::string("x"), "x"}, std::pair{std::string("}"), "}"}, std::pair{std::string("{}"), "{}"},
+        std::pair{std::string(1, '\0'), "a NUL byte"}, std::pair{std::string("\0{\"x\"", 5), "a NUL byte and more"},
+        std::pair{std::string(","), ","}, std::pair{std::string("\xff"), "byte 0xff"}}) {
     chunks.push_back({std::string("a valid state followed by ") + name, valid + tail});
   }
   auto replace_first = [&](char from, const std::string& to, const std::string& what) {
@@ -155,8 +156,8 @@ std::vector<Chunk> invalid_chunks(const std::string& valid, const std::vector<cl
   chunks.push_back({"a valid start and 1 MB of random bytes", valid.substr(0, close) + random_bytes(rng, 1 << 20)});
   chunks.push_back({"1 MB of opening braces", std::string(1 << 20, '{')});
   for (const std::string& shape : {std::string("null"), std::string("0"), std::string("\"state\""), std::string("[]"),
-                                  std::string("true"), std::string(R"({"params": []})"),
-                                  std::string(R"({"fields": 3})"), std::string(R"({"params": {}, "fields": []})")}) {
+                                   std::string("true"), std::string(R"({"params": []})"),
+                                   std::string(R"({"fields": 3})"), std::string(R"({"params": {}, "fields": []})")}) {
     chunks.push_back({"a document of the wrong shape: " + shape, shape});
   }
   // A value of an unknown form for a real parameter: the whole state is refused, not half
@@ -256,15 +257,9 @@ void check_state_fuzz(Context& ctx) {
     for (std::uint32_t k = 0, n = 1 + rng() % 3; k < n && !bytes.empty(); ++k) {
       const std::size_t at = rng() % bytes.size();
       switch (rng() % 3) {
-        case 0:
-          bytes[at] = static_cast<char>(rng());
-          break;
-        case 1:
-          bytes.insert(at, 1, static_cast<char>(rng()));
-          break;
-        default:
-          bytes.erase(at, 1);
-          break;
+        case 0: bytes[at] = static_cast<char>(rng()); break;
+        case 1: bytes.insert(at, 1, static_cast<char>(rng())); break;
+        default: bytes.erase(at, 1); break;
       }
     }
     const auto before = d->plugin().save();

@@ -109,7 +109,8 @@ void check_vst3_nonfinite_input_burst(Context& ctx) {
     std::uint64_t settled = kBurstEnd + vst3_latency(*a) + 5 * 48000;
     std::mt19937 rng(ctx.seed("vst3 burst blocks"));
     while (a->position() < settled + kWindow) {
-      const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(1 + rng() % 512, settled + kWindow - a->position()));
+      const auto n =
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(1 + rng() % 512, settled + kWindow - a->position()));
       const std::uint64_t start = a->position();
       ASSERT_EQ(a->process(n), vst3_abi::kResultOk);
       ASSERT_EQ(z->process(n), vst3_abi::kResultOk);

@@ -163,13 +163,13 @@ void check_vst3_editor_resize_scale(Context& ctx) {
   vst3_abi::ViewRect start{};
   ASSERT_EQ(view->getSize(&start), vst3_abi::kResultOk);
   if (view->canResize() == vst3_abi::kResultTrue) {
-    for (const auto& [w, h] : {std::pair{start.width() + 123, start.height() + 77},
-                               std::pair{start.width() / 2, start.height() / 3}, std::pair{5000, 3000},
-                               std::pair{1, 1}, std::pair{start.width(), start.height()}}) {
+    for (const auto& [w, h] :
+         {std::pair{start.width() + 123, start.height() + 77}, std::pair{start.width() / 2, start.height() / 3},
+          std::pair{5000, 3000}, std::pair{1, 1}, std::pair{start.width(), start.height()}}) {
       vst3_abi::ViewRect r{0, 0, w, h};
       view->checkSizeConstraint(&r);
-      ASSERT_EQ(view->onSize(&r), vst3_abi::kResultOk) << "refused its own constrained size " << r.width() << " x "
-                                                       << r.height();
+      ASSERT_EQ(view->onSize(&r), vst3_abi::kResultOk)
+          << "refused its own constrained size " << r.width() << " x " << r.height();
       vst3_abi::ViewRect got{};
       ASSERT_EQ(view->getSize(&got), vst3_abi::kResultOk);
       EXPECT_EQ(got.width(), r.width());

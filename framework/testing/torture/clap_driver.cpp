@@ -13,7 +13,9 @@ namespace brimholt::testing::torture {
 namespace {
 
 // Storage per port: at least stereo, so a call may hand a mono port two channels.
-std::uint32_t storage_channels(const clap_audio_port_info_t& info) { return std::max<std::uint32_t>(info.channel_count, 2); }
+std::uint32_t storage_channels(const clap_audio_port_info_t& info) {
+  return std::max<std::uint32_t>(info.channel_count, 2);
+}
 
 std::uint32_t shaped(int wanted, std::uint32_t declared) {
   return wanted < 0 ? declared : static_cast<std::uint32_t>(wanted);
@@ -100,8 +102,8 @@ BlockResult Driver::process(std::uint32_t frames, const InputEvents* events, con
   for (std::size_t p = 0; p < in_infos_.size(); ++p) {
     const bool main = p == 0 && has_main_input();
     const std::uint32_t declared = in_infos_[p].channel_count;
-    const std::uint32_t channels =
-        std::min<std::uint32_t>(shaped(main ? shape.main_in : shape.aux, declared), static_cast<std::uint32_t>(in_[p].size()));
+    const std::uint32_t channels = std::min<std::uint32_t>(shaped(main ? shape.main_in : shape.aux, declared),
+                                                           static_cast<std::uint32_t>(in_[p].size()));
     std::uint64_t constant = 0;
     for (std::uint32_t c = 0; c < channels; ++c) {
       float* data = in_[p][c].data();
@@ -119,8 +121,8 @@ BlockResult Driver::process(std::uint32_t frames, const InputEvents* events, con
   out_channels_ = 0;
   for (std::size_t p = 0; p < out_infos_.size(); ++p) {
     const std::uint32_t declared = out_infos_[p].channel_count;
-    const std::uint32_t channels =
-        std::min<std::uint32_t>(shaped(p == 0 ? shape.main_out : -1, declared), static_cast<std::uint32_t>(out_[p].size()));
+    const std::uint32_t channels = std::min<std::uint32_t>(shaped(p == 0 ? shape.main_out : -1, declared),
+                                                           static_cast<std::uint32_t>(out_[p].size()));
     const bool pair = p == 0 && shape.in_place && has_main_input();
     for (std::uint32_t c = 0; c < channels; ++c) {
       if (pair && c < in_bufs_[0].channel_count) {
@@ -135,7 +137,7 @@ BlockResult Driver::process(std::uint32_t frames, const InputEvents* events, con
   }
 
   const clap_process_t call = clap::testing::process_data(frames, steady_time_, transport, in_bufs_, out_bufs_,
-                                                         (events ? events : &no_events_)->clap(), &out_events_);
+                                                          (events ? events : &no_events_)->clap(), &out_events_);
   host_.set_in_audio_thread(true);
   result.status = process_call([&] { return plugin_->clap()->process(plugin_->clap(), &call); });
   host_.set_in_audio_thread(false);
@@ -203,7 +205,8 @@ float output_peak(const Driver& driver) {
 std::optional<std::string> first_difference(const std::vector<std::vector<float>>& a,
                                             const std::vector<std::vector<float>>& b, std::uint64_t frame_offset,
                                             bool by_value) {
-  if (a.size() != b.size()) return "different channel counts: " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
+  if (a.size() != b.size())
+    return "different channel counts: " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
   for (std::size_t c = 0; c < a.size(); ++c) {
     const std::size_t n = std::min(a[c].size(), b[c].size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -214,7 +217,8 @@ std::optional<std::string> first_difference(const std::vector<std::vector<float>
       }
     }
     if (a[c].size() != b[c].size()) {
-      return "channel " + std::to_string(c) + " lengths " + std::to_string(a[c].size()) + " vs " + std::to_string(b[c].size());
+      return "channel " + std::to_string(c) + " lengths " + std::to_string(a[c].size()) + " vs " +
+             std::to_string(b[c].size());
     }
   }
   return std::nullopt;
@@ -248,16 +252,11 @@ double residual_ratio(const std::vector<std::vector<float>>& got, const std::vec
 
 std::string status_name(clap_process_status s) {
   switch (s) {
-    case CLAP_PROCESS_ERROR:
-      return "error";
-    case CLAP_PROCESS_CONTINUE:
-      return "continue";
-    case CLAP_PROCESS_CONTINUE_IF_NOT_QUIET:
-      return "continue if not quiet";
-    case CLAP_PROCESS_TAIL:
-      return "tail";
-    case CLAP_PROCESS_SLEEP:
-      return "sleep";
+    case CLAP_PROCESS_ERROR: return "error";
+    case CLAP_PROCESS_CONTINUE: return "continue";
+    case CLAP_PROCESS_CONTINUE_IF_NOT_QUIET: return "continue if not quiet";
+    case CLAP_PROCESS_TAIL: return "tail";
+    case CLAP_PROCESS_SLEEP: return "sleep";
   }
   return "unknown status " + std::to_string(s);
 }

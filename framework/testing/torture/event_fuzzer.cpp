@@ -43,9 +43,11 @@ clap_event_transport_t EventFuzzer::random_transport() {
   t.song_pos_beats = static_cast<clap_beattime>(beats * static_cast<double>(CLAP_BEATTIME_FACTOR));
   t.song_pos_seconds = static_cast<clap_sectime>(uniform(-10.0, 100000.0) * static_cast<double>(CLAP_SECTIME_FACTOR));
   t.loop_start_beats = static_cast<clap_beattime>(uniform(0.0, 64.0) * static_cast<double>(CLAP_BEATTIME_FACTOR));
-  t.loop_end_beats = t.loop_start_beats + static_cast<clap_beattime>(uniform(-4.0, 64.0) * static_cast<double>(CLAP_BEATTIME_FACTOR));
+  t.loop_end_beats =
+      t.loop_start_beats + static_cast<clap_beattime>(uniform(-4.0, 64.0) * static_cast<double>(CLAP_BEATTIME_FACTOR));
   t.loop_start_seconds = static_cast<clap_sectime>(uniform(0.0, 60.0) * static_cast<double>(CLAP_SECTIME_FACTOR));
-  t.loop_end_seconds = t.loop_start_seconds + static_cast<clap_sectime>(uniform(-2.0, 60.0) * static_cast<double>(CLAP_SECTIME_FACTOR));
+  t.loop_end_seconds =
+      t.loop_start_seconds + static_cast<clap_sectime>(uniform(-2.0, 60.0) * static_cast<double>(CLAP_SECTIME_FACTOR));
   t.bar_start = static_cast<clap_beattime>(uniform(0.0, 1000.0) * static_cast<double>(CLAP_BEATTIME_FACTOR));
   t.bar_number = static_cast<std::int32_t>(rng_() % 2000) - 10;
   t.tsig_num = static_cast<std::uint16_t>(chance(0.1) ? rng_() : 1 + rng_() % 16);
@@ -81,7 +83,8 @@ void EventFuzzer::fill_block(InputEvents& events, std::uint32_t frames, const Ev
   if (notes_) {
     const std::uint32_t notes = below(static_cast<std::uint32_t>(mix.notes) + 1);
     for (std::uint32_t i = 0; i < notes; ++i) {
-      const auto type = static_cast<std::uint16_t>(CLAP_EVENT_NOTE_ON + below(CLAP_EVENT_NOTE_CHOKE - CLAP_EVENT_NOTE_ON + 1));
+      const auto type =
+          static_cast<std::uint16_t>(CLAP_EVENT_NOTE_ON + below(CLAP_EVENT_NOTE_CHOKE - CLAP_EVENT_NOTE_ON + 1));
       const auto channel = static_cast<std::int16_t>(static_cast<int>(below(18)) - 1);
       const auto key = static_cast<std::int16_t>(static_cast<int>(below(132)) - 1);
       const double velocity = chance(0.05) ? std::numeric_limits<double>::quiet_NaN() : uniform(-0.5, 1.5);
@@ -92,7 +95,8 @@ void EventFuzzer::fill_block(InputEvents& events, std::uint32_t frames, const Ev
         const auto d2 = static_cast<std::uint8_t>(below(256));
         pending.push_back({at(), [status, d1, d2](InputEvents& e, std::uint32_t t) { e.midi(t, status, d1, d2); }});
       } else {
-        pending.push_back({at(), [=](InputEvents& e, std::uint32_t t) { e.note(type, t, channel, key, velocity, note_id); }});
+        pending.push_back(
+            {at(), [=](InputEvents& e, std::uint32_t t) { e.note(type, t, channel, key, velocity, note_id); }});
       }
     }
   }

@@ -14,10 +14,10 @@ namespace brimholt::testing::torture {
 
 // What one block's event list holds (counts are upper bounds, drawn per block).
 struct EventMix {
-  int values = 4;           // parameter value events
-  int mods = 0;             // modulation events (known and unknown ids)
-  int notes = 0;            // note and MIDI events (only for products with a note port)
-  int transports = 0;       // transport events inside the block
+  int values = 4;             // parameter value events
+  int mods = 0;               // modulation events (known and unknown ids)
+  int notes = 0;              // note and MIDI events (only for products with a note port)
+  int transports = 0;         // transport events inside the block
   double bound_chance = 0.1;  // a value event at the range's minimum or maximum
 };
 

@@ -60,7 +60,8 @@ const Case kCases[] = {
     {"locks in process", BRIMHOLT_BROKEN_LOCK_IN_PROCESS, "no_lock_in_process", "no_alloc_in_process", true},
     {"keeps NaN after a burst", BRIMHOLT_BROKEN_NAN_AFTER_BURST, "nonfinite_input_burst", "param_fuzz_basic", false},
     {"emits NaN at a range end", BRIMHOLT_BROKEN_NAN_AT_BOUND, "param_fuzz_bounds", "param_fuzz_basic", false},
-    {"gives subnormal output", BRIMHOLT_BROKEN_SUBNORMAL_OUTPUT, "process_audio_denormals", "process_audio_basic", false},
+    {"gives subnormal output", BRIMHOLT_BROKEN_SUBNORMAL_OUTPUT, "process_audio_denormals", "process_audio_basic",
+     false},
     {"leaves filter memory after reset", BRIMHOLT_BROKEN_INCOMPLETE_RESET, "state_restore_mid_stream",
      "process_audio_basic", false},
     {"shares state between instances", BRIMHOLT_BROKEN_SHARED_STATIC, "two_instances_threads", "param_fuzz_basic",
@@ -69,8 +70,8 @@ const Case kCases[] = {
      "process_audio_basic", false},
     {"applies every event at frame 0", BRIMHOLT_BROKEN_EVENTS_AT_FRAME_ZERO, "param_events_split",
      "process_audio_basic", false},
-    {"ramps its gain over each block", BRIMHOLT_BROKEN_RAMP_PER_BLOCK, "block_split_invariance",
-     "param_events_split", false},
+    {"ramps its gain over each block", BRIMHOLT_BROKEN_RAMP_PER_BLOCK, "block_split_invariance", "param_events_split",
+     false},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << "a product that " << c.fault; }
@@ -86,8 +87,7 @@ TEST_P(TortureCatches, ItsFault) {
   EXPECT_EQ(caught.skips, 0) << c.caught_by << " was skipped:\n" << caught.messages;
   EXPECT_GT(caught.failures, 0) << "a product that " << c.fault << " passed " << c.caught_by;
   const Outcome other = run_check(c.passes, c.plugin_path);
-  EXPECT_EQ(other.failures, 0) << "a product that " << c.fault << " also fails " << c.passes << ":\n"
-                               << other.messages;
+  EXPECT_EQ(other.failures, 0) << "a product that " << c.fault << " also fails " << c.passes << ":\n" << other.messages;
 }
 
 INSTANTIATE_TEST_SUITE_P(Broken, TortureCatches, ::testing::ValuesIn(kCases),
@@ -131,8 +131,7 @@ TEST_P(Vst3TortureCatches, ItsFault) {
   EXPECT_EQ(caught.skips, 0) << c.caught_by << " was skipped:\n" << caught.messages;
   EXPECT_GT(caught.failures, 0) << "a product that " << c.fault << " passed " << c.caught_by;
   const Outcome other = run_check(c.passes, "", c.bundle);
-  EXPECT_EQ(other.failures, 0) << "a product that " << c.fault << " also fails " << c.passes << ":\n"
-                               << other.messages;
+  EXPECT_EQ(other.failures, 0) << "a product that " << c.fault << " also fails " << c.passes << ":\n" << other.messages;
 }
 
 INSTANTIATE_TEST_SUITE_P(Broken, Vst3TortureCatches, ::testing::ValuesIn(kVst3Cases),

@@ -19,12 +19,16 @@ namespace brimholt::testing {
 namespace {
 
 constexpr std::pair<RtCall, const char*> kHeapNames[] = {
-    {RtCall::Malloc, "malloc"}, {RtCall::Calloc, "calloc"}, {RtCall::Realloc, "realloc"},
-    {RtCall::AlignedAlloc, "aligned alloc"}, {RtCall::Free, "free"}, {RtCall::New, "operator new"},
+    {RtCall::Malloc, "malloc"},
+    {RtCall::Calloc, "calloc"},
+    {RtCall::Realloc, "realloc"},
+    {RtCall::AlignedAlloc, "aligned alloc"},
+    {RtCall::Free, "free"},
+    {RtCall::New, "operator new"},
     {RtCall::Delete, "operator delete"},
 };
 constexpr std::pair<RtCall, const char*> kLockNames[] = {
-    {RtCall::MutexLock, "mutex lock"}, {RtCall::RwLock, "rwlock lock"}, {RtCall::SpinLock, "spin lock"},
+    {RtCall::MutexLock, "mutex lock"},    {RtCall::RwLock, "rwlock lock"},     {RtCall::SpinLock, "spin lock"},
     {RtCall::CondWait, "condition wait"}, {RtCall::SemWait, "semaphore wait"}, {RtCall::FutexWait, "futex wait"},
 };
 

@@ -28,12 +28,12 @@ enum class RtCall : std::uint8_t {
   Free,
   New,
   Delete,
-  MutexLock,   // pthread_mutex_lock, pthread_mutex_timedlock
-  RwLock,      // pthread_rwlock_rdlock, pthread_rwlock_wrlock
-  SpinLock,    // pthread_spin_lock
-  CondWait,    // pthread_cond_wait, pthread_cond_timedwait
-  SemWait,     // sem_wait, sem_timedwait
-  FutexWait,   // syscall(SYS_futex, FUTEX_WAIT...)
+  MutexLock,     // pthread_mutex_lock, pthread_mutex_timedlock
+  RwLock,        // pthread_rwlock_rdlock, pthread_rwlock_wrlock
+  SpinLock,      // pthread_spin_lock
+  CondWait,      // pthread_cond_wait, pthread_cond_timedwait
+  SemWait,       // sem_wait, sem_timedwait
+  FutexWait,     // syscall(SYS_futex, FUTEX_WAIT...)
   MutexTryLock,  // allowed on the audio thread; counted for information only
   Count,
 };

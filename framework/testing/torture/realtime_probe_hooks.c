@@ -48,7 +48,7 @@ enum {
 
 enum { kStackDepth = 40 };
 
-static _Atomic unsigned long armed_thread;  /* pthread_t of the armed thread, 0 for none */
+static _Atomic unsigned long armed_thread; /* pthread_t of the armed thread, 0 for none */
 static _Atomic unsigned long long counts[kCallCount];
 /* The first heap call's stack and the first lock call's. */
 static _Atomic int stack_taken[2];
@@ -88,7 +88,8 @@ void brimholt_probe_note(int call) {
   if (atomic_exchange(&recording, 1)) return;
   atomic_fetch_add_explicit(&counts[call], 1ull, memory_order_relaxed);
   const int g = call >= kMutexLock ? 1 : 0;
-  if (call != kMutexTryLock && !atomic_exchange(&stack_taken[g], 1)) first_depth[g] = backtrace(first_stack[g], kStackDepth);
+  if (call != kMutexTryLock && !atomic_exchange(&stack_taken[g], 1))
+    first_depth[g] = backtrace(first_stack[g], kStackDepth);
   atomic_store(&recording, 0);
 }
 
@@ -171,10 +172,17 @@ enum {
   kNextSyscall,
   kNextCount
 };
-static const char* const next_names[kNextCount] = {
-    "pthread_mutex_lock",    "pthread_mutex_trylock",  "pthread_mutex_timedlock", "pthread_rwlock_rdlock",
-    "pthread_rwlock_wrlock", "pthread_spin_lock",      "pthread_cond_wait",       "pthread_cond_timedwait",
-    "sem_wait",              "sem_timedwait",          "syscall"};
+static const char* const next_names[kNextCount] = {"pthread_mutex_lock",
+                                                   "pthread_mutex_trylock",
+                                                   "pthread_mutex_timedlock",
+                                                   "pthread_rwlock_rdlock",
+                                                   "pthread_rwlock_wrlock",
+                                                   "pthread_spin_lock",
+                                                   "pthread_cond_wait",
+                                                   "pthread_cond_timedwait",
+                                                   "sem_wait",
+                                                   "sem_timedwait",
+                                                   "syscall"};
 static void* next_fns[kNextCount];
 
 /* A call before the constructor below ran (from another library's constructor) looks the

@@ -26,7 +26,8 @@ std::string RealtimeProbe::first_call_stack(bool lock) {
     out << "  #" << i << ' ';
     if (dladdr(frames[i], &info) && info.dli_fname) {
       out << info.dli_fname << "+0x" << std::hex
-          << (reinterpret_cast<std::uintptr_t>(frames[i]) - reinterpret_cast<std::uintptr_t>(info.dli_fbase)) << std::dec;
+          << (reinterpret_cast<std::uintptr_t>(frames[i]) - reinterpret_cast<std::uintptr_t>(info.dli_fbase))
+          << std::dec;
       if (info.dli_sname) out << " (" << info.dli_sname << ')';
     } else {
       out << frames[i];

@@ -64,40 +64,46 @@ Fn system_function(const wchar_t* dll, const char* name) {
 }
 
 struct Real {
-  void* (__cdecl* malloc)(size_t) = system_function<decltype(malloc)>(L"msvcrt.dll", "malloc");
-  void* (__cdecl* calloc)(size_t, size_t) = system_function<decltype(calloc)>(L"msvcrt.dll", "calloc");
-  void* (__cdecl* realloc)(void*, size_t) = system_function<decltype(realloc)>(L"msvcrt.dll", "realloc");
-  void (__cdecl* free)(void*) = system_function<decltype(free)>(L"msvcrt.dll", "free");
-  void* (__cdecl* aligned_malloc)(size_t, size_t) =
-      system_function<decltype(aligned_malloc)>(L"msvcrt.dll", "_aligned_malloc");
-  void* (__cdecl* aligned_realloc)(void*, size_t, size_t) =
-      system_function<decltype(aligned_realloc)>(L"msvcrt.dll", "_aligned_realloc");
-  void (__cdecl* aligned_free)(void*) = system_function<decltype(aligned_free)>(L"msvcrt.dll", "_aligned_free");
-  LPVOID(WINAPI* heap_alloc)(HANDLE, DWORD, SIZE_T) =
-      system_function<decltype(heap_alloc)>(L"kernel32.dll", "HeapAlloc");
-  LPVOID(WINAPI* heap_realloc)(HANDLE, DWORD, LPVOID, SIZE_T) =
-      system_function<decltype(heap_realloc)>(L"kernel32.dll", "HeapReAlloc");
+  void*(__cdecl* malloc)(size_t) = system_function<decltype(malloc)>(L"msvcrt.dll", "malloc");
+  void*(__cdecl* calloc)(size_t, size_t) = system_function<decltype(calloc)>(L"msvcrt.dll", "calloc");
+  void*(__cdecl* realloc)(void*, size_t) = system_function<decltype(realloc)>(L"msvcrt.dll", "realloc");
+  void(__cdecl* free)(void*) = system_function<decltype(free)>(L"msvcrt.dll", "free");
+  void*(__cdecl* aligned_malloc)(size_t, size_t) = system_function<decltype(aligned_malloc)>(L"msvcrt.dll",
+                                                                                             "_aligned_malloc");
+  void*(__cdecl* aligned_realloc)(void*, size_t,
+                                  size_t) = system_function<decltype(aligned_realloc)>(L"msvcrt.dll",
+                                                                                       "_aligned_realloc");
+  void(__cdecl* aligned_free)(void*) = system_function<decltype(aligned_free)>(L"msvcrt.dll", "_aligned_free");
+  LPVOID(WINAPI* heap_alloc)
+  (HANDLE, DWORD, SIZE_T) = system_function<decltype(heap_alloc)>(L"kernel32.dll", "HeapAlloc");
+  LPVOID(WINAPI* heap_realloc)
+  (HANDLE, DWORD, LPVOID, SIZE_T) = system_function<decltype(heap_realloc)>(L"kernel32.dll", "HeapReAlloc");
   BOOL(WINAPI* heap_free)(HANDLE, DWORD, LPVOID) = system_function<decltype(heap_free)>(L"kernel32.dll", "HeapFree");
   void(WINAPI* enter_critical_section)(LPCRITICAL_SECTION) =
       system_function<decltype(enter_critical_section)>(L"kernel32.dll", "EnterCriticalSection");
-  BOOL(WINAPI* try_enter_critical_section)(LPCRITICAL_SECTION) =
-      system_function<decltype(try_enter_critical_section)>(L"kernel32.dll", "TryEnterCriticalSection");
+  BOOL(WINAPI* try_enter_critical_section)
+  (LPCRITICAL_SECTION) = system_function<decltype(try_enter_critical_section)>(L"kernel32.dll",
+                                                                               "TryEnterCriticalSection");
   void(WINAPI* acquire_srw_exclusive)(PSRWLOCK) =
       system_function<decltype(acquire_srw_exclusive)>(L"kernel32.dll", "AcquireSRWLockExclusive");
-  void(WINAPI* acquire_srw_shared)(PSRWLOCK) =
-      system_function<decltype(acquire_srw_shared)>(L"kernel32.dll", "AcquireSRWLockShared");
-  BOOL(WINAPI* sleep_cv_cs)(PCONDITION_VARIABLE, PCRITICAL_SECTION, DWORD) =
-      system_function<decltype(sleep_cv_cs)>(L"kernel32.dll", "SleepConditionVariableCS");
-  BOOL(WINAPI* sleep_cv_srw)(PCONDITION_VARIABLE, PSRWLOCK, DWORD, ULONG) =
-      system_function<decltype(sleep_cv_srw)>(L"kernel32.dll", "SleepConditionVariableSRW");
-  DWORD(WINAPI* wait_single)(HANDLE, DWORD) =
-      system_function<decltype(wait_single)>(L"kernel32.dll", "WaitForSingleObject");
-  DWORD(WINAPI* wait_single_ex)(HANDLE, DWORD, BOOL) =
-      system_function<decltype(wait_single_ex)>(L"kernel32.dll", "WaitForSingleObjectEx");
-  DWORD(WINAPI* wait_multiple)(DWORD, const HANDLE*, BOOL, DWORD) =
-      system_function<decltype(wait_multiple)>(L"kernel32.dll", "WaitForMultipleObjects");
-  DWORD(WINAPI* wait_multiple_ex)(DWORD, const HANDLE*, BOOL, DWORD, BOOL) =
-      system_function<decltype(wait_multiple_ex)>(L"kernel32.dll", "WaitForMultipleObjectsEx");
+  void(WINAPI* acquire_srw_shared)(PSRWLOCK) = system_function<decltype(acquire_srw_shared)>(L"kernel32.dll",
+                                                                                             "AcquireSRWLockShared");
+  BOOL(WINAPI* sleep_cv_cs)
+  (PCONDITION_VARIABLE, PCRITICAL_SECTION, DWORD) = system_function<decltype(sleep_cv_cs)>(L"kernel32.dll",
+                                                                                           "SleepConditionVariableCS");
+  BOOL(WINAPI* sleep_cv_srw)
+  (PCONDITION_VARIABLE, PSRWLOCK, DWORD, ULONG) = system_function<decltype(sleep_cv_srw)>(L"kernel32.dll",
+                                                                                          "SleepConditionVariableSRW");
+  DWORD(WINAPI* wait_single)
+  (HANDLE, DWORD) = system_function<decltype(wait_single)>(L"kernel32.dll", "WaitForSingleObject");
+  DWORD(WINAPI* wait_single_ex)
+  (HANDLE, DWORD, BOOL) = system_function<decltype(wait_single_ex)>(L"kernel32.dll", "WaitForSingleObjectEx");
+  DWORD(WINAPI* wait_multiple)
+  (DWORD, const HANDLE*, BOOL, DWORD) = system_function<decltype(wait_multiple)>(L"kernel32.dll",
+                                                                                 "WaitForMultipleObjects");
+  DWORD(WINAPI* wait_multiple_ex)
+  (DWORD, const HANDLE*, BOOL, DWORD, BOOL) = system_function<decltype(wait_multiple_ex)>(L"kernel32.dll",
+                                                                                          "WaitForMultipleObjectsEx");
 };
 
 const Real& real() {
@@ -281,8 +287,8 @@ void patch_new_modules() {
   std::vector<HMODULE> modules(256);
   DWORD needed = 0;
   for (;;) {
-    if (!K32EnumProcessModules(GetCurrentProcess(), modules.data(), static_cast<DWORD>(modules.size() * sizeof(HMODULE)),
-                               &needed)) {
+    if (!K32EnumProcessModules(GetCurrentProcess(), modules.data(),
+                               static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed)) {
       return;
     }
     if (needed <= modules.size() * sizeof(HMODULE)) break;

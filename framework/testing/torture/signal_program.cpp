@@ -38,24 +38,15 @@ float subnormal(std::uint64_t h) {
 
 std::string signal_name(Signal s) {
   switch (s) {
-    case Signal::Silence:
-      return "silence";
-    case Signal::Noise:
-      return "noise";
-    case Signal::Denormal:
-      return "subnormal numbers";
-    case Signal::NaN:
-      return "NaN";
-    case Signal::PosInf:
-      return "+inf";
-    case Signal::NegInf:
-      return "-inf";
-    case Signal::NonFiniteMix:
-      return "NaN, +-inf and noise mixed";
-    case Signal::FullScaleNoise:
-      return "full-scale noise";
-    case Signal::FullScaleSquare:
-      return "full-scale square";
+    case Signal::Silence: return "silence";
+    case Signal::Noise: return "noise";
+    case Signal::Denormal: return "subnormal numbers";
+    case Signal::NaN: return "NaN";
+    case Signal::PosInf: return "+inf";
+    case Signal::NegInf: return "-inf";
+    case Signal::NonFiniteMix: return "NaN, +-inf and noise mixed";
+    case Signal::FullScaleNoise: return "full-scale noise";
+    case Signal::FullScaleSquare: return "full-scale square";
   }
   return "?";
 }
@@ -95,33 +86,21 @@ float SignalProgram::sample(std::uint32_t port, std::uint32_t channel, std::uint
     if (frame < b.begin || frame >= b.end || (b.port >= 0 && static_cast<std::uint32_t>(b.port) != port)) continue;
     const std::uint64_t h = hash(seed_, port, channel, frame, 2);
     switch (b.signal) {
-      case Signal::Silence:
-        return 0.0f;
-      case Signal::Noise:
-        return base(port, channel, frame);
-      case Signal::Denormal:
-        return subnormal(h);
-      case Signal::NaN:
-        return std::numeric_limits<float>::quiet_NaN();
-      case Signal::PosInf:
-        return std::numeric_limits<float>::infinity();
-      case Signal::NegInf:
-        return -std::numeric_limits<float>::infinity();
+      case Signal::Silence: return 0.0f;
+      case Signal::Noise: return base(port, channel, frame);
+      case Signal::Denormal: return subnormal(h);
+      case Signal::NaN: return std::numeric_limits<float>::quiet_NaN();
+      case Signal::PosInf: return std::numeric_limits<float>::infinity();
+      case Signal::NegInf: return -std::numeric_limits<float>::infinity();
       case Signal::NonFiniteMix:
         switch (h % 4) {
-          case 0:
-            return std::numeric_limits<float>::quiet_NaN();
-          case 1:
-            return std::numeric_limits<float>::infinity();
-          case 2:
-            return -std::numeric_limits<float>::infinity();
-          default:
-            return 0.0f;  // reads as silence with the rest of the burst
+          case 0: return std::numeric_limits<float>::quiet_NaN();
+          case 1: return std::numeric_limits<float>::infinity();
+          case 2: return -std::numeric_limits<float>::infinity();
+          default: return 0.0f;  // reads as silence with the rest of the burst
         }
-      case Signal::FullScaleNoise:
-        return unit(h);
-      case Signal::FullScaleSquare:
-        return (frame / 37) % 2 ? 1.0f : -1.0f;
+      case Signal::FullScaleNoise: return unit(h);
+      case Signal::FullScaleSquare: return (frame / 37) % 2 ? 1.0f : -1.0f;
     }
   }
   return base(port, channel, frame);
@@ -149,7 +128,8 @@ bool SignalProgram::silent(std::uint64_t begin, std::uint64_t end) const {
 
 void SignalProgram::fill(float* out, std::uint32_t port, std::uint32_t channel, std::uint64_t start, std::uint32_t n,
                          bool clean) const {
-  for (std::uint32_t i = 0; i < n; ++i) out[i] = clean ? clean_sample(port, channel, start + i) : sample(port, channel, start + i);
+  for (std::uint32_t i = 0; i < n; ++i)
+    out[i] = clean ? clean_sample(port, channel, start + i) : sample(port, channel, start + i);
 }
 
 }  // namespace brimholt::testing::torture

@@ -13,9 +13,9 @@ namespace brimholt::testing::torture {
 
 enum class Signal : std::uint8_t {
   Silence,
-  Noise,            // uniform noise at the section's level
-  Denormal,         // random subnormal numbers of both signs
-  NaN,              // quiet NaNs
+  Noise,     // uniform noise at the section's level
+  Denormal,  // random subnormal numbers of both signs
+  NaN,       // quiet NaNs
   PosInf,
   NegInf,
   NonFiniteMix,     // NaN, +inf, -inf and zeros mixed sample by sample

@@ -82,7 +82,7 @@ struct Check {
   bool per_state;      // runs once from the default state and once from the heavy one
   bool threads;        // exercises threads (also run under ThreadSanitizer)
   void (*run)(Context&);
-  bool vst3 = false;   // a check of the VST3 pass (through the .vst3 bundle)
+  bool vst3 = false;     // a check of the VST3 pass (through the .vst3 bundle)
   bool display = false;  // needs an X display (runs in the program the build wraps in Xvfb)
 };
 

@@ -35,7 +35,8 @@ BufferShape random_shape(EventFuzzer& fuzz) {
 
 std::string describe_shape(const BufferShape& s) {
   auto n = [](int c) { return c < 0 ? std::string("declared") : std::to_string(c); };
-  return "main in " + n(s.main_in) + ", main out " + n(s.main_out) + ", aux " + n(s.aux) + (s.in_place ? ", in place" : "");
+  return "main in " + n(s.main_in) + ", main out " + n(s.main_out) + ", aux " + n(s.aux) +
+         (s.in_place ? ", in place" : "");
 }
 
 }  // namespace

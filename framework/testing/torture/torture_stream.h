@@ -19,18 +19,18 @@ namespace brimholt::testing::torture {
 inline const std::vector<double> kRequiredRates = {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
 
 struct StreamOptions {
-  std::vector<double> rates{48000.0};       // first activation and reactivations pick from these
+  std::vector<double> rates{48000.0};  // first activation and reactivations pick from these
   std::vector<std::uint32_t> max_frames{512};
   int blocks = 100;
   double empty_block_chance = 0.05;
   double full_block_chance = 0.15;  // a block of exactly the maximum size
   EventMix events;
-  double transport_chance = 0.5;    // the block carries a transport (else none at all)
+  double transport_chance = 0.5;  // the block carries a transport (else none at all)
   double reset_chance = 0.0;
   double reactivate_chance = 0.0;
-  double flush_chance = 0.0;        // params.flush between blocks (audio thread while active)
-  double shape_chance = 0.0;        // 0, 1 or 2 channels on each port, in place or not
-  bool check_output = true;         // invalid output fails the stream (error statuses always do)
+  double flush_chance = 0.0;          // params.flush between blocks (audio thread while active)
+  double shape_chance = 0.0;          // 0, 1 or 2 channels on each port, in place or not
+  bool check_output = true;           // invalid output fails the stream (error statuses always do)
   std::function<void()> after_block;  // called after every block that passed its checks
 };
 

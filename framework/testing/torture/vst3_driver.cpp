@@ -84,8 +84,9 @@ bool run_vst3_stream(Vst3Driver& d, std::mt19937& rng, const Vst3StreamOptions& 
   for (int b = 0; b < o.blocks; ++b) {
     if (unit(rng) < o.reactivate_chance && !activate()) return false;
     const double r = unit(rng);
-    const std::uint32_t frames =
-        r < 0.05 ? 0u : r < 0.2 ? d.max_frames() : 1u + static_cast<std::uint32_t>(rng() % d.max_frames());
+    const std::uint32_t frames = r < 0.05  ? 0u
+                                 : r < 0.2 ? d.max_frames()
+                                           : 1u + static_cast<std::uint32_t>(rng() % d.max_frames());
     vst3_host::ParameterChanges changes;
     for (const auto& p : d.params()) {
       if (unit(rng) >= 0.15) continue;

@@ -50,7 +50,9 @@ class Vst3Driver : public StreamedInstance {
   vst3_abi::tresult process(std::uint32_t frames, vst3_abi::IParameterChanges* changes = nullptr,
                             vst3_abi::IEventList* events = nullptr, vst3_abi::ProcessContext* context = nullptr);
 
-  std::uint32_t output_channels() const { return out_ptrs_.empty() ? 0u : static_cast<std::uint32_t>(out_ptrs_[0].size()); }
+  std::uint32_t output_channels() const {
+    return out_ptrs_.empty() ? 0u : static_cast<std::uint32_t>(out_ptrs_[0].size());
+  }
   const float* const* outputs() const { return out_ptrs_[0].data(); }
 
  private:

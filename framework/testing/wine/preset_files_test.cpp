@@ -91,7 +91,9 @@ TEST_F(WindowsPresetFiles, WithoutAppDataTheTemporaryFolderIsTheRootNotHome) {
 TEST_F(WindowsPresetFiles, NamesOutsideTheCodePageRoundTrip) {
   const fs::path folder = brimholt::core::preset_folder("eq");
   // UTF-8 as the editor hands it over: Latin-1, Greek and CJK letters.
-  const std::string name = "\xc3\x9c" "ber Bass \xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1 \xe4\xbd\x8e\xe9\x9f\xb3";
+  const std::string name =
+      "\xc3\x9c"
+      "ber Bass \xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1 \xe4\xbd\x8e\xe9\x9f\xb3";
   std::string reason;
   ASSERT_TRUE(brimholt::core::write_preset_file(folder, name, "eq", state_with_gain(-3.5f), &reason)) << reason;
 

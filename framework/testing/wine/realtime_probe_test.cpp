@@ -22,8 +22,9 @@ class WindowsRealtimeProbe : public ::testing::Test {
     std::string error;
     library_ = brimholt::platform::open_library(BRIMHOLT_PROBE_FIXTURE, &error);
     ASSERT_NE(library_, nullptr) << error;
-    for (auto [slot, name] : {std::pair{&allocate_, "brimholt_fixture_allocate"}, std::pair{&lock_, "brimholt_fixture_lock"},
-                              std::pair{&compute_, "brimholt_fixture_compute"}}) {
+    for (auto [slot, name] :
+         {std::pair{&allocate_, "brimholt_fixture_allocate"}, std::pair{&lock_, "brimholt_fixture_lock"},
+          std::pair{&compute_, "brimholt_fixture_compute"}}) {
       *slot = reinterpret_cast<Fn>(brimholt::platform::library_symbol(library_, name));
       ASSERT_NE(*slot, nullptr) << name;
     }

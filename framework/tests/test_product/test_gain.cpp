@@ -55,7 +55,9 @@ plugin::ProcessStatus TestGainPlugin::process(plugin::AudioBuffer& buffer, const
   return plugin::ProcessStatus::normal();
 }
 
-std::unique_ptr<plugin::Editor> TestGainPlugin::editor(plugin::TaskExecutor&) { return create_test_gain_editor(params_); }
+std::unique_ptr<plugin::Editor> TestGainPlugin::editor(plugin::TaskExecutor&) {
+  return create_test_gain_editor(params_);
+}
 
 }  // namespace brimholt::test_product
 

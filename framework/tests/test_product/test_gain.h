@@ -14,16 +14,21 @@ namespace brimholt::test_product {
 
 class TestGainParams : public plugin::ParamSet {
  public:
-  plugin::FloatParam& gain = add_float({.id = "gain", .name = "Gain", .range = plugin::FloatRange::linear(-24.0f, 24.0f),
-                                        .unit = " dB", .smoother = plugin::Smoother::linear(20.0f)});
-  plugin::FloatParam& tone = add_float({.id = "tone", .name = "Tone",
-                                        .range = plugin::FloatRange::skewed(20.0f, 20000.0f, 0.25f),
-                                        .default_value = 1000.0f, .unit = " Hz",
+  plugin::FloatParam& gain = add_float({.id = "gain",
+                                        .name = "Gain",
+                                        .range = plugin::FloatRange::linear(-24.0f, 24.0f),
+                                        .unit = " dB",
                                         .smoother = plugin::Smoother::linear(20.0f)});
-  plugin::EnumParam& polarity = add_enum({.id = "polarity", .name = "Polarity",
-                                          .variants = {{"Normal", "normal"}, {"Inverted", "inverted"}}});
-  plugin::EnumParam& flavour = add_enum({.id = "flavour", .name = "Flavour",
-                                         .variants = {{"Plain", ""}, {"Salty", ""}, {"Sweet", ""}}});
+  plugin::FloatParam& tone = add_float({.id = "tone",
+                                        .name = "Tone",
+                                        .range = plugin::FloatRange::skewed(20.0f, 20000.0f, 0.25f),
+                                        .default_value = 1000.0f,
+                                        .unit = " Hz",
+                                        .smoother = plugin::Smoother::linear(20.0f)});
+  plugin::EnumParam& polarity =
+      add_enum({.id = "polarity", .name = "Polarity", .variants = {{"Normal", "normal"}, {"Inverted", "inverted"}}});
+  plugin::EnumParam& flavour =
+      add_enum({.id = "flavour", .name = "Flavour", .variants = {{"Plain", ""}, {"Salty", ""}, {"Sweet", ""}}});
   plugin::IntParam& latency = add_int({.id = "latency", .name = "Latency", .range = {0, 4096}});
   plugin::BoolParam& bypass = add_bool({.id = "bypass", .name = "Bypass"});
 };

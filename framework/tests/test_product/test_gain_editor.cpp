@@ -55,8 +55,9 @@ gui::Response parameter_slider(gui::Ui& ui, const plugin::ParamSetter& setter, c
     const float v01 = param.normalized_value();
     const gui::Rect track = gui::Rect::from_center_size(rect.center(), {rect.width(), 6.0f});
     painter.rect_filled(track, 3.0f, kTrack);
-    painter.rect_filled(gui::Rect::from_ltrb(track.left(), track.top(), track.left() + track.width() * v01, track.bottom()),
-                        3.0f, kAccent);
+    painter.rect_filled(
+        gui::Rect::from_ltrb(track.left(), track.top(), track.left() + track.width() * v01, track.bottom()), 3.0f,
+        kAccent);
     painter.circle({track.left() + track.width() * v01, rect.center().y}, height * 0.4f, v.bg_fill, v.fg_stroke);
   }
   return response.on_hover_text(param.name() + ": " + param.normalized_value_to_string(param.normalized_value(), true));
@@ -66,7 +67,8 @@ std::unique_ptr<plugin::Editor> create_test_gain_editor(std::shared_ptr<TestGain
   auto editor = gui::create_editor(
       params->editor_state, [](gui::Context&) {},
       [params](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot&) {
-        const gui::Frame frame = gui::Frame::none().with_inner_margin(gui::Margin::same(24.0f)).with_fill(ui.visuals().panel_fill);
+        const gui::Frame frame =
+            gui::Frame::none().with_inner_margin(gui::Margin::same(24.0f)).with_fill(ui.visuals().panel_fill);
         gui::central_panel(ui, frame, [&](gui::Ui& panel) {
           panel.heading("Brimholt Test Gain");
           panel.horizontal([&](gui::Ui& row) {

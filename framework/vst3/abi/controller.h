@@ -77,8 +77,7 @@ class IEditController : public IPluginBase {
   virtual tresult BRIMHOLT_VST3_API getParameterInfo(int32 param_index, ParameterInfo& info) = 0;
   virtual tresult BRIMHOLT_VST3_API getParamStringByValue(ParamID id, ParamValue value_normalized,
                                                           String128 string) = 0;
-  virtual tresult BRIMHOLT_VST3_API getParamValueByString(ParamID id, TChar* string,
-                                                          ParamValue& value_normalized) = 0;
+  virtual tresult BRIMHOLT_VST3_API getParamValueByString(ParamID id, TChar* string, ParamValue& value_normalized) = 0;
   virtual ParamValue BRIMHOLT_VST3_API normalizedParamToPlain(ParamID id, ParamValue value_normalized) = 0;
   virtual ParamValue BRIMHOLT_VST3_API plainParamToNormalized(ParamID id, ParamValue plain_value) = 0;
   virtual ParamValue BRIMHOLT_VST3_API getParamNormalized(ParamID id) = 0;

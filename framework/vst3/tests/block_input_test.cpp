@@ -18,7 +18,9 @@ class BlockInputTest : public ::testing::Test {
   plugin::PluginInstance instance_{plugin::product_description()};
   BlockInput input_{instance_.params()};
   abi::ParamID id(std::string_view s) const { return plugin::host_param_id(s); }
-  std::uint32_t index(std::string_view s) const { return static_cast<std::uint32_t>(*instance_.params().index_of_id(s)); }
+  std::uint32_t index(std::string_view s) const {
+    return static_cast<std::uint32_t>(*instance_.params().index_of_id(s));
+  }
 };
 
 TEST_F(BlockInputTest, PointsOfAllQueuesComeOutSortedByOffsetInArrivalOrderWithinAnOffset) {
@@ -27,7 +29,7 @@ TEST_F(BlockInputTest, PointsOfAllQueuesComeOutSortedByOffsetInArrivalOrderWithi
   changes.add(id("gain"), 9, 0.2);
   changes.add(id("tone"), 0, 0.3);
   changes.add(id("tone"), 9, 0.4);
-  changes.add(0x7FFFFFFF, 1, 0.5);  // not ours
+  changes.add(0x7FFFFFFF, 1, 0.5);     // not ours
   changes.add(id("bypass"), -3, 1.0);  // before the block: at its start
   changes.add(id("flavour"), 2, std::nan(""));
   changes.add(id("polarity"), 4, 7.0);  // out of range: clamped
@@ -73,12 +75,12 @@ TEST_F(BlockInputTest, NotesKeepValidOnesOfTheNoteBusInTimeOrder) {
   EventList events;
   events.note_off(20, 60, 0.5f, 1, 7);
   events.note_on(3, 64, 0.8f, 0, 8);
-  events.note_on(3, 65, 1.5f);       // velocity clamped
-  events.note_on(4, -1);             // no key
+  events.note_on(3, 65, 1.5f);  // velocity clamped
+  events.note_on(4, -1);        // no key
   events.note_on(4, 128);
-  events.note_on(4, 60, 1.0f, 16);   // no such channel
+  events.note_on(4, 60, 1.0f, 16);        // no such channel
   events.note_on(5, 60, 1.0f, 0, -1, 1);  // another bus
-  events.note_on(-5, 61);            // before the block: at its start
+  events.note_on(-5, 61);                 // before the block: at its start
   abi::Event data{};
   data.type = abi::Event::kDataEvent;
   events.addEvent(data);

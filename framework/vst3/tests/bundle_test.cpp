@@ -104,8 +104,8 @@ TEST_F(BundleTest, ClassInfoIsTheProductInGuidByteOrder) {
   const std::string& ascii = description_.vst3_class_id;
   ASSERT_EQ(ascii.size(), 16u);
   EXPECT_TRUE(std::all_of(ascii.begin(), ascii.end(), [](char c) { return c > ' ' && c < 127; })) << ascii;
-  const std::string expected = std::string{ascii[3], ascii[2], ascii[1], ascii[0], ascii[5], ascii[4], ascii[7], ascii[6]} +
-                               ascii.substr(8);
+  const std::string expected =
+      std::string{ascii[3], ascii[2], ascii[1], ascii[0], ascii[5], ascii[4], ascii[7], ascii[6]} + ascii.substr(8);
   EXPECT_EQ(std::string(info.cid, 16), expected);
 
   abi::IPluginFactory2* f2 = module_->factory2();
@@ -406,8 +406,8 @@ TEST_P(BundleProcessTest, RandomBlocksWithParameterQueuesNotesAndTransportStayVa
 
 INSTANTIATE_TEST_SUITE_P(Rates, BundleProcessTest,
                          ::testing::Values(RateCase{22050.0, 1}, RateCase{44100.0, 7}, RateCase{48000.0, 64},
-                                           RateCase{88200.0, 513}, RateCase{96000.0, 4096},
-                                           RateCase{192000.0, 8192}, RateCase{44100.0, 1024}),
+                                           RateCase{88200.0, 513}, RateCase{96000.0, 4096}, RateCase{192000.0, 8192},
+                                           RateCase{44100.0, 1024}),
                          [](const ::testing::TestParamInfo<RateCase>& p) {
                            return std::to_string(static_cast<int>(p.param.rate)) + "Hz_" +
                                   std::to_string(p.param.max_block);
@@ -496,10 +496,10 @@ TEST_F(BundleTest, CorruptStateIsRefusedAndChangesNothing) {
   std::string random(1u << 20, '\0');
   for (auto& ch : random) ch = static_cast<char>(rng());
   const std::vector<std::string> bad = {
-      "",                                  // empty
-      before.substr(0, before.size() / 2), // truncated
-      before.substr(0, before.size() - 1), // one byte short
-      random,                              // 1 MB of noise
+      "",                                   // empty
+      before.substr(0, before.size() / 2),  // truncated
+      before.substr(0, before.size() - 1),  // one byte short
+      random,                               // 1 MB of noise
       "[]",
       R"({"version":"0.6.1","params":{"x":{"f32":"nan"}}})",
       R"({"params":5})",

@@ -64,7 +64,8 @@ class EditorViewDisplayTest : public ::testing::Test {
     std::optional<Geometry> got;
     if (run_until([&] { return (got = x_.geometry(x_.only_child())) == want; })) return ::testing::AssertionSuccess();
     if (!got) return ::testing::AssertionFailure() << "no child window";
-    return ::testing::AssertionFailure() << got->width << " x " << got->height << (got->viewable ? " viewable" : " unmapped");
+    return ::testing::AssertionFailure() << got->width << " x " << got->height
+                                         << (got->viewable ? " viewable" : " unmapped");
   }
   ::testing::AssertionResult drawn() {
     std::size_t colours = 0;

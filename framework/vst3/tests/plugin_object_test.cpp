@@ -93,8 +93,9 @@ class PluginObjectTest : public ::testing::Test {
     data_.input_events = events;
     data_.process_context = context;
   }
-  abi::tresult process(std::uint32_t frames, abi::IParameterChanges* changes = nullptr, abi::IEventList* events = nullptr,
-                       abi::ProcessContext* context = nullptr, bool with_aux = true) {
+  abi::tresult process(std::uint32_t frames, abi::IParameterChanges* changes = nullptr,
+                       abi::IEventList* events = nullptr, abi::ProcessContext* context = nullptr,
+                       bool with_aux = true) {
     prepare(frames, changes, events, context, with_aux);
     return object_->process(data_);
   }
@@ -178,8 +179,8 @@ TEST_F(PluginObjectTest, AHostBlockLongerThanAnnouncedRunsInSlicesWithEventsMove
 }
 
 TEST_F(PluginObjectTest, AnnouncedBlocksBeyondTheLargestAreCappedForTheProduct) {
-  for (const auto& [announced, given] : {std::pair{8191, 8191u}, std::pair{8192, 8192u}, std::pair{8193, 8192u},
-                                        std::pair{65536, 8192u}}) {
+  for (const auto& [announced, given] :
+       {std::pair{8191, 8191u}, std::pair{8192, 8192u}, std::pair{8193, 8192u}, std::pair{65536, 8192u}}) {
     object_->setActive(0);
     ASSERT_TRUE(activate(48000.0, announced));
     EXPECT_EQ(object_->instance().buffer_config().max_block_size, given) << announced;
@@ -263,7 +264,7 @@ TEST_F(PluginObjectTest, ProcessingDoesNotAllocate) {
   ctx.state = abi::ProcessContext::kTempoValid | abi::ProcessContext::kPlaying;
   ctx.tempo = 120.0;
   ASSERT_EQ(process(96, &changes, &events, &ctx), abi::kResultOk);  // the first block may set up
-  prepare(96, &changes, &events, &ctx);  // three slices of the announced 32
+  prepare(96, &changes, &events, &ctx);                             // three slices of the announced 32
   g_allocations.store(0);
   g_counting.store(true);
   for (int block = 0; block < 10; ++block) object_->process(data_);
@@ -323,12 +324,9 @@ class ReportingPlugin final : public plugin::Plugin {
                                 plugin::ProcessContext& context) noexcept override {
     context.set_latency_samples(knobs_->latency.load());
     switch (knobs_->kind.load()) {
-      case 1:
-        return plugin::ProcessStatus::tail(500);
-      case 2:
-        return plugin::ProcessStatus::keep_alive();
-      default:
-        return plugin::ProcessStatus::normal();
+      case 1: return plugin::ProcessStatus::tail(500);
+      case 2: return plugin::ProcessStatus::keep_alive();
+      default: return plugin::ProcessStatus::normal();
     }
   }
 

@@ -1,6 +1,5 @@
 #include "framework/vst3/tests/test_host.h"
 
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -132,7 +131,9 @@ void ParameterChanges::add(abi::ParamID id, abi::int32 offset, abi::ParamValue n
 // ---------------------------------------------------------------------------------------
 // Events
 
-abi::tresult EventList::queryInterface(const abi::TUID id, void** obj) { return answer<abi::IEventList>(this, id, obj); }
+abi::tresult EventList::queryInterface(const abi::TUID id, void** obj) {
+  return answer<abi::IEventList>(this, id, obj);
+}
 
 abi::tresult EventList::getEvent(abi::int32 index, abi::Event& e) {
   if (index < 0 || static_cast<std::size_t>(index) >= events_.size()) return abi::kInvalidArgument;

@@ -123,9 +123,7 @@ class ThrowingStateTest : public ::testing::Test {
     EXPECT_EQ(object_->release(), 0u);
   }
 
-  ThrowingStateParams& params() {
-    return static_cast<ThrowingStateProduct&>(object_->instance().plugin()).params_;
-  }
+  ThrowingStateParams& params() { return static_cast<ThrowingStateProduct&>(object_->instance().plugin()).params_; }
   static std::string state_text(float gain_db, std::string take) {
     plugin::PluginState state;
     state.version = plugin::product_description().version;

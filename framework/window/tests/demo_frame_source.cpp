@@ -42,7 +42,8 @@ gui::FrameOutput DemoFrameSource::run_frame(const gui::FrameInput& input) {
   const float scale = input.pixels_per_point;
   io.DisplaySize = ImVec2(input.width * scale, input.height * scale);
   io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
-  io.DeltaTime = last_time_ < 0.0 || input.time <= last_time_ ? 1.0f / 60.0f : static_cast<float>(input.time - last_time_);
+  io.DeltaTime =
+      last_time_ < 0.0 || input.time <= last_time_ ? 1.0f / 60.0f : static_cast<float>(input.time - last_time_);
   last_time_ = input.time;
   for (const gui::InputEvent& event : input.events) {
     if (event.type == gui::InputEvent::Type::Key) {

@@ -25,12 +25,8 @@ inline std::string describe(const gui::InputEvent& e) {
       out << "key " << (e.key == " " ? "Space" : e.key) << (e.pressed ? " down" : " up") << (e.repeat ? " repeat" : "");
       mods(e.modifiers);
       break;
-    case Type::Text:
-      out << "text " << e.text;
-      break;
-    case Type::PointerMoved:
-      out << "move " << e.x << "," << e.y;
-      break;
+    case Type::Text: out << "text " << e.text; break;
+    case Type::PointerMoved: out << "move " << e.x << "," << e.y; break;
     case Type::PointerButton:
       out << (e.button == gui::PointerButton::Primary     ? "primary"
               : e.button == gui::PointerButton::Secondary ? "secondary"
@@ -38,16 +34,12 @@ inline std::string describe(const gui::InputEvent& e) {
           << (e.pressed ? " down " : " up ") << e.x << "," << e.y;
       mods(e.modifiers);
       break;
-    case Type::PointerGone:
-      out << "gone";
-      break;
+    case Type::PointerGone: out << "gone"; break;
     case Type::Wheel:
       out << "wheel " << e.dx << "," << e.dy;
       mods(e.modifiers);
       break;
-    case Type::Focus:
-      out << (e.focused ? "focus in" : "focus out");
-      break;
+    case Type::Focus: out << (e.focused ? "focus in" : "focus out"); break;
   }
   return out.str();
 }

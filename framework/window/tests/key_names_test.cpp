@@ -50,10 +50,10 @@ TEST(KeyNames, KeysymsGiveTheLogicalKeyValue) {
       {XK_KP_Decimal, "."},
       {XK_KP_Begin, "Clear"},
       {XK_dead_acute, "Dead"},
-      {XK_adiaeresis, "\xC3\xA4"},          // Latin-1 keysym: ä
-      {XK_EuroSign, "\xE2\x82\xAC"},        // €
-      {0x01000394, "\xCE\x94"},             // Unicode keysym: Δ
-      {0x0100263A, "\xE2\x98\xBA"},         // ☺
+      {XK_adiaeresis, "\xC3\xA4"},    // Latin-1 keysym: ä
+      {XK_EuroSign, "\xE2\x82\xAC"},  // €
+      {0x01000394, "\xCE\x94"},       // Unicode keysym: Δ
+      {0x0100263A, "\xE2\x98\xBA"},   // ☺
   };
   for (const KeyCase& c : cases) {
     EXPECT_EQ(key_name_for_keysym(c.keysym), c.name) << "keysym 0x" << std::hex << c.keysym;

@@ -32,8 +32,8 @@ class PngFileTest : public ::testing::Test {
 
 TEST_F(PngFileTest, WrittenPixelsReadBackTopRowFirst) {
   // 3 x 2: a red, green, blue top row and a half-transparent grey bottom row.
-  const std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
-                                          90, 90, 90, 128, 90, 90, 90, 128, 90, 90, 90, 128};
+  const std::vector<std::uint8_t> rgba = {255, 0,  0,  255, 0,  255, 0,  255, 0,  0,  255, 255,
+                                          90,  90, 90, 128, 90, 90,  90, 128, 90, 90, 90,  128};
   const std::string path = (dir_ / "image.png").string();
   std::string error;
   ASSERT_TRUE(write_png(path, 3, 2, rgba, &error)) << error;

@@ -77,7 +77,11 @@ TEST_P(X11InputTest, TypingGivesKeyNamesAndText) {
     Lines expected;
   };
   const Case cases[] = {
-      {"plain letter", [](X11InputTest& t) { t.press(XK_a); t.release(XK_a); },
+      {"plain letter",
+       [](X11InputTest& t) {
+         t.press(XK_a);
+         t.release(XK_a);
+       },
        {"key a down", "text a", "key a up"}},
       {"letter with Shift",
        [](X11InputTest& t) {
@@ -130,8 +134,8 @@ TEST_P(X11InputTest, TypingGivesKeyNamesAndText) {
          t.release(XK_b);
          t.press(XK_b);
        },
-       {"key b down", "text b", "key b down repeat", "text b", "key b down repeat", "text b", "key b up",
-        "key b down", "text b"}},
+       {"key b down", "text b", "key b down repeat", "text b", "key b down repeat", "text b", "key b up", "key b down",
+        "text b"}},
   };
   for (const Case& c : cases) {
     events_.clear();
@@ -160,8 +164,8 @@ TEST_P(X11InputTest, LosingFocusReleasesHeldKeys) {
   focus(false, NotifyGrab);  // a grab does not take the keyboard away
   focus(false);
   focus(false);  // already out: nothing more
-  EXPECT_EQ(describe(events_), (Lines{"focus in", "key Shift down +shift", "key A down +shift", "text A",
-                                      "key A up", "key Shift up", "focus out"}));
+  EXPECT_EQ(describe(events_), (Lines{"focus in", "key Shift down +shift", "key A down +shift", "text A", "key A up",
+                                      "key Shift up", "focus out"}));
   EXPECT_FALSE(translator_->focused());
   // The synthetic releases are the editor's business only.
   EXPECT_EQ(raw_.size(), 2u);

@@ -33,7 +33,8 @@ void paint_icon(gui::Painter& p, gui::Rect rect, SessionIcon icon, Color color) 
   switch (icon) {
     case SessionIcon::Previous:
     case SessionIcon::Next: {
-      const gui::Vec2 pts[3] = {{cx - 0.3f * v * s, cy - 0.7f * s}, {cx + 0.4f * v * s, cy}, {cx - 0.3f * v * s, cy + 0.7f * s}};
+      const gui::Vec2 pts[3] = {
+          {cx - 0.3f * v * s, cy - 0.7f * s}, {cx + 0.4f * v * s, cy}, {cx - 0.3f * v * s, cy + 0.7f * s}};
       p.line(pts, stroke);
       break;
     }
@@ -50,8 +51,8 @@ void paint_icon(gui::Painter& p, gui::Rect rect, SessionIcon icon, Color color) 
     case SessionIcon::Undo:
     case SessionIcon::Redo: {
       const gui::Vec2 tip{cx + 0.7f * v * s, cy - 0.35f * s};
-      p.cubic_bezier({cx - 0.6f * v * s, cy + 0.65f * s}, {cx - 1.5f * v * s, cy - s}, {cx + 0.1f * v * s, cy - 0.35f * s},
-                     tip, stroke);
+      p.cubic_bezier({cx - 0.6f * v * s, cy + 0.65f * s}, {cx - 1.5f * v * s, cy - s},
+                     {cx + 0.1f * v * s, cy - 0.35f * s}, tip, stroke);
       p.line_segment(tip, {cx + 0.25f * v * s, cy - 0.8f * s}, stroke);
       p.line_segment(tip, {cx + 0.25f * v * s, cy + 0.1f * s}, stroke);
       break;
@@ -70,23 +71,20 @@ void paint_compare(gui::Painter& p, gui::Rect rect, bool hovered, bool b_active,
 
 std::string_view session_icon_tooltip(SessionIcon icon) {
   switch (icon) {
-    case SessionIcon::Previous:
-      return "Previous saved preset";
-    case SessionIcon::Next:
-      return "Next saved preset";
-    case SessionIcon::Save:
-      return "Save current sound as a named preset";
-    case SessionIcon::Undo:
-      return "Undo the last sound edit";
-    case SessionIcon::Redo:
-      return "Redo the last sound edit";
+    case SessionIcon::Previous: return "Previous saved preset";
+    case SessionIcon::Next: return "Next saved preset";
+    case SessionIcon::Save: return "Save current sound as a named preset";
+    case SessionIcon::Undo: return "Undo the last sound edit";
+    case SessionIcon::Redo: return "Redo the last sound edit";
   }
   return {};
 }
 
 SessionBarLayout session_bar_layout(gui::Rect b, gui::Rect c) {
   const float w = c.width();
-  const auto span = [&](float from, float to) { return gui::Rect::from_ltrb(c.left() + from, c.top(), c.left() + to, c.bottom()); };
+  const auto span = [&](float from, float to) {
+    return gui::Rect::from_ltrb(c.left() + from, c.top(), c.left() + to, c.bottom());
+  };
   SessionBarLayout l;
   l.previous = gui::Rect::from_ltrb(b.left() + 5.0f, b.top() + 6.0f, b.left() + 35.0f, b.bottom() - 6.0f);
   l.selector = gui::Rect::from_ltrb(b.left() + 41.0f, b.top(), b.right() - 77.0f, b.bottom());
@@ -163,7 +161,8 @@ void sound_session_ui(gui::Ui& ui, plugin::GuiContext& context, std::string_view
 
   // Previous and next.
   const bool listed = !session->presets.empty();
-  const bool previous = session_icon_button(ui, l.previous, ids.previous, SessionIcon::Previous, accent, listed).clicked();
+  const bool previous =
+      session_icon_button(ui, l.previous, ids.previous, SessionIcon::Previous, accent, listed).clicked();
   const bool next = session_icon_button(ui, l.next, ids.next, SessionIcon::Next, accent, listed).clicked();
   std::optional<PresetEntry> chosen;
   if (previous || next) {
@@ -180,8 +179,8 @@ void sound_session_ui(gui::Ui& ui, plugin::GuiContext& context, std::string_view
   }
   if (selector.clicked()) ctx.toggle_popup(ids.selector_popup);
   gui::popup_below_widget(
-      ui, ids.selector_popup, selector, [&](gui::Ui& list) { preset_list(list, *session, chosen); },
-      l.selector.width(), gui::UiKind::ComboList);
+      ui, ids.selector_popup, selector, [&](gui::Ui& list) { preset_list(list, *session, chosen); }, l.selector.width(),
+      gui::UiKind::ComboList);
 
   // Save and its form.
   const gui::Response save = session_icon_button(ui, l.save, ids.save, SessionIcon::Save, accent, true);

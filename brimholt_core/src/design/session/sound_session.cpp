@@ -17,8 +17,7 @@ void apply_sound_state(plugin::GuiContext& context, plugin::PluginState state) {
   context.set_state(state);
 }
 
-SoundSession::SoundSession(plugin::PluginState state, std::string_view product_id,
-                           std::filesystem::path preset_folder)
+SoundSession::SoundSession(plugin::PluginState state, std::string_view product_id, std::filesystem::path preset_folder)
     : history(state),
       slot_a(state),
       slot_b(std::move(state)),
@@ -44,7 +43,8 @@ void SoundSession::poll(double now_s, bool input_activity, bool pointer_held, pl
 std::optional<std::size_t> SoundSession::step_preset(PresetDirection direction) const {
   const std::size_t n = presets.size();
   if (n == 0) return std::nullopt;
-  const auto it = std::find_if(presets.begin(), presets.end(), [this](const PresetEntry& e) { return e.name == selected; });
+  const auto it =
+      std::find_if(presets.begin(), presets.end(), [this](const PresetEntry& e) { return e.name == selected; });
   if (it == presets.end()) return direction == PresetDirection::Previous ? n - 1 : 0;
   const auto i = static_cast<std::size_t>(it - presets.begin());
   return direction == PresetDirection::Previous ? (i + n - 1) % n : (i + 1) % n;

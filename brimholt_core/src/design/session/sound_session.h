@@ -48,11 +48,11 @@ struct SoundSession {
   SoundHistory history;
   plugin::PluginState slot_a;
   plugin::PluginState slot_b;
-  std::vector<PresetEntry> presets;  // ascending by name
-  std::string selected{kSessionStateLabel};  // what the preset selector shows
-  std::string name_input;                    // the save form's name field
-  std::filesystem::path folder;              // the product's preset folder
-  std::optional<std::string> status;         // message of the last failed save
+  std::vector<PresetEntry> presets;                                   // ascending by name
+  std::string selected{kSessionStateLabel};                           // what the preset selector shows
+  std::string name_input;                                             // the save form's name field
+  std::filesystem::path folder;                                       // the product's preset folder
+  std::optional<std::string> status;                                  // message of the last failed save
   double last_poll_s = -std::numeric_limits<double>::infinity();      // GUI time
   double last_activity_s = -std::numeric_limits<double>::infinity();  // GUI time
   bool b_active = false;  // false: slot A is live ("A / B"); true: slot B ("B / A")

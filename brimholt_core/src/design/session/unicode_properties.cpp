@@ -8,8 +8,8 @@ namespace {
 
 bool in_ranges(std::span<const CodepointRange> ranges, char32_t c) {
   // First range whose last code point is not below c.
-  const auto it = std::lower_bound(ranges.begin(), ranges.end(), c,
-                                   [](const CodepointRange& r, char32_t x) { return r.last < x; });
+  const auto it =
+      std::lower_bound(ranges.begin(), ranges.end(), c, [](const CodepointRange& r, char32_t x) { return r.last < x; });
   return it != ranges.end() && it->first <= c;
 }
 

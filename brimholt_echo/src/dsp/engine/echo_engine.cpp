@@ -38,7 +38,8 @@ EchoEngine::EchoEngine(float sample_rate_hz)
   capacity_ = static_cast<std::uint64_t>(std::ceil(2.0 * static_cast<double>(sample_rate_)));
   left_.assign(capacity_ + 8, 0.0f);
   right_.assign(capacity_ + 8, 0.0f);
-  glide_len_ = std::max<std::uint64_t>(static_cast<std::uint64_t>(std::round(0.02 * static_cast<double>(sample_rate_))), 1);
+  glide_len_ =
+      std::max<std::uint64_t>(static_cast<std::uint64_t>(std::round(0.02 * static_cast<double>(sample_rate_))), 1);
   // Pass-through records: the first set() designs (a zero record never equals a design).
   for (core::BiquadCoefficients* b : {&low_cut_left_, &low_cut_right_, &high_cut_left_, &high_cut_right_}) b->b0 = 1.0f;
 }

@@ -49,8 +49,7 @@ struct EchoControls {
 };
 
 // Delay in ms = factor / tempo in BPM: 1/1, 1/2, 1/4, 1/8, 1/16, 1/8 dotted, 1/8 triplet.
-inline constexpr float kDivisionFactors[7] = {240000.0f, 120000.0f, 60000.0f, 30000.0f,
-                                              15000.0f,  45000.0f,  20000.0f};
+inline constexpr float kDivisionFactors[7] = {240000.0f, 120000.0f, 60000.0f, 30000.0f, 15000.0f, 45000.0f, 20000.0f};
 
 // The delay target of the controls at the given tempo, clamped to 1..2000 ms.
 float delay_target_ms(const EchoControls& c, float tempo_bpm) noexcept;

@@ -5,9 +5,7 @@
 
 namespace brimholt::echo {
 
-bool tempo_valid(const std::optional<double>& tempo) noexcept {
-  return tempo && std::isfinite(*tempo) && *tempo > 1.0;
-}
+bool tempo_valid(const std::optional<double>& tempo) noexcept { return tempo && std::isfinite(*tempo) && *tempo > 1.0; }
 
 namespace {
 
@@ -77,7 +75,8 @@ PhrasePhase phrase_phase(const PhraseInputs& in) noexcept {
 }
 
 std::uint64_t manual_phrase_length(float phrase_duration_ms, float sample_rate) noexcept {
-  const double ms = std::isnan(phrase_duration_ms) ? 10.0 : std::clamp(static_cast<double>(phrase_duration_ms), 10.0, 60000.0);
+  const double ms =
+      std::isnan(phrase_duration_ms) ? 10.0 : std::clamp(static_cast<double>(phrase_duration_ms), 10.0, 60000.0);
   return static_cast<std::uint64_t>(std::max(std::round(static_cast<double>(sample_rate) * ms * 0.001), 1.0));
 }
 

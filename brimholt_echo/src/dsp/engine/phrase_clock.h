@@ -11,7 +11,7 @@ namespace brimholt::echo {
 
 // What the host transport tells about beats for one block, as the plug-in reads it.
 struct BlockTransport {
-  std::optional<double> tempo;          // as supplied, valid or not
+  std::optional<double> tempo;  // as supplied, valid or not
   std::optional<double> position_beats;
   std::optional<double> position_seconds;
   std::optional<double> position_samples;

@@ -17,8 +17,8 @@ struct BandSettings {
   float frequency = 1000.0f;   // Hz
   float gain_db = 0.0f;        // dB
   float q = 1.0f;
-  float threshold_db = -24.0f;  // dynamic threshold, dB [-72, 0]
-  float range_db = -6.0f;       // dynamic range, dB [-24, 24]
+  float threshold_db = -24.0f;            // dynamic threshold, dB [-72, 0]
+  float range_db = -6.0f;                 // dynamic range, dB [-24, 24]
   std::uint8_t band_type = shape::kPeak;  // 0..5, the shape code
   bool enabled = false;                   // `enable` and `present` both on
   bool solo = false;
@@ -26,9 +26,7 @@ struct BandSettings {
 };
 
 // Sections of a cut slope value: below 1 -> 1, 1 -> 2, 2 and above -> 4.
-constexpr std::uint64_t sections_for_slope(std::int32_t slope) noexcept {
-  return slope < 1 ? 1 : (slope == 1 ? 2 : 4);
-}
+constexpr std::uint64_t sections_for_slope(std::int32_t slope) noexcept { return slope < 1 ? 1 : (slope == 1 ? 2 : 4); }
 
 // Sections a band applies in cascade: the slope's count for the cuts (types 0 and 4), one
 // for every other type.

@@ -98,8 +98,8 @@ namespace {
 inline __m128 envelope_step_sse2(__m128 p, __m128 env, __m128 attack, __m128 release, __m128 one_minus_attack,
                                  __m128 one_minus_release) noexcept {
   const __m128 rising = _mm_cmpgt_ps(p, env);
-  const __m128 kept = _mm_or_ps(_mm_and_ps(rising, _mm_mul_ps(env, attack)),
-                                _mm_andnot_ps(rising, _mm_mul_ps(env, release)));
+  const __m128 kept =
+      _mm_or_ps(_mm_and_ps(rising, _mm_mul_ps(env, attack)), _mm_andnot_ps(rising, _mm_mul_ps(env, release)));
   const __m128 added = _mm_or_ps(_mm_and_ps(rising, _mm_mul_ps(one_minus_attack, p)),
                                  _mm_andnot_ps(rising, _mm_mul_ps(one_minus_release, p)));
   return _mm_add_ps(added, kept);
@@ -167,11 +167,11 @@ __attribute__((target("avx"))) void DetectorBank::tick_avx(const Lanes* x, std::
       for (std::uint32_t h = 0; h < 2; ++h) {
         const std::uint32_t k = k0 + 2 * h;
         const __m256d y = _mm256_add_pd(_mm256_mul_pd(_mm256_load_pd(at(b0_, k)), x2), s1[h]);
-        const __m256d n1 = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_load_pd(at(b1_, k)), x2),
-                                                       _mm256_mul_pd(_mm256_load_pd(at(a1_, k)), y)),
-                                         s2[h]);
-        const __m256d n2 = _mm256_sub_pd(_mm256_mul_pd(_mm256_load_pd(at(b2_, k)), x2),
-                                         _mm256_mul_pd(_mm256_load_pd(at(a2_, k)), y));
+        const __m256d n1 = _mm256_add_pd(
+            _mm256_sub_pd(_mm256_mul_pd(_mm256_load_pd(at(b1_, k)), x2), _mm256_mul_pd(_mm256_load_pd(at(a1_, k)), y)),
+            s2[h]);
+        const __m256d n2 =
+            _mm256_sub_pd(_mm256_mul_pd(_mm256_load_pd(at(b2_, k)), x2), _mm256_mul_pd(_mm256_load_pd(at(a2_, k)), y));
         s1[h] = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, n1), tiny, _CMP_GE_OQ), n1);
         s2[h] = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, n2), tiny, _CMP_GE_OQ), n2);
         const __m256d finite = _mm256_cmp_pd(_mm256_andnot_pd(sign, y), huge, _CMP_LE_OQ);
@@ -225,8 +225,7 @@ __attribute__((target("avx512f"))) void DetectorBank::tick_avx512(const Lanes* x
       const __m512d n2 = _mm512_sub_pd(_mm512_mul_pd(b2, x4), _mm512_mul_pd(a2, y));
       keep1 = _mm512_cmp_pd_mask(_mm512_abs_pd(n1), tiny, _CMP_GE_OQ);
       s2 = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(_mm512_abs_pd(n2), tiny, _CMP_GE_OQ), n2);
-      const __m256 fy =
-          _mm512_cvtpd_ps(_mm512_maskz_mov_pd(_mm512_cmp_pd_mask(_mm512_abs_pd(y), huge, _CMP_LE_OQ), y));
+      const __m256 fy = _mm512_cvtpd_ps(_mm512_maskz_mov_pd(_mm512_cmp_pd_mask(_mm512_abs_pd(y), huge, _CMP_LE_OQ), y));
       const __m256 sq = _mm256_mul_ps(fy, fy);  // {l0, r0, l1, r1 | l2, r2, l3, r3}
       // Per half {l, l', l, l'} against {r, r', r, r'}; squares of finite numbers are never NaN.
       const __m256 m = _mm256_max_ps(_mm256_shuffle_ps(sq, sq, _MM_SHUFFLE(2, 0, 2, 0)),

@@ -8,15 +8,16 @@
 
 namespace brimholt::eq {
 
-FilterBank::FilterBank(float sample_rate_hz)
-    : versions_(static_cast<std::size_t>(kSlots) * (kMaxChunk + 1)) {
+FilterBank::FilterBank(float sample_rate_hz) : versions_(static_cast<std::size_t>(kSlots) * (kMaxChunk + 1)) {
   section_counts_.fill(1);
   width_ = widest_vectors();
   set_sample_rate(sample_rate_hz);
   begin_chunk();
 }
 
-void FilterBank::set_sample_rate(float sample_rate_hz) noexcept { sample_rate_hz_ = std::fmax(sample_rate_hz, 1000.0f); }
+void FilterBank::set_sample_rate(float sample_rate_hz) noexcept {
+  sample_rate_hz_ = std::fmax(sample_rate_hz, 1000.0f);
+}
 
 void FilterBank::clear() noexcept {
   for (auto& s : states_) s = LaneState{};
@@ -292,8 +293,8 @@ __attribute__((target("avx512f"))) void steady_avx512(const SteadyData& m, const
 #pragma GCC unroll 12
     for (std::uint32_t r = 0; r < Q; ++r) {
       const std::uint32_t k = Q - 1 - r;  // the highest quad first: it reads out[k] before quad k - 1 replaces it
-      const __m512d x = _mm512_castsi512_pd(
-          _mm512_alignr_epi64(_mm512_castpd_si512(out[k + 1]), _mm512_castpd_si512(out[k]), 6));
+      const __m512d x =
+          _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(out[k + 1]), _mm512_castpd_si512(out[k]), 6));
       // A non-finite input counts as 0: y = b0 * 0 + s1 = s1 there, and the products feeding
       // the states are zeroed. That keeps the test off the path from one section to the next
       // (the results are the same: the states hold no negative zero, so the sign of a zero
@@ -384,11 +385,13 @@ __attribute__((target("avx512f"))) void FilterBank::run_avx512(const Lanes* inpu
 void FilterBank::run_steady_avx512(const Lanes* input, std::uint32_t t0, std::uint32_t t1, std::uint32_t quads,
                                    std::uint32_t& from, float* out_left, float* out_right) noexcept {
   auto p = [](auto& a) { return reinterpret_cast<double*>(a.data()); };
-  const SteadyData m{p(s1_), p(s2_), p(coef_a1_), p(coef_a2_), p(coef_b0_), p(coef_b1_), p(coef_b2_), p(slots_),
-                     last_outputs_.data()};
+  const SteadyData m{p(s1_),      p(s2_),      p(coef_a1_), p(coef_a2_),         p(coef_b0_),
+                     p(coef_b1_), p(coef_b2_), p(slots_),   last_outputs_.data()};
   const std::uint32_t sections = cascade_size_;
   auto changes = [this, sections, &from](std::uint32_t t) { apply_changes(t, sections, from); };
   auto none = [](std::uint32_t) {};
+  // One case per quad count, written by the macro (kept as laid out by hand).
+  // clang-format off
   switch (quads) {
 #define BRIMHOLT_EQ_STEADY(N)                                           \
   case N:                                                               \
@@ -404,6 +407,7 @@ void FilterBank::run_steady_avx512(const Lanes* input, std::uint32_t t0, std::ui
 #undef BRIMHOLT_EQ_STEADY
     default: break;
   }
+  // clang-format on
   // Section S - 1's output: lane (S - 1) mod 4 of the last quad.
   const std::uint32_t lane = 2 * ((sections - 1) % 4);
   for (std::uint32_t t = t0; t < t1; ++t) {

@@ -46,7 +46,6 @@ inline Lanes flush_state(Lanes x) noexcept {
 // Rounds both lanes to single precision and back.
 inline Lanes round_to_float(Lanes x) noexcept { return {_mm_cvtps_pd(_mm_cvtpd_ps(x.v))}; }
 
-
 // Widest vectors the band cascades and the detectors use: 128-bit (every x86-64
 // processor), 256-bit (AVX) or 512-bit (AVX-512F): one, two or four sections per operation.
 // Every width gives the same results; the widest that the processor and the operating

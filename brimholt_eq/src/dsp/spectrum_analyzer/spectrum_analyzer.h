@@ -37,8 +37,8 @@ class SpectrumAnalyzer {
   // ---- what the response plot and the histogram read
   std::span<const float> input_spectrum_db() const noexcept { return input_spectrum_db_; }    // N/2 + 1 bins
   std::span<const float> output_spectrum_db() const noexcept { return output_spectrum_db_; }  // N/2 + 1 bins
-  std::span<const CaptureFrame> frames() const noexcept { return frames_; }  // last copy, N frames
-  std::size_t fft_size() const noexcept { return n_; }                       // N
+  std::span<const CaptureFrame> frames() const noexcept { return frames_; }                   // last copy, N frames
+  std::size_t fft_size() const noexcept { return n_; }                                        // N
   float sample_rate_hz() const noexcept { return sample_rate_hz_; }
   std::uint64_t captured() const noexcept { return captured_; }        // frames at the last good read, <= N
   std::uint64_t analysed_at() const noexcept { return analysed_at_; }  // write index of the last analysis
@@ -56,8 +56,8 @@ class SpectrumAnalyzer {
   std::vector<float> output_spectrum_db_;
   std::vector<float> window_;
   float window_sum_ = 0.0f;
-  std::vector<float> windowed_;      // one channel of the window, windowed
-  std::vector<dsp::Complex> bins_;   // its transform, N/2 + 1 bins
+  std::vector<float> windowed_;     // one channel of the window, windowed
+  std::vector<dsp::Complex> bins_;  // its transform, N/2 + 1 bins
   dsp::RealFft fft_;
   std::uint64_t captured_ = 0;
   std::uint64_t analysed_at_ = 0;

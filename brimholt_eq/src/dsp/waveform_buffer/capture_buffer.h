@@ -25,9 +25,9 @@ namespace brimholt::eq {
 struct CaptureFrame {
   float input_left = 0.0f;
   float input_right = 0.0f;
-  float output_left = 0.0f;   // after bypass, delta and output gain
+  float output_left = 0.0f;  // after bypass, delta and output gain
   float output_right = 0.0f;
-  float gain = 1.0f;          // linear; the equaliser always writes 1
+  float gain = 1.0f;  // linear; the equaliser always writes 1
   bool operator==(const CaptureFrame&) const = default;
 };
 

@@ -19,14 +19,10 @@ float histogram_sample(const CaptureFrame& frame, std::uint8_t channel, std::uin
   const float a = output ? frame.output_left : frame.input_left;
   const float b = output ? frame.output_right : frame.input_right;
   switch (channel) {
-    case HistogramSettings::kLeft:
-      return a;
-    case HistogramSettings::kRight:
-      return b;
-    case HistogramSettings::kMid:
-      return (a + b) * kInvSqrt2;
-    default:
-      return (a - b) * kInvSqrt2;
+    case HistogramSettings::kLeft: return a;
+    case HistogramSettings::kRight: return b;
+    case HistogramSettings::kMid: return (a + b) * kInvSqrt2;
+    default: return (a - b) * kInvSqrt2;
   }
 }
 
@@ -59,8 +55,8 @@ void count_amplitudes(std::span<const CaptureFrame> frames, std::uint8_t channel
   }
 }
 
-AmplitudeHistogram amplitude_histogram(std::span<const CaptureFrame> frames, std::uint8_t channel,
-                                       std::uint8_t source, std::uint64_t bins) {
+AmplitudeHistogram amplitude_histogram(std::span<const CaptureFrame> frames, std::uint8_t channel, std::uint8_t source,
+                                       std::uint64_t bins) {
   AmplitudeHistogram h;
   count_amplitudes(frames, channel, source, bins, h);
   return h;

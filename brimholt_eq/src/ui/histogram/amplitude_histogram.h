@@ -16,10 +16,10 @@ namespace brimholt::eq {
 struct AmplitudeHistogram {
   std::uint8_t channel = HistogramSettings::kLeft;  // L, R, Mid, Side
   std::vector<std::uint64_t> counts;                // samples per bin; bin 0 starts at -1
-  std::uint64_t below = 0;       // finite samples below -1
-  std::uint64_t above = 0;       // finite samples above +1
-  std::uint64_t non_finite = 0;  // infinite or NaN samples
-  std::uint64_t total = 0;       // frames examined
+  std::uint64_t below = 0;                          // finite samples below -1
+  std::uint64_t above = 0;                          // finite samples above +1
+  std::uint64_t non_finite = 0;                     // infinite or NaN samples
+  std::uint64_t total = 0;                          // frames examined
 
   bool operator==(const AmplitudeHistogram&) const = default;
 };
@@ -34,7 +34,7 @@ std::uint64_t histogram_bin(float x, std::uint64_t bins) noexcept;
 // Counts `frames` into `out` (its vector is resized to `bins` and reused).
 void count_amplitudes(std::span<const CaptureFrame> frames, std::uint8_t channel, std::uint8_t source,
                       std::uint64_t bins, AmplitudeHistogram& out);
-AmplitudeHistogram amplitude_histogram(std::span<const CaptureFrame> frames, std::uint8_t channel,
-                                       std::uint8_t source, std::uint64_t bins);
+AmplitudeHistogram amplitude_histogram(std::span<const CaptureFrame> frames, std::uint8_t channel, std::uint8_t source,
+                                       std::uint64_t bins);
 
 }  // namespace brimholt::eq

@@ -16,7 +16,7 @@ struct HistogramSettings {
   enum Source : std::uint8_t { kInput = 0, kOutput = 1 };  // pair of the capture frame
   enum CountScale : std::uint8_t { kLinear = 0, kLog = 1 };
 
-  std::uint64_t bins = 64;                              // one of kBinChoices
+  std::uint64_t bins = 64;                                 // one of kBinChoices
   std::array<bool, 4> channels{true, true, false, false};  // shown: L, R, Mid, Side
   std::uint8_t source = kInput;
   std::uint8_t count_scale = kLinear;

@@ -38,27 +38,19 @@ constexpr float kStrokeWidth = 1.4f;
 
 std::string_view histogram_channel_label(std::uint8_t channel) {
   switch (channel) {
-    case HistogramSettings::kLeft:
-      return "L";
-    case HistogramSettings::kRight:
-      return "R";
-    case HistogramSettings::kMid:
-      return "Mid";
-    default:
-      return "Side";
+    case HistogramSettings::kLeft: return "L";
+    case HistogramSettings::kRight: return "R";
+    case HistogramSettings::kMid: return "Mid";
+    default: return "Side";
   }
 }
 
 gui::Color32 histogram_channel_color(std::uint8_t channel, gui::Color32 accent) {
   switch (channel) {
-    case HistogramSettings::kLeft:
-      return core::palette::kSignal;
-    case HistogramSettings::kRight:
-      return core::palette::kEmphasis;
-    case HistogramSettings::kMid:
-      return core::palette::kAlert;
-    default:
-      return accent;
+    case HistogramSettings::kLeft: return core::palette::kSignal;
+    case HistogramSettings::kRight: return core::palette::kEmphasis;
+    case HistogramSettings::kMid: return core::palette::kAlert;
+    default: return accent;
   }
 }
 
@@ -76,8 +68,8 @@ std::string histogram_bin_text(const AmplitudeHistogram& h, std::uint64_t bin) {
   const bool last = bin + 1 >= h.counts.size();
   const std::uint64_t count = bin < h.counts.size() ? h.counts[bin] : 0;
   const double percent = static_cast<double>(count) * 100.0 / static_cast<double>(std::max<std::uint64_t>(h.total, 1));
-  return fmt::format("{}: [{:.6f}, {:.6f}{} FS \u00b7 {} samples \u00b7 {:.3f}%", histogram_channel_label(h.channel), lo,
-                     hi, last ? "]" : ")", count, percent);
+  return fmt::format("{}: [{:.6f}, {:.6f}{} FS \u00b7 {} samples \u00b7 {:.3f}%", histogram_channel_label(h.channel),
+                     lo, hi, last ? "]" : ")", count, percent);
 }
 
 std::string histogram_out_of_range_text(const AmplitudeHistogram& h) {
@@ -157,13 +149,14 @@ void histogram_view(gui::Ui& ui, const SpectrumAnalyzer& analyzer, HistogramSett
   gui::Painter text_painter = painter;
 
   if (captured == 0 || !analyzer.capture_ok()) {
-    text_painter.text(plot.center(), gui::Align2::center_center(), kHistogramWaitingText, gui::FontId::proportional(12.0f),
-                      kLabelColor);
+    text_painter.text(plot.center(), gui::Align2::center_center(), kHistogramWaitingText,
+                      gui::FontId::proportional(12.0f), kLabelColor);
     return;
   }
 
   // The real frames are the newest `captured` of the analyser's window.
-  const std::span<const CaptureFrame> frames = analyzer.frames().last(std::min<std::size_t>(captured, analyzer.frames().size()));
+  const std::span<const CaptureFrame> frames =
+      analyzer.frames().last(std::min<std::size_t>(captured, analyzer.frames().size()));
   std::size_t shown = 0;
   for (std::uint8_t c = 0; c < 4; ++c) {
     if (settings.channels[c]) count_amplitudes(frames, c, settings.source, settings.bins, histograms[shown++]);
@@ -180,8 +173,9 @@ void histogram_view(gui::Ui& ui, const SpectrumAnalyzer& analyzer, HistogramSett
 
   const gui::FontId label_font = gui::FontId::proportional(10.0f);
   const gui::Rect label_room = plot.shrink2({kEdgeLabelClearance, 2.0f});
-  for (const auto& [x, text] : {std::pair{inner.left(), std::string_view("\u22121 FS")}, std::pair{inner.center().x, std::string_view("0")},
-                                std::pair{inner.right(), std::string_view("+1 FS")}}) {
+  for (const auto& [x, text] :
+       {std::pair{inner.left(), std::string_view("\u22121 FS")}, std::pair{inner.center().x, std::string_view("0")},
+        std::pair{inner.right(), std::string_view("+1 FS")}}) {
     const gui::Rect centred =
         gui::Align2::center_bottom().anchor_size({x, label_room.bottom()}, text_painter.text_size(text, label_font));
     text_painter.text(keep_inside(centred, label_room).min, gui::Align2::left_top(), text, label_font, kLabelColor);

@@ -12,8 +12,8 @@ NullEngine::NullEngine(float sample_rate_hz)
     : ring_(kRingFrames),
       sample_rate_(sample_rate_hz),
       ramp_step_(1.0f / (kRampSeconds * sample_rate_hz)),
-      rms_window_(std::max<std::uint64_t>(core::saturating_cast<std::uint64_t>(kRmsWindowSeconds * sample_rate_hz),
-                                          1)) {}
+      rms_window_(
+          std::max<std::uint64_t>(core::saturating_cast<std::uint64_t>(kRmsWindowSeconds * sample_rate_hz), 1)) {}
 
 void NullEngine::reset() noexcept {
   std::fill(ring_.begin(), ring_.end(), RingFrame{});

@@ -56,9 +56,9 @@ using Probes = std::array<float, kProbeCount>;
 
 class NullEngine {
  public:
-  static constexpr std::int32_t kMaxDelay = 4096;                   // frames
-  static constexpr std::size_t kRingFrames = kMaxDelay + 1;         // 4097
-  static constexpr float kRampSeconds = 0.005f;                     // every crossfade of the engine
+  static constexpr std::int32_t kMaxDelay = 4096;            // frames
+  static constexpr std::size_t kRingFrames = kMaxDelay + 1;  // 4097
+  static constexpr float kRampSeconds = 0.005f;              // every crossfade of the engine
   static constexpr float kRmsWindowSeconds = 0.1f;
 
   // sample_rate_hz must be positive and finite. The ring starts zeroed, no delay on either

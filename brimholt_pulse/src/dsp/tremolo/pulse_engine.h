@@ -37,8 +37,8 @@ class PulseEngine {
   core::StereoFrame process(core::StereoFrame input, const PulseSettings& settings) noexcept;
 
   float sample_rate() const noexcept { return sample_rate_; }
-  float phase() const noexcept { return phase_; }            // left LFO phase of the next frame, [0, 1)
-  float tempo() const noexcept { return tempo_; }            // last usable host tempo, BPM
+  float phase() const noexcept { return phase_; }  // left LFO phase of the next frame, [0, 1)
+  float tempo() const noexcept { return tempo_; }  // last usable host tempo, BPM
   float square_step() const noexcept { return square_step_; }
   float square_left() const noexcept { return square_left_; }
   float square_right() const noexcept { return square_right_; }

@@ -24,13 +24,13 @@ enum class BeatDivision : std::uint8_t {
 inline constexpr std::uint8_t kBeatDivisionCount = 7;
 
 struct PulseSettings {
-  bool beat_valid = false;           // the block's host beat position is usable
-  double beat_position = 0.0;        // quarter-note beats at this sample; meaningless unless beat_valid
-  std::optional<float> host_tempo;   // BPM, present only when the host reported a usable one
-  float rate_hz = 4.0f;              // [0.05, 20], smoothed
-  float depth = 0.5f;                // [0, 1], smoothed
-  float stereo_phase_deg = 0.0f;     // [0, 180], smoothed
-  float output_db = 0.0f;            // [-24, 12], smoothed
+  bool beat_valid = false;          // the block's host beat position is usable
+  double beat_position = 0.0;       // quarter-note beats at this sample; meaningless unless beat_valid
+  std::optional<float> host_tempo;  // BPM, present only when the host reported a usable one
+  float rate_hz = 4.0f;             // [0.05, 20], smoothed
+  float depth = 0.5f;               // [0, 1], smoothed
+  float stereo_phase_deg = 0.0f;    // [0, 180], smoothed
+  float output_db = 0.0f;           // [-24, 12], smoothed
   bool sync = false;
   bool bypass = false;
   bool delta = false;

@@ -56,7 +56,9 @@ class WaveformBuffer {
 
   // [audio thread] The host rate the caption's window length is computed from; frames and
   // counter stay.
-  void set_sample_rate(float sample_rate_hz) noexcept { sample_rate_hz_.store(sample_rate_hz, std::memory_order_relaxed); }
+  void set_sample_rate(float sample_rate_hz) noexcept {
+    sample_rate_hz_.store(sample_rate_hz, std::memory_order_relaxed);
+  }
 
   // [any thread]
   float sample_rate() const noexcept { return sample_rate_hz_.load(std::memory_order_relaxed); }

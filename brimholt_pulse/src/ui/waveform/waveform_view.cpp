@@ -58,8 +58,9 @@ std::string waveform_lane_label(int channel, float scale) {
 void waveform_points(std::span<const WaveformFrame> frames, gui::Rect lane, int channel, WaveformTrace trace,
                      float scale, std::vector<gui::Vec2>& out) {
   const float divisor = static_cast<float>(std::max<std::size_t>(frames.size(), 2) - 1);
-  eq::signal_history_points(frames, history_source(trace), channel == 0 ? eq::HistoryChannel::Left : eq::HistoryChannel::Right,
-                            lane, scale, 0, divisor, out);
+  eq::signal_history_points(frames, history_source(trace),
+                            channel == 0 ? eq::HistoryChannel::Left : eq::HistoryChannel::Right, lane, scale, 0,
+                            divisor, out);
 }
 
 void waveform_polyline(gui::Painter& painter, gui::Rect lane, std::span<const WaveformFrame> frames, int channel,
@@ -94,8 +95,8 @@ gui::Response draw_waveform(gui::Ui& ui, std::span<const WaveformFrame> snapshot
   const gui::Vec2 size{std::max(ui.available_width(), 1.0f), std::max(ui.available_height(), kWaveformMinPlotHeight)};
   const auto [rect, response] = ui.allocate_exact_size(size, gui::Sense::hover());
   if (!ok) {
-    ui.painter_at(rect).text(rect.center(), gui::Align2::center_center(), kAcquiringAudioText, gui::FontId::proportional(12.0f),
-                      kWaveformLabelColor);
+    ui.painter_at(rect).text(rect.center(), gui::Align2::center_center(), kAcquiringAudioText,
+                             gui::FontId::proportional(12.0f), kWaveformLabelColor);
     return response;
   }
   if (!ui.is_rect_visible(rect)) return response;
@@ -107,8 +108,8 @@ gui::Response draw_waveform(gui::Ui& ui, std::span<const WaveformFrame> snapshot
   for (int lane = 0; lane < 2; ++lane) {
     const float top = rect.top() + static_cast<float>(lane) * rect.height() / 2.0f;
     const float bottom = top + rect.height() / 2.0f;
-    painter.text({rect.left() + 6.0f, top + 3.0f}, gui::Align2::left_top(),
-                               waveform_lane_label(lane, scale), label_font, kWaveformLabelColor);
+    painter.text({rect.left() + 6.0f, top + 3.0f}, gui::Align2::left_top(), waveform_lane_label(lane, scale),
+                 label_font, kWaveformLabelColor);
     const gui::Rect plot = gui::Rect::from_ltrb(rect.left() + 6.0f, top + 16.0f, rect.right() - 6.0f, bottom - 6.0f);
     gui::Painter traces = painter.with_clip_rect(plot);
     for (int t = 0; t < 3; ++t) {

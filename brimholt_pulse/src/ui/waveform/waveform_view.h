@@ -26,9 +26,9 @@ namespace brimholt::pulse {
 
 enum class WaveformTrace : std::uint8_t { Input = 0, Output = 1, Difference = 2 };  // difference = output - input
 
-inline constexpr gui::Color32 kWaveformInputColor = core::palette::kSignal;           // 0xffb8a390
-inline constexpr gui::Color32 kWaveformDifferenceColor = core::palette::kAlert;       // 0xff7092fb
-inline constexpr gui::Color32 kWaveformLabelColor = core::palette::kMutedText;        // 0xffafa39d
+inline constexpr gui::Color32 kWaveformInputColor = core::palette::kSignal;      // 0xffb8a390
+inline constexpr gui::Color32 kWaveformDifferenceColor = core::palette::kAlert;  // 0xff7092fb
+inline constexpr gui::Color32 kWaveformLabelColor = core::palette::kMutedText;   // 0xffafa39d
 inline constexpr float kWaveformMinPlotHeight = 160.0f;
 inline constexpr float kWaveformTraceWidth = 1.2f;
 inline constexpr std::string_view kAcquiringAudioText = "Acquiring audio\u2026";

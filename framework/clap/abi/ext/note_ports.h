@@ -17,7 +17,7 @@ enum clap_note_dialect {
 };
 
 typedef struct clap_note_port_info {
-  clap_id id;  // stable; input and output ids may overlap
+  clap_id id;                   // stable; input and output ids may overlap
   uint32_t supported_dialects;  // clap_note_dialect bits
   uint32_t preferred_dialect;   // one clap_note_dialect
   char name[CLAP_NAME_SIZE];

@@ -51,8 +51,7 @@ typedef struct clap_plugin_params {
   // Writes a zero-terminated text of at most out_buffer_capacity bytes.
   bool (*value_to_text)(const clap_plugin_t* plugin, clap_id param_id, double value, char* out_buffer,
                         uint32_t out_buffer_capacity);
-  bool (*text_to_value)(const clap_plugin_t* plugin, clap_id param_id, const char* param_value_text,
-                        double* out_value);
+  bool (*text_to_value)(const clap_plugin_t* plugin, clap_id param_id, const char* param_value_text, double* out_value);
   // Parameter events outside process; output events (gestures, values) go to out.
   void (*flush)(const clap_plugin_t* plugin, const clap_input_events_t* in, const clap_output_events_t* out);
 } clap_plugin_params_t;
