@@ -149,10 +149,10 @@ class JackBackend final : public AudioBackend {
 
   // The ports a command-line value names: a comma-separated list of full port names, or a
   // client name whose ports of this type and direction are taken in order.
-  std::vector<std::string> resolve(const std::string& spec, const char* type, unsigned long flags) {
+  std::vector<std::string> resolve(const std::string& value, const char* type, unsigned long flags) {
     std::vector<std::string> names;
-    if (spec.find(':') != std::string::npos) {
-      std::string_view rest(spec);
+    if (value.find(':') != std::string::npos) {
+      std::string_view rest(value);
       while (!rest.empty()) {
         const auto comma = rest.find(',');
         std::string name(plugin::trim(rest.substr(0, comma)));
@@ -162,7 +162,7 @@ class JackBackend final : public AudioBackend {
       }
       return names;
     }
-    return list_ports(("^" + regex_escape(plugin::trim(spec)) + ":").c_str(), type, flags);
+    return list_ports(("^" + regex_escape(plugin::trim(value)) + ":").c_str(), type, flags);
   }
 
   std::vector<std::string> list_ports(const char* pattern, const char* type, unsigned long flags) {
