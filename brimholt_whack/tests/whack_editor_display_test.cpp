@@ -46,7 +46,8 @@ class WhackEditorRender : public ::testing::Test {
     host_.set_param("sustain", -0.5f);
     host_.set_param("guard", 2.0f);
     host_.set_param("mix", 1.2f);
-    host_.render(hits(48000), 512);
+    // Ends 25 ms after a hit, so the monitor's window shows the front and the body.
+    host_.render(hits(48000 + 1200), 512);
     editor_ = host_.plugin().editor(plugin::TaskExecutor::shared());
     ASSERT_NE(editor_, nullptr);
   }

@@ -2,6 +2,7 @@
 #include "brimholt_whack/src/lib/whack_plugin.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <span>
 
@@ -72,7 +73,14 @@ plugin::ProcessStatus WhackPlugin::process(plugin::AudioBuffer& buffer, const pl
     c.sustain_duration_ms = p.sustain_duration.smoothed.next();
     c.sensitivity = p.sensitivity.smoothed.next();
     c.mix = p.mix.smoothed.next();
-    c.output_gain = std::pow(10.0f, p.output.smoothed.next() / 20.0f);
+    // 10^(dB / 20) of the smoothed level, recomputed only when the level moves (the same value
+    // either way).
+    const float output_db = p.output.smoothed.next();
+    if (std::bit_cast<std::uint32_t>(output_db) != std::bit_cast<std::uint32_t>(output_db_)) {
+      output_db_ = output_db;
+      output_gain_ = std::pow(10.0f, output_db / 20.0f);
+    }
+    c.output_gain = output_gain_;
     c.attack_shape = choice_of(p.attack_shape.value());
     c.sustain_shape = choice_of(p.sustain_shape.value());
     c.guard = choice_of(p.guard.value());

@@ -56,6 +56,9 @@ class WhackPlugin final : public plugin::Plugin {
   TransientEngine engine_;
   std::shared_ptr<WhackParams> params_;
   std::shared_ptr<pulse::WaveformBuffer> waveform_;
+  // The last output level process saw and its linear gain.
+  float output_db_ = 0.0f;
+  float output_gain_ = 1.0f;
 };
 
 }  // namespace brimholt::whack

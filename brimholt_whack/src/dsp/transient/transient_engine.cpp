@@ -11,6 +11,9 @@ namespace {
 
 float engine_rate(float sample_rate_hz) { return sample_rate_hz > kMinEngineRate ? sample_rate_hz : kMinEngineRate; }
 
+// max(v, floor) with a NaN v giving the floor, as std::fmax does, without its library call.
+float at_least(float v, float floor) noexcept { return v > floor ? v : floor; }
+
 // One follower step: rises with rise_s, falls with fall_s, both decided on the old value.
 float follow(float envelope, float a, float rise_s, float fall_s, float rate) noexcept {
   const float time = a > envelope ? rise_s : fall_s;
@@ -47,10 +50,10 @@ float guard_sample(float w, std::uint8_t guard) noexcept {
 
 TransientDetector::TransientDetector(float sample_rate_hz) : sample_rate_(engine_rate(sample_rate_hz)) {}
 
-float TransientDetector::process(float x, const ShaperControls& c) noexcept {
+[[gnu::flatten]] float TransientDetector::process(float x, const ShaperControls& c) noexcept {
   const float a = std::fabs(x);
-  const float ta = std::fmax(c.attack_duration_ms * 0.001f, kMinAttackSeconds);
-  const float ts = std::fmax(c.sustain_duration_ms * 0.001f, kMinSustainSeconds);
+  const float ta = at_least(c.attack_duration_ms * 0.001f, kMinAttackSeconds);
+  const float ts = at_least(c.sustain_duration_ms * 0.001f, kMinSustainSeconds);
   fast_ = follow(fast_, a, 0.1f * ta, ta, sample_rate_);
   slow_ = follow(slow_, a, 0.2f * ts, ts, sample_rate_);
 
@@ -58,7 +61,10 @@ float TransientDetector::process(float x, const ShaperControls& c) noexcept {
   const float tr = difference > 0.0f ? difference : 0.0f;  // NaN gives 0
   const float h = c.sensitivity * 0.5f;
   float det = 0.0f;
-  if (fast_ > h) det = std::fmin(std::fmax((fast_ - h) / (1.0f - h + 0.001f), 0.0f), 1.0f);
+  if (fast_ > h) {
+    det = at_least((fast_ - h) / (1.0f - h + 0.001f), 0.0f);
+    if (det > 1.0f) det = 1.0f;
+  }
 
   const float attack_term = det * attack_curve(tr, c.attack_shape);
   const float sustain_term = sustain_curve(slow_, c.sustain_shape);
@@ -76,9 +82,10 @@ void TransientEngine::reset() noexcept {
   dry_.reset();
 }
 
-core::StereoFrame TransientEngine::process_frame(core::StereoFrame input, const ShaperControls& c) noexcept {
+[[gnu::flatten]] core::StereoFrame TransientEngine::process_frame(core::StereoFrame input,
+                                                                  const ShaperControls& c) noexcept {
   const core::StereoFrame x{core::finite_or_zero(input.left), core::finite_or_zero(input.right)};
-  const float wet_left = left_.process(x.left, c);
+  const float wet_left = left_.process(x.left, c);  // inlined here: this file defines it
   const float wet_right = right_.process(x.right, c);
   const core::StereoFrame dry = dry_.push(x);
   const core::CrossfadeMix mix = dry_.advance_mix(c.bypass, c.delta);
