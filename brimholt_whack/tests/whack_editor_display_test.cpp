@@ -24,7 +24,7 @@ namespace {
 
 using window::testing::PngImage;
 
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_WHACK_TEST_ARTIFACTS) + "/" + name; }
+std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
 // Hits every 250 ms: a sharp front on a decaying 180 Hz body.
 testing::Channels hits(std::size_t frames) {
