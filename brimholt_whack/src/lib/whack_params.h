@@ -19,8 +19,6 @@ std::optional<float> parse_mix(std::string_view text);
 
 class WhackParams : public plugin::ParamSet {
  public:
-  static constexpr std::size_t kParamCount = 12;
-
   // An ordinary switch with its own crossfade, not the host's bypass.
   plugin::BoolParam& bypass = add_bool({.id = "bypass", .name = "Bypass"});
   plugin::BoolParam& delta = add_bool({.id = "delta", .name = "Delta Listen"});

@@ -85,7 +85,8 @@ void TransientEngine::reset() noexcept {
 [[gnu::flatten]] core::StereoFrame TransientEngine::process_frame(core::StereoFrame input,
                                                                   const ShaperControls& c) noexcept {
   const core::StereoFrame x{core::finite_or_zero(input.left), core::finite_or_zero(input.right)};
-  const float wet_left = left_.process(x.left, c);  // inlined here: this file defines it
+  // Both detectors are inlined here (flatten), so the two channels' work can overlap.
+  const float wet_left = left_.process(x.left, c);
   const float wet_right = right_.process(x.right, c);
   const core::StereoFrame dry = dry_.push(x);
   const core::CrossfadeMix mix = dry_.advance_mix(c.bypass, c.delta);
