@@ -23,7 +23,7 @@ namespace {
 
 using window::testing::PngImage;
 
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_OP6_TEST_ARTIFACTS) + "/" + name; }
+std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
 // A vocal-like line: noise phrases over a low tone, loud enough to be levelled, quiet between.
 testing::Channels program_material(std::size_t frames) {

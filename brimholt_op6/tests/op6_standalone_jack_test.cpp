@@ -27,7 +27,7 @@ TEST(Op6Standalone, RunsOnJackAndLiftsAQuietSineByItsMakeup) {
   ChildProcess program({BRIMHOLT_OP6_STANDALONE, "--backend", "jack"},
                        {{"JACK_DEFAULT_SERVER", server.name()}, {"DISPLAY", std::nullopt}, {"BRIMHOLT_LOG", "info"}});
   ASSERT_TRUE(program.wait_for_output("until SIGINT or SIGTERM", 20s)) << program.output();
-  EXPECT_NE(program.output().find("JACK client \"BX-4\" running at 48000 Hz"), std::string::npos) << program.output();
+  EXPECT_NE(program.output().find("JACK client \"OP-6\" running at 48000 Hz"), std::string::npos) << program.output();
 
   SineClient sine(api, "brimholt-op6-sine");
   ASSERT_TRUE(sine.ok());
