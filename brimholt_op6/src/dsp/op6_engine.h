@@ -30,20 +30,35 @@ struct Op6Settings {
 
 // The curve factors: 1 - 1/ratio for 10:1, and the single-precision value just below 2/3 for
 // 3:1 (the exact bits the calibrated response was measured with).
+// Detector levels below this count as this (-200 dBFS).
+inline constexpr float kOp6LevelFloor = 1e-10f;
 inline constexpr float kLimitCurve = 0.9f;
 inline constexpr float kCompressCurve = std::bit_cast<float>(std::uint32_t{0x3f2aaaaa});
 
 // The tube-style soft clip: linear within +-0.85, then a knee that tends to +-1.85. Odd and
 // continuous; a NaN stays NaN.
 inline float op6_soft_clip(float x) noexcept {
-  if (x > 0.85f) return 0.85f + (x - 0.85f) / (1.0f + (x - 0.85f));
-  if (x < -0.85f) return -0.85f + (x + 0.85f) / (1.0f + std::fabs(x + 0.85f));
-  return x;
+  // Both knees are worked out and one value chosen, so that audio near the knee costs no
+  // mispredicted branches.
+  const float over = x - 0.85f;
+  const float under = x + 0.85f;
+  const float high = 0.85f + over / (1.0f + over);
+  const float low = -0.85f + under / (1.0f + std::fabs(under));
+  const float knee = x > 0.85f ? high : low;
+  return x > 0.85f || x < -0.85f ? knee : x;
 }
+
+// What the detector makes of one sample: its level (the larger magnitude of the detector pair)
+// and the cell's reduction target for it. It depends on the sample and the settings alone, not
+// on the cell, so a caller may work it out for many samples ahead of the cell.
+struct Op6Detection {
+  float level = 0.0f;
+  float target = 0.0f;
+};
 
 class Op6Engine {
  public:
-  static constexpr float kLevelFloor = 1e-10f;
+  static constexpr float kLevelFloor = kOp6LevelFloor;
 
   // For the engine rate `sample_rate_hz` (the plug-in passes max(host rate, 1000)).
   explicit Op6Engine(float sample_rate_hz);
@@ -53,6 +68,9 @@ class Op6Engine {
   // Infinite and NaN samples, main or sidechain, are read as 0.
   core::StereoFrame process(core::StereoFrame input, std::optional<core::StereoFrame> sidechain,
                             const Op6Settings& s) noexcept;
+  // The same sample with its detection already worked out (op6_detect of the same input,
+  // sidechain and settings): the cell, the wet path and the crossfades.
+  core::StereoFrame process_detected(core::StereoFrame input, Op6Detection detection, const Op6Settings& s) noexcept;
 
   // Envelope, memory and detector level 0, gain 1, dry path cleared with its crossfades
   // unset. The rate and its coefficients stay.
@@ -88,59 +106,66 @@ class Op6Engine {
   float makeup_linear_;
 };
 
-// Inline so that the plug-in's sample loop keeps the engine's state in registers.
-inline core::StereoFrame Op6Engine::process(core::StereoFrame input, std::optional<core::StereoFrame> sidechain,
-                                            const Op6Settings& s) noexcept {
-  const float x_l = core::finite_or_zero(input.left);
-  const float x_r = core::finite_or_zero(input.right);
-
-  // 1-2. The detector pair and its level, the larger magnitude.
-  float d_l = x_l;
-  float d_r = x_r;
+// The detector half of a sample: the detector pair (main input, or the sidechain when the external
+// detector is on; silence when it is on and there is none), its level, the driven level in dB,
+// the static curve and the reduction target. Infinite and NaN samples are read as 0.
+inline Op6Detection op6_detect(core::StereoFrame input, std::optional<core::StereoFrame> sidechain,
+                               const Op6Settings& s) noexcept {
+  float d_l = core::finite_or_zero(input.left);
+  float d_r = core::finite_or_zero(input.right);
   if (s.external_detector) {
     d_l = sidechain ? core::finite_or_zero(sidechain->left) : 0.0f;
     d_r = sidechain ? core::finite_or_zero(sidechain->right) : 0.0f;
   }
   const float a_l = std::fabs(d_l);
   const float a_r = std::fabs(d_r);
-  const float d = a_l >= a_r ? a_l : a_r;
-  detector_level_ = d;
-
-  // 3-6. Driven level, static curve and reduction target. At or below 0 dB of drive the
-  // target is 0 and neither the logarithm's result nor the curve is needed.
-  float target = 0.0f;
-  const float level = 20.0f * std::log10(d > kLevelFloor ? d : kLevelFloor) + 50.0f * s.peak_reduction;
-  if (level > 0.0f) {
+  Op6Detection out;
+  out.level = a_l >= a_r ? a_l : a_r;
+  // At or below 0 dB of drive the target is 0 and the curve is not needed.
+  const float floored = out.level > kOp6LevelFloor ? out.level : kOp6LevelFloor;
+  const float level_db = 20.0f * std::log10(floored) + 50.0f * s.peak_reduction;
+  if (level_db > 0.0f) {
     const float k = s.limit_mode ? kLimitCurve : kCompressCurve;
-    const float g = std::pow(10.0f, k * -level / 20.0f);
-    const float t = 1.0f - g;
-    target = t > 1.0f ? 1.0f : (t > 0.0f ? t : 0.0f);
+    const float t = 1.0f - std::pow(10.0f, k * -level_db / 20.0f);
+    out.target = t > 1.0f ? 1.0f : (t > 0.0f ? t : 0.0f);
   }
+  return out;
+}
+
+inline core::StereoFrame Op6Engine::process(core::StereoFrame input, std::optional<core::StereoFrame> sidechain,
+                                            const Op6Settings& s) noexcept {
+  return process_detected(input, op6_detect(input, sidechain, s), s);
+}
+
+// Inline so that the plug-in's sample loop keeps the engine's state in registers.
+inline core::StereoFrame Op6Engine::process_detected(core::StereoFrame input, Op6Detection detection,
+                                                     const Op6Settings& s) noexcept {
+  const float x_l = core::finite_or_zero(input.left);
+  const float x_r = core::finite_or_zero(input.right);
+  detector_level_ = detection.level;
+  const float target = detection.target;
 
   // 7. Program memory (a long silence would leave it subnormal: it flushes to 0, which no
   // later result can tell apart).
   memory_ = core::zero_if_not_normal(memory_input_ * target + memory_coefficient_ * memory_);
 
-  // 8. The optical cell: attack towards the target, release towards 0.
-  float e = envelope_;
-  if (target > e) {
-    e = e * attack_coefficient_ + attack_input_ * target;
-  } else if (e != 0.0f) {
-    float release;
-    if (e > 0.5f) {
-      release = fast_release_;
-    } else {
-      if (!(memory_ == slow_release_memory_)) {
-        const float m = memory_ > 1.0f ? 1.0f : (memory_ > 0.0f ? memory_ : 0.0f);
-        slow_release_memory_ = memory_;
-        slow_release_ = std::exp(-1.0f / (sample_rate_ * (1.5f + 18.5f * m)));
-      }
-      release = slow_release_;
+  // 8. The optical cell: attack towards the target, release towards 0. Which of the two a
+  // sample takes follows the waveform, so both are worked out and one is chosen; only the slow
+  // release's exponential waits until it is needed.
+  const float e = envelope_;
+  const float attacked = e * attack_coefficient_ + attack_input_ * target;
+  float release = fast_release_;
+  if (!(e > 0.5f)) {
+    if (!(target > e) && !(memory_ == slow_release_memory_)) {
+      const float m = memory_ > 1.0f ? 1.0f : (memory_ > 0.0f ? memory_ : 0.0f);
+      slow_release_memory_ = memory_;
+      slow_release_ = std::exp(-1.0f / (sample_rate_ * (1.5f + 18.5f * m)));
     }
-    e = core::zero_if_not_normal(e * release);
+    release = slow_release_;
   }
-  envelope_ = e;
-  const float cell = 1.0f - e;
+  const float released = core::zero_if_not_normal(e * release);
+  envelope_ = target > e ? attacked : released;
+  const float cell = 1.0f - envelope_;
   gain_ = cell > 1.0f ? 1.0f : (cell > 0.0f ? cell : 0.0f);
 
   // 10. Wet path: makeup, then the soft clip when warmth is on.

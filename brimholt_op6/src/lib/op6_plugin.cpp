@@ -106,26 +106,39 @@ plugin::ProcessStatus Op6Plugin::process(plugin::AudioBuffer& buffer, const plug
                        p.saturation.smoothed.is_smoothing();
   float lowest_gain = 1.0f;  // 0 dB
   float highest_detector = 0.0f;
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    if (gliding) {
-      s.peak_reduction = p.peak_reduction.smoothed.next();
-      s.makeup_gain = p.makeup_gain.smoothed.next();
-      s.saturation = p.saturation.smoothed.next();
+  // In runs of frames: first the detection of every frame of the run (it does not depend on
+  // the cell, so its logarithms and powers overlap), then the cell, frame by frame.
+  constexpr std::uint32_t kRun = 64;
+  Op6Detection detections[kRun];
+  float drives[kRun];
+  for (std::uint32_t start = 0; start < frames; start += kRun) {
+    const std::uint32_t n = std::min(kRun, frames - start);
+    for (std::uint32_t j = 0; j < n; ++j) {
+      const std::uint32_t i = start + j;
+      if (gliding) s.peak_reduction = drives[j] = p.peak_reduction.smoothed.next();
+      std::optional<core::StereoFrame> side;
+      if (i < side_frames) side = core::StereoFrame{side_left[i], side_right[i]};
+      detections[j] = op6_detect({left[i], right[i]}, side, s);
+      const float detector = detections[j].level;  // never NaN
+      highest_detector = detector > highest_detector ? detector : highest_detector;
     }
-    const core::StereoFrame in{core::finite_or_zero(left[i]), core::finite_or_zero(right[i])};
-    std::optional<core::StereoFrame> side;
-    if (i < side_frames) side = core::StereoFrame{side_left[i], side_right[i]};
-    const core::StereoFrame out = engine.process(in, side, s);
-    left[i] = out.left;
-    right[i] = out.right;
-
-    const float gain = engine.gain();
-    history.push({in.left, in.right, out.left, out.right, gain});
-    // The dB of the lowest gain is the lowest dB (the logarithm is monotonic), so the
-    // logarithms run once per block; neither value is ever NaN here.
-    lowest_gain = gain < lowest_gain ? gain : lowest_gain;
-    const float detector = engine.detector_level();
-    highest_detector = detector > highest_detector ? detector : highest_detector;
+    for (std::uint32_t j = 0; j < n; ++j) {
+      const std::uint32_t i = start + j;
+      if (gliding) {
+        s.peak_reduction = drives[j];
+        s.makeup_gain = p.makeup_gain.smoothed.next();
+        s.saturation = p.saturation.smoothed.next();
+      }
+      const core::StereoFrame in{core::finite_or_zero(left[i]), core::finite_or_zero(right[i])};
+      const core::StereoFrame out = engine.process_detected(in, detections[j], s);
+      left[i] = out.left;
+      right[i] = out.right;
+      const float gain = engine.gain();
+      history.push({in.left, in.right, out.left, out.right, gain});
+      // The dB of the lowest gain is the lowest dB (the logarithm is monotonic), so the
+      // logarithm runs once per block.
+      lowest_gain = gain < lowest_gain ? gain : lowest_gain;
+    }
   }
 
   // The delivered block, metered as if frame by frame.
