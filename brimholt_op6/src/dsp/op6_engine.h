@@ -28,10 +28,10 @@ struct Op6Settings {
   bool delta = false;
 };
 
-// The curve factors: 1 - 1/ratio for 10:1, and the single-precision value just below 2/3 for
-// 3:1 (the exact bits the calibrated response was measured with).
 // Detector levels below this count as this (-200 dBFS).
 inline constexpr float kOp6LevelFloor = 1e-10f;
+// The curve factors: 1 - 1/ratio for 10:1, and the single-precision value just below 2/3 for
+// 3:1 (the exact bits the calibrated response was measured with).
 inline constexpr float kLimitCurve = 0.9f;
 inline constexpr float kCompressCurve = std::bit_cast<float>(std::uint32_t{0x3f2aaaaa});
 
@@ -58,8 +58,6 @@ struct Op6Detection {
 
 class Op6Engine {
  public:
-  static constexpr float kLevelFloor = kOp6LevelFloor;
-
   // For the engine rate `sample_rate_hz` (the plug-in passes max(host rate, 1000)).
   explicit Op6Engine(float sample_rate_hz);
 
@@ -81,7 +79,6 @@ class Op6Engine {
   float memory() const noexcept { return memory_; }
   float gain() const noexcept { return gain_; }                      // the cell alone, no makeup
   float detector_level() const noexcept { return detector_level_; }  // linear, last sample
-  const core::DelayLine& dry() const noexcept { return delay_; }
 
  private:
   core::DelayLine delay_;

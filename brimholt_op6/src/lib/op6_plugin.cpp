@@ -21,7 +21,7 @@ core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& 
 }
 
 // A cell's value in dB: 20 log10(max(x, 1e-10)), so silence reads -200 dB, never -inf.
-float cell_db(float linear) noexcept { return 20.0f * std::log10(std::max(linear, Op6Engine::kLevelFloor)); }
+float cell_db(float linear) noexcept { return 20.0f * std::log10(std::max(linear, kOp6LevelFloor)); }
 
 }  // namespace
 
