@@ -1,5 +1,5 @@
 // The noise suppressor's costs one by one, from its heavy settings (full Suppress, the
-// fastest mask attack, the longest release), 48 kHz stereo: the spectral engine alone (the
+// fastest mask attack, a one-second release), 48 kHz stereo: the spectral engine alone (the
 // main loop: hum canceller, rings, frame analysis every 256 samples, overlap-add, crossfades)
 // and the whole process of the plug-in instance in 512-frame blocks (meter and signal
 // history included), each on the shared 20 s of bench noise and on the same noise scaled to
@@ -45,7 +45,7 @@ void run_engine(benchmark::State& state, bool quiet) {
   noise::SuppressorSettings s;
   s.suppress = 1.0f;
   s.attack_ms = 0.1f;
-  s.release_ms = 5000.0f;
+  s.release_ms = 1000.0f;
   for (auto _ : state) {
     engine.reset();
     float sum = 0.0f;
@@ -63,7 +63,7 @@ void run_process(benchmark::State& state, bool quiet) {
   }
   const auto id = [&](const char* name) { return static_cast<std::uint32_t>(*instance.params().index_of_id(name)); };
   const std::vector<plugin::ParamChange> heavy = {
-      {0, id("suppress"), 1.0f, true}, {0, id("mask_attack"), 0.1f, true}, {0, id("mask_release"), 5000.0f, true}};
+      {0, id("suppress"), 1.0f, true}, {0, id("mask_attack"), 0.1f, true}, {0, id("mask_release"), 1000.0f, true}};
   std::vector<float> left(512), right(512);
   float* channels[2] = {left.data(), right.data()};
   const plugin::Transport transport{};

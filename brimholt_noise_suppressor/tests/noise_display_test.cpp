@@ -25,7 +25,7 @@ namespace {
 
 using window::testing::PngImage;
 
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_NOISE_TEST_ARTIFACTS) + "/" + name; }
+std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
 // Three seconds of a plucked tone over steady hiss and a little 50 Hz hum.
 void play_noisy_tone(testing::OfflineHost& host) {

@@ -85,6 +85,16 @@ TEST(NoisePlugin, InitializeRatesTheEngineHistoryMeterAndLatency) {
   }
 }
 
+TEST(NoisePlugin, RefusedMeterRateKeepsTheOldMeterButTheNewEngine) {
+  Host h;
+  ASSERT_TRUE(h.activate(48000.0f, 512));
+  EXPECT_FALSE(h.activate(3'000'000.0f, 512)) << "no meter runs at 3 MHz";
+  EXPECT_EQ(h.noise().meter().sample_rate_hz(), 48000u) << "the old meter stays";
+  EXPECT_EQ(h.noise().engine().rate(), 384000.0f) << "the new engine, at its highest rate";
+  EXPECT_EQ(h.latency(), 8192u);
+  EXPECT_EQ(h.history().sample_rate(), 3'000'000.0f);
+}
+
 TEST(NoisePlugin, CellAndHistoryOfABlockAndAfterReset) {
   Host h;
   ASSERT_TRUE(h.activate(48000.0f, 4800));
