@@ -60,8 +60,7 @@ TEST_F(NoiseEditor, SpanLabelFollowsTheHistoryRate) {
 
 TEST_F(NoiseEditor, SectionsReadoutAndAdvancedKnobs) {
   open(48000.0f);
-  for (std::string_view title : {kSuppressTitle, kSignalTitle})
-    EXPECT_TRUE(harness_->text_record(title)) << title;
+  for (std::string_view title : {kSuppressTitle, kSignalTitle}) EXPECT_TRUE(harness_->text_record(title)) << title;
   EXPECT_TRUE(harness_->find_drawn_text("0.0 dB")) << "the cell starts at 0 dB";
   noise().gain_reduction()->db.store(-6.02f);
   harness_->run_frames(2);
@@ -88,8 +87,9 @@ TEST_F(NoiseEditor, KeyboardPolicy) {
 
 // The view alone in a window of a given size, over a history a test fills.
 struct ViewFixture {
-  explicit ViewFixture(float height) : h([this](gui::Ui& ui) { reduction_signal_view(ui, *history, between); }, {},
-                                         testing::HarnessOptions{.width = 900.0f, .height = height}) {}
+  explicit ViewFixture(float height)
+      : h([this](gui::Ui& ui) { reduction_signal_view(ui, *history, between); }, {},
+          testing::HarnessOptions{.width = 900.0f, .height = height}) {}
   std::shared_ptr<SignalHistory> history = std::make_shared<SignalHistory>();
   std::function<void()> between;
   testing::GuiHarness h;

@@ -43,7 +43,8 @@ class Noise {
 };
 
 float sine(double hz, std::uint64_t i, float amplitude) {
-  return amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / static_cast<double>(kRate)));
+  return amplitude * static_cast<float>(
+                         std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / static_cast<double>(kRate)));
 }
 
 SuppressorSettings full() {
@@ -65,8 +66,8 @@ TEST(NoiseEngineTable, FrameLengthPerRate) {
     std::uint32_t n;
     float engine_rate;
   };
-  const Case cases[] = {{1000.0f, 256, 1000.0f},    {22050.0f, 512, 22050.0f},  {44100.0f, 1024, 44100.0f},
-                        {48000.0f, 1024, 48000.0f}, {96000.0f, 2048, 96000.0f}, {384000.0f, 8192, 384000.0f},
+  const Case cases[] = {{1000.0f, 256, 1000.0f},    {22050.0f, 512, 22050.0f},    {44100.0f, 1024, 44100.0f},
+                        {48000.0f, 1024, 48000.0f}, {96000.0f, 2048, 96000.0f},   {384000.0f, 8192, 384000.0f},
                         {10.0f, 256, 1000.0f},      {768000.0f, 8192, 384000.0f}, {kNaN, 1024, 48000.0f},
                         {kInf, 1024, 48000.0f}};
   for (const Case& c : cases) {

@@ -30,10 +30,9 @@ TEST(NoiseParams, SuppressTexts) {
     const char* text;
     std::optional<float> value;
   };
-  const Case cases[] = {{" off ", 0.0f}, {"OFF", 0.0f},   {"Off", 0.0f},    {"50", 0.5f},    {"50%", 0.5f},
-                        {"50 %", 0.5f},  {" 100%%", 1.0f}, {"0", 0.0f},      {"12.5", 0.125f}, {"101", {}},
-                        {"-1", {}},      {"", {}},         {"%", {}},        {"of", {}},       {"50 % x", {}},
-                        {"inf", {}},     {"nan", {}}};
+  const Case cases[] = {{" off ", 0.0f},  {"OFF", 0.0f}, {"Off", 0.0f},    {"50", 0.5f}, {"50%", 0.5f}, {"50 %", 0.5f},
+                        {" 100%%", 1.0f}, {"0", 0.0f},   {"12.5", 0.125f}, {"101", {}},  {"-1", {}},    {"", {}},
+                        {"%", {}},        {"of", {}},    {"50 % x", {}},   {"inf", {}},  {"nan", {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(parse_suppress(c.text), c.value);

@@ -14,8 +14,7 @@ namespace brimholt::noise {
 namespace {
 
 core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& readout) {
-  auto m = core::OutputMeter::create(static_cast<std::uint32_t>(NoiseSuppressorPlugin::kDefaultSampleRate), 2,
-                                     readout);
+  auto m = core::OutputMeter::create(static_cast<std::uint32_t>(NoiseSuppressorPlugin::kDefaultSampleRate), 2, readout);
   if (!m) plugin::fatal("valid default meter");
   return std::move(m).value();
 }

@@ -53,9 +53,10 @@ void suppress_section(gui::Ui& area, const plugin::ParamSetter& setter, NoiseSup
   area.with_layout(gui::Layout::top_down(gui::Align::Center), [&](gui::Ui& column) {
     core::rotary_knob(column, setter, p.suppress, primary, diameter).on_hover_text(kSuppressHover);
     column.add_space(kKnobGap);
-    column.label(gui::RichText(reduction_text(cell.db.load(std::memory_order_relaxed)))
-                     .size(kReductionTextSize)
-                     .color(primary))
+    column
+        .label(gui::RichText(reduction_text(cell.db.load(std::memory_order_relaxed)))
+                   .size(kReductionTextSize)
+                   .color(primary))
         .on_hover_text(kReductionHover);
     core::toggle_button(column, setter, p.delta, kDeltaColor).on_hover_text(kDeltaHover);
   });
@@ -81,12 +82,11 @@ void advanced_strip(gui::Ui& area, const plugin::ParamSetter& setter, NoiseSuppr
   gui::ScrollArea::vertical().id_salt("noise-advanced").auto_shrink(false, false).show(area, [&](gui::Ui& rows) {
     rows.horizontal([&](gui::Ui& row) {
       bool open = false;
-      row.allocate_ui_with_layout({kAdvancedColumn, 0.0f}, gui::Layout::top_down(gui::Align::Min),
-                                  [&](gui::Ui& column) {
-                                    gui::CollapsingHeader(kAdvancedHeader).default_open(true).show(
-                                        column, [&](gui::Ui&) { open = true; });
-                                    column.label(kGuidance).on_hover_text(kGuidanceHover);
-                                  });
+      row.allocate_ui_with_layout(
+          {kAdvancedColumn, 0.0f}, gui::Layout::top_down(gui::Align::Min), [&](gui::Ui& column) {
+            gui::CollapsingHeader(kAdvancedHeader).default_open(true).show(column, [&](gui::Ui&) { open = true; });
+            column.label(kGuidance).on_hover_text(kGuidanceHover);
+          });
       if (!open) return;
       row.add_space(spacing);
       mask_timing_knobs(row, setter, p, primary, diameter);
@@ -124,9 +124,8 @@ void noise_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::Param
   const core::Color primary = info.primary;
   const core::Color accent = gui::Color32(ui.visuals().selection.stroke.color);
   const core::Color second = core::instrument_secondary(ui).value_or(accent);
-  core::reference_section(ui, layout.suppress, kSuppressTitle, accent, second, [&](gui::Ui& area) {
-    suppress_section(area, setter, p, primary, *handles.gain_reduction);
-  });
+  core::reference_section(ui, layout.suppress, kSuppressTitle, accent, second,
+                          [&](gui::Ui& area) { suppress_section(area, setter, p, primary, *handles.gain_reduction); });
   core::reference_section(ui, layout.signal, kSignalTitle, accent, second,
                           [&](gui::Ui& area) { reduction_signal_view(area, *handles.history); });
   core::reference_section(ui, layout.advanced, "", accent, second,

@@ -54,8 +54,7 @@ void reduction_signal_view(gui::Ui& ui, const bx4::SignalHistory& history, const
   for (int c = 0; c < 2; ++c) {
     const float lane_top = rect.top() + kLanePitch * static_cast<float>(c) * h;
     painter.text({left, lane_top + kLabelInset}, gui::Align2::left_top(),
-                 fmt::format("{} \u00b7 \u00b1{:.2f} FS", c == 0 ? "L" : "R", kScale), font,
-                 core::palette::kMutedText);
+                 fmt::format("{} \u00b7 \u00b1{:.2f} FS", c == 0 ? "L" : "R", kScale), font, core::palette::kMutedText);
     const gui::Rect lane = gui::Rect::from_ltrb(left, lane_top + kTraceInset, right, lane_top + kLaneHeight * h);
     const auto channel = c == 0 ? eq::HistoryChannel::Left : eq::HistoryChannel::Right;
     bx4::history_trace_points(painter, lane, snapshot, eq::HistorySource::Input, channel, kScale,
@@ -66,8 +65,8 @@ void reduction_signal_view(gui::Ui& ui, const bx4::SignalHistory& history, const
   }
   painter.text({left, rect.top() + kGainLabelAt * h}, gui::Align2::left_top(),
                "GAIN REDUCTION \u00b7 0 \u2192 \u221240 dB", font, bx4::kHistoryGuideColor);
-  bx4::history_grid(painter, gui::Rect::from_ltrb(left, rect.top() + kGainStripAt * h, right, rect.bottom() - kSideInset),
-                    snapshot);
+  bx4::history_grid(
+      painter, gui::Rect::from_ltrb(left, rect.top() + kGainStripAt * h, right, rect.bottom() - kSideInset), snapshot);
 }
 
 }  // namespace brimholt::noise

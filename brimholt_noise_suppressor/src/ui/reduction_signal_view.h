@@ -22,7 +22,6 @@ std::string signal_span_label(float sample_rate_hz);
 // One frame of the view, filling the available space (at least 200 px high). When the
 // writer overtakes every copy of the history, only the legend and the label are drawn.
 // `between` runs inside each copy of the history (tests put a writer there).
-void reduction_signal_view(gui::Ui& ui, const bx4::SignalHistory& history,
-                           const std::function<void()>& between = {});
+void reduction_signal_view(gui::Ui& ui, const bx4::SignalHistory& history, const std::function<void()>& between = {});
 
 }  // namespace brimholt::noise

@@ -22,8 +22,8 @@ class HumCanceller {
   // In bank order.
   static constexpr std::array<double, kComponents> kFrequencies = {50.0,  60.0,  100.0, 120.0, 150.0, 180.0,
                                                                    200.0, 240.0, 250.0, 300.0, 360.0};
-  static constexpr float kInputGate = 0.06f;     // a louder sample stops adaptation until the next frame
-  static constexpr float kAmplitudeCap = 0.03f;  // the largest amplitude of one component
+  static constexpr float kInputGate = 0.06f;           // a louder sample stops adaptation until the next frame
+  static constexpr float kAmplitudeCap = 0.03f;        // the largest amplitude of one component
   static constexpr double kQuietMeanSquare = 2.25e-4;  // frame mean square of full adaptation
   static constexpr double kLoudMeanSquare = 9e-4;      // ... and of none
 

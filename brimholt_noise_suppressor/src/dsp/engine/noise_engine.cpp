@@ -67,7 +67,8 @@ NoiseSuppressorEngine::NoiseSuppressorEngine(float sample_rate_hz)
       a_f_(coefficient(0.25, frame_rate_)),
       a_s_(coefficient(20.0, frame_rate_)),
       a_r_(coefficient(0.75, frame_rate_)),
-      subwindow_len_(std::max<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(0.5 * static_cast<double>(frame_rate_))), 1)),
+      subwindow_len_(
+          std::max<std::uint64_t>(static_cast<std::uint64_t>(std::ceil(0.5 * static_cast<double>(frame_rate_))), 1)),
       window_(n_),
       neighbourhood_(n_ / 2 + 1),
       frame_(n_),

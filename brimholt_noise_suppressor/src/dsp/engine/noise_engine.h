@@ -28,8 +28,8 @@ namespace brimholt::noise {
 
 // What one sample is processed with, as the plug-in reads it from its parameters.
 struct SuppressorSettings {
-  float suppress = 0.0f;     // 0..1, smoothed; above 1 is full, not finite is dry
-  float attack_ms = 1.0f;    // clamped to 0.1..50, not finite as 1
+  float suppress = 0.0f;      // 0..1, smoothed; above 1 is full, not finite is dry
+  float attack_ms = 1.0f;     // clamped to 0.1..50, not finite as 1
   float release_ms = 180.0f;  // clamped to 10..5000, not finite as 180
   bool bypass = false;
   bool delta = false;
@@ -115,9 +115,9 @@ class NoiseSuppressorEngine {
   std::array<ChannelState, 2> channels_;
   std::vector<float> window_;
   std::vector<std::uint32_t> neighbourhood_;
-  std::vector<float> frame_;                 // one windowed frame, and the resynthesised one
+  std::vector<float> frame_;                   // one windowed frame, and the resynthesised one
   std::vector<std::complex<float>> spectrum_;  // its N/2 + 1 bins
-  std::vector<float> power_;                 // this frame's bin powers
+  std::vector<float> power_;                   // this frame's bin powers
   dsp::RealFft fft_;
   core::DelayLine crossfade_;
   HumCanceller hum_;
