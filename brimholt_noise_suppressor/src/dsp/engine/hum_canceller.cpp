@@ -7,7 +7,7 @@
 namespace brimholt::noise {
 
 HumCanceller::HumCanceller(float engine_rate_hz) {
-  const double rate = engine_rate_hz;
+  const double rate = static_cast<double>(engine_rate_hz);
   for (std::size_t k = 0; k < kComponents; ++k) {
     const double theta = 2.0 * std::numbers::pi * kFrequencies[k] / rate;
     cos_[k] = std::cos(theta);
