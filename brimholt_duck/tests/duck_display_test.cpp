@@ -25,7 +25,7 @@ namespace {
 
 using window::testing::PngImage;
 
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_DUCK_TEST_ARTIFACTS) + "/" + name; }
+std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
 // A kick-like main input every half second and a hit on the aux input a little before each:
 // the sidechain trigger ducks every kick, so the lanes show the curve.

@@ -114,7 +114,6 @@ void duck_measured_section(gui::Ui& ui, const plugin::ParamSetter& setter, const
     gui::Window(std::string(kSignalWindowTitle))
         .open(&open)
         .default_size(kSignalWindowSize)
-        .default_pos(kSignalWindowPosition)
         .show(ui, [&](gui::Ui& body) { duck_signal_lanes(body, *handles.lanes, *handles.params, setter); });
   }
   ui.memory().insert<bool>(open_id, open);

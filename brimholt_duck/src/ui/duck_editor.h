@@ -47,8 +47,6 @@ inline constexpr std::string_view kCurveLabel = "Gain across one triggered cycle
 inline constexpr std::string_view kSignalButton = "Live stereo signal / detector";
 inline constexpr std::string_view kSignalWindowTitle = "Duck \u00b7 measured signal / detector";
 inline constexpr gui::Vec2 kSignalWindowSize{1000.0f, 520.0f};
-// Below the header, so the detail view's detector window (opened at the top) leaves it in sight.
-inline constexpr gui::Vec2 kSignalWindowPosition{60.0f, 330.0f};
 inline constexpr float kSignalLanesHeight = 460.0f;
 inline constexpr std::string_view kMeasuredNote = "Depth sets contour strength \u00b7 Mix blends ducked and dry audio";
 inline constexpr std::string_view kMeasuredHoverText =
