@@ -64,17 +64,9 @@ bool is_trigger(const plugin::NoteEvent& e) noexcept {
 }  // namespace
 
 std::optional<double> block_beat_position(const plugin::Transport& t) noexcept {
-  if (!t.playing) return std::nullopt;
-  std::optional<double> beats;
-  if (t.pos_beats) {
-    beats = *t.pos_beats;
-  } else if (t.tempo && t.pos_seconds) {
-    beats = *t.tempo * *t.pos_seconds / 60.0;
-  } else if (t.tempo && t.pos_samples) {
-    beats = *t.tempo * (static_cast<double>(*t.pos_samples) / static_cast<double>(t.sample_rate)) / 60.0;
-  }
   // A position that is not a number would make the phase NaN, and the free-running phase
   // would stay NaN once the transport stops: such a position counts as none.
+  const std::optional<double> beats = t.beat_position();
   if (beats && !std::isfinite(*beats)) return std::nullopt;
   return beats;
 }
