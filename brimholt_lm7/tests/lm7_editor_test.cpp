@@ -137,18 +137,17 @@ class Lm7Editor : public ::testing::Test {
     harness_->click(*at);
     harness_->run_frames(2);
   }
-  // The curve's plot area, from its scale figures: "-80" under the left end and "0" under
-  // the right end of the horizontal axis (each the lower of its two figures).
+  // The curve's plot area, from its scale figures: "-80" under the left end of the
+  // horizontal axis (the lower of the two), and the "0" on the same line under its right end.
   std::optional<gui::Rect> curve_area() {
-    auto lowest = [&](std::string_view text) -> std::optional<gui::Rect> {
-      std::optional<gui::Rect> best;
-      for (const auto& r : harness_->find_text(text))
-        if (r.text == text && (!best || r.rect.top() > best->top())) best = r.rect;
-      return best;
-    };
-    const auto left = lowest("-80");
-    const auto right = lowest("0");
-    if (!left || !right) return std::nullopt;
+    std::optional<gui::Rect> left;
+    for (const auto& r : harness_->find_text("-80"))
+      if (r.text == "-80" && (!left || r.rect.top() > left->top())) left = r.rect;
+    if (!left) return std::nullopt;
+    std::optional<gui::Rect> right;
+    for (const auto& r : harness_->find_text("0"))
+      if (r.text == "0" && std::fabs(r.rect.top() - left->top()) < 0.5f) right = r.rect;
+    if (!right) return std::nullopt;
     return gui::Rect::from_ltrb(left->center().x, left->top() - 4.0f - 100.0f, right->center().x, left->top() - 4.0f);
   }
   std::unique_ptr<testing::OfflineHost> host_;

@@ -85,7 +85,9 @@ TEST(StaticGain, ContinuousAtEveryKneeEdge) {
                                             << " edge " << edge);
           const float below = static_gain_db(edge - 1e-3f, -20.0f, ratio, knee, expand);
           const float above = static_gain_db(edge + 1e-3f, -20.0f, ratio, knee, expand);
-          EXPECT_NEAR(below, above, 0.03f);
+          // Both sides of the edge lie 1e-3 dB from it: the law may move by its steepest slope there.
+          const float steepest = expand ? ratio - 1.0f : 1.0f;
+          EXPECT_NEAR(below, above, 2e-3f * steepest + 1e-3f);
         }
       }
     }
@@ -205,9 +207,14 @@ TEST(Lm7Engine, ExpandReducesQuietSignalsAndLeavesLoudOnes) {
     s.detection_mode = 2;
     s.threshold = -40.0f;
     s.ratio = 2.0f;
-    for (int i = 0; i < 4800; ++i) e.process({c.amplitude, c.amplitude}, {}, s);
-    if (c.reduced) EXPECT_NEAR(20.0f * std::log10(e.gain()), -20.0f, 0.1f) << "-60 dBFS is 20 dB under T";
-    else EXPECT_EQ(e.gain(), 1.0f);
+    // A second: the window fills from silence, which the expander first hears as quiet.
+    for (int i = 0; i < 48000; ++i) e.process({c.amplitude, c.amplitude}, {}, s);
+    if (c.reduced) {
+      EXPECT_NEAR(20.0f * std::log10(e.gain()), -20.0f, 0.1f) << "-60 dBFS is 20 dB under T";
+    } else {
+      // The release recurrence settles a few float steps short of 1 (under 0.001 dB).
+      EXPECT_NEAR(e.gain(), 1.0f, 1e-4f);
+    }
   }
 }
 

@@ -133,7 +133,8 @@ void bypass_fades_to_the_aligned_dry(kit::Driver& d) {
 
 // The detector hears a loud sidechain; the block's output with an aux whose second channel
 // is one sample short differs from the full aux's only at the last sample, which falls back
-// to the main input. 10 ms of lookahead puts each sample's detection on the sample it leaves with.
+// to the main input. 10 ms of lookahead puts each sample's detection on the sample it leaves
+// with. In place only: CLAP and VST3 buffers give every channel of a bus the block's length.
 void short_aux_changes_only_the_last_sample(kit::Driver& d) {
   d.set({{"sidechain_active", 1.0}, {"detection_mode", 0.0}, {"lookahead", 10.0}, {"attack", 0.1}});
   auto run = [&](std::size_t right_length) {
@@ -203,7 +204,7 @@ const std::vector<kit::Scenario> kScenarios = {
     {"BypassFadesToTheAlignedDry", bypass_fades_to_the_aligned_dry},
     kit::impossible_rate_refused(3'000'000.0, false),
     kit::mono_buffer_untouched({{"threshold", -40.0}, {"makeup", 12.0}}),
-    {"ShortAuxChangesOnlyTheLastSample", short_aux_changes_only_the_last_sample},
+    {"ShortAuxChangesOnlyTheLastSample", short_aux_changes_only_the_last_sample, {Format::Offline}},
     {"SidechainOffIgnoresTheAux", sidechain_off_ignores_the_aux},
 #if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
     {"ClapPorts", clap_ports, {Format::Clap}},

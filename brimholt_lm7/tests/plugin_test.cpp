@@ -70,7 +70,7 @@ TEST(Lm7Params, SkewedRangesRoundTripAndSpreadTheLowEnd) {
     SCOPED_TRACE(c.name);
     const float n = c.param->preview_normalized(c.plain);
     EXPECT_NEAR(n, c.normalized, 1e-6f);
-    EXPECT_NEAR(c.param->preview_plain(n), c.plain, c.plain * 1e-4f + 1e-4f);
+    EXPECT_NEAR(c.param->preview_plain(n), c.plain, std::fabs(c.plain) * 1e-4f + 1e-4f);
   }
   // Half the travel of the frequency knob lies below 1.3 kHz.
   EXPECT_LT(p.sidechain_freq.preview_plain(0.5f), 1300.0f);

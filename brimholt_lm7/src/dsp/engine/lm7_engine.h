@@ -60,6 +60,7 @@ struct Lm7SidechainInput {
 class Lm7Engine {
  public:
   static constexpr float kLevelFloor = 1e-10f;  // -200 dB
+  static constexpr float kDbPerOctave = 6.0205999132796239f;  // 20 log10(2)
 
   // For the host rate `sample_rate_hz` (below 1000 Hz, and NaN, count as 1000).
   explicit Lm7Engine(float sample_rate_hz);
@@ -225,9 +226,10 @@ inline float Lm7Engine::target_gain(float level, const Lm7Settings& s, float rat
     });
     if (level < edge * 0.999f) return 1.0f;
   }
-  const float level_db = 20.0f * std::log10(std::fmax(level, kLevelFloor));  // NaN counts as the floor
+  // 20 log10(x) and 10^(dB / 20) through base 2, whose library functions are the fast ones.
+  const float level_db = kDbPerOctave * std::log2(std::fmax(level, kLevelFloor));  // NaN counts as the floor
   const float gain_db = static_gain_db(level_db, s.threshold, ratio, s.knee, expand);
-  return std::pow(10.0f, gain_db / 20.0f);
+  return std::exp2(gain_db * (1.0f / kDbPerOctave));
 }
 
 }  // namespace brimholt::lm7
