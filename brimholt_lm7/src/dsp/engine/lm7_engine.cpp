@@ -62,13 +62,7 @@ void Lm7Engine::reset() noexcept {
   detector_level_ = 0.0f;
 }
 
-void Lm7Engine::design_filters(const Lm7Settings& s) noexcept {
-  // The design compares its clamped inputs; while neither raw input moves, skip even that.
-  if (s.sidechain_filter_type == filter_type_key_ &&
-      std::bit_cast<std::uint32_t>(s.sidechain_freq) == std::bit_cast<std::uint32_t>(filter_freq_key_) &&
-      std::bit_cast<std::uint32_t>(s.sidechain_q) == std::bit_cast<std::uint32_t>(filter_q_key_)) {
-    return;
-  }
+void Lm7Engine::redesign_filters(const Lm7Settings& s) noexcept {
   filter_type_key_ = s.sidechain_filter_type;
   filter_freq_key_ = s.sidechain_freq;
   filter_q_key_ = s.sidechain_q;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "brimholt_bx4/src/dsp/fast_math.h"
 #include "brimholt_core/src/biquad/biquad_design.h"
 #include "brimholt_core/src/delay/delay_line.h"
 #include "brimholt_core/src/numeric/sample_guards.h"
@@ -22,6 +23,9 @@
 #include "brimholt_lm7/src/dsp/clean_comp/static_gain.h"
 
 namespace brimholt::lm7 {
+
+// The larger of a and b where a NaN gives the other (std::fmax, without the library call).
+inline float max_ignoring_nan(float a, float b) noexcept { return a < b || a != a ? b : a; }
 
 // Detector modes and sidechain filter types, as the parameters number them.
 enum class DetectionMode : std::int32_t { Peak = 0, Rms = 1, Expand = 2 };
@@ -100,7 +104,16 @@ class Lm7Engine {
   };
 
   float target_gain(float level, const Lm7Settings& s, float ratio) noexcept;
-  void design_filters(const Lm7Settings& s) noexcept;
+  // Designs the sidechain filters for new settings; the check runs per sample, the design
+  // only when a raw input changed.
+  void design_filters(const Lm7Settings& s) noexcept {
+    if (s.sidechain_filter_type != filter_type_key_ ||
+        std::bit_cast<std::uint32_t>(s.sidechain_freq) != std::bit_cast<std::uint32_t>(filter_freq_key_) ||
+        std::bit_cast<std::uint32_t>(s.sidechain_q) != std::bit_cast<std::uint32_t>(filter_q_key_)) {
+      redesign_filters(s);
+    }
+  }
+  void redesign_filters(const Lm7Settings& s) noexcept;
 
   float sample_rate_;
   std::uint64_t latency_;
@@ -130,7 +143,7 @@ class Lm7Engine {
 };
 
 // Inline so that the plug-in's sample loop keeps the engine's state in registers.
-inline core::StereoFrame Lm7Engine::process(core::StereoFrame input, const Lm7SidechainInput& sidechain,
+[[gnu::always_inline]] inline core::StereoFrame Lm7Engine::process(core::StereoFrame input, const Lm7SidechainInput& sidechain,
                                             const Lm7Settings& s) noexcept {
   const float x_l = core::zero_if_not_normal(input.left);
   const float x_r = core::zero_if_not_normal(input.right);
@@ -173,13 +186,13 @@ inline core::StereoFrame Lm7Engine::process(core::StereoFrame input, const Lm7Si
 
   float level;
   if (s.detection_mode != static_cast<std::int32_t>(DetectionMode::Peak)) {
-    level = std::sqrt(std::fmax(static_cast<float>(rms_sum_ / static_cast<double>(rms_window_.size())), 0.0f));
+    level = std::sqrt(static_cast<float>(rms_sum_ / static_cast<double>(rms_window_.size())));  // the sum is never negative
   } else {
-    level = std::fmax(std::fabs(e.left), std::fabs(e.right));
+    level = max_ignoring_nan(std::fabs(e.left), std::fabs(e.right));
   }
   detector_level_ = level;
 
-  const float ratio = std::fmax(s.ratio, 1.0f);
+  const float ratio = max_ignoring_nan(s.ratio, 1.0f);
   const float target = target_gain(level, s, ratio);
 
   // Ballistics: attack while the gain falls, release otherwise (NaN included).
@@ -226,10 +239,11 @@ inline float Lm7Engine::target_gain(float level, const Lm7Settings& s, float rat
     });
     if (level < edge * 0.999f) return 1.0f;
   }
-  // 20 log10(x) and 10^(dB / 20) through base 2, whose library functions are the fast ones.
-  const float level_db = kDbPerOctave * std::log2(std::fmax(level, kLevelFloor));  // NaN counts as the floor
+  // 20 log10(x) and 10^(dB / 20) through the compressors' inline base-2 functions (about
+  // 2e-7 relative: far below what a level or a gain needs).
+  const float level_db = kDbPerOctave * bx4::fast_log2(max_ignoring_nan(level, kLevelFloor));  // NaN counts as the floor
   const float gain_db = static_gain_db(level_db, s.threshold, ratio, s.knee, expand);
-  return std::exp2(gain_db * (1.0f / kDbPerOctave));
+  return bx4::fast_exp2(gain_db * (1.0f / kDbPerOctave));
 }
 
 }  // namespace brimholt::lm7
