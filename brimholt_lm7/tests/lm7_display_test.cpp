@@ -1,6 +1,6 @@
 // The detailed compressor's editor on a real display (a private Xvfb server), rendered
 // offscreen at its default size and at the smallest size it allows after a second of
-// compressed programme material. The images stay in the build folder for review.
+// compressed hits. The images stay in the build folder for review.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,17 +23,18 @@ namespace {
 
 using window::testing::PngImage;
 
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_LM7_TEST_ARTIFACTS) + "/" + name; }
+std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
-// Drum-like bursts of noise over a low tone, loud enough to be compressed, quiet between.
-testing::Channels program_material(std::size_t frames) {
-  testing::Channels in = testing::noise(2, frames, 7, 0.5);
+// Four hits a second: a 70 Hz thump with a noisy attack, each decaying within 250 ms.
+testing::Channels hits(std::size_t frames) {
+  testing::Channels in = testing::noise(2, frames, 11, 0.3);
   for (std::size_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(i) / 48000.0;
-    const double envelope = (i % 9600) < 4800 ? 1.0 : 0.1;
-    const double tone = 0.3 * std::sin(2.0 * 3.141592653589793 * 90.0 * t);
-    in[0][i] = static_cast<float>(envelope * (static_cast<double>(in[0][i]) + tone));
-    in[1][i] = static_cast<float>(envelope * (0.7 * static_cast<double>(in[1][i]) + tone));
+    const double t = static_cast<double>(i % 12000) / 48000.0;
+    const double decay = std::exp(-t * 18.0);
+    const double thump = 0.8 * decay * std::sin(2.0 * 3.141592653589793 * 70.0 * t);
+    for (int c = 0; c < 2; ++c) {
+      in[c][i] = static_cast<float>(thump + std::exp(-t * 90.0) * static_cast<double>(in[c][i]));
+    }
   }
   return in;
 }
@@ -45,7 +46,7 @@ TEST(Lm7EditorRender, WholeEditorAtItsDefaultAndItsSmallestSize) {
   host.set_param("ratio", 6);
   host.set_param("lookahead", 3);
   host.set_param("makeup_auto", 1);
-  host.render(program_material(48000 + 2000), 512);
+  host.render(hits(48000 + 2000), 512);
   auto editor = host.plugin().editor(plugin::TaskExecutor::shared());
   ASSERT_NE(editor, nullptr);
   auto* gui_editor = dynamic_cast<gui::GuiEditor*>(editor.get());
