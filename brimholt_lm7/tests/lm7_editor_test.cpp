@@ -87,7 +87,8 @@ TEST(TransferCurve, PointsFollowTheStaticLaw) {
   }
   // Ratio 1 lies on the unity line everywhere.
   const auto unity = transfer_curve_points(a, -50.0f, 1.0f, 12.0f, false);
-  for (std::size_t i = 0; i < unity.size(); ++i) ASSERT_NEAR(unity[i].y, a.bottom() - (unity[i].x - a.left()) * a.height() / a.width(), 1e-3f);
+  for (std::size_t i = 0; i < unity.size(); ++i)
+    ASSERT_NEAR(unity[i].y, a.bottom() - (unity[i].x - a.left()) * a.height() / a.width(), 1e-3f);
 }
 
 TEST(TransferCurve, PointerPositionsClampToTheScale) {
@@ -195,7 +196,8 @@ TEST_F(Lm7Editor, KnobGuideAndCurveShowOneThreshold) {
   // The curve's marker, the history view's caption and the knob's value all follow one edit.
   const auto area = curve_area();
   ASSERT_TRUE(area);
-  harness_->drag({area->center().x, area->bottom() - 30.0f}, {area->left() + 0.25f * area->width(), area->bottom() - 30.0f});
+  harness_->drag({area->center().x, area->bottom() - 30.0f},
+                 {area->left() + 0.25f * area->width(), area->bottom() - 30.0f});
   harness_->run_frames(1);
   EXPECT_NEAR(params().threshold.value(), -60.0f, 0.5f);
   const std::string guide = fmt::format("Threshold {:.1f} dBFS", params().threshold.value());
@@ -218,9 +220,10 @@ TEST_F(Lm7Editor, SelectorsAndSourceSendOneGesture) {
   click_text("High-pass");
   rec.clear();
   click_text("Low shelf +6 dB");
-  EXPECT_EQ(rec.events(), (std::vector<RecordingGuiContext::Event>{RecordingGuiContext::begin("sidechain_filter_type"),
-                                                                   RecordingGuiContext::set("sidechain_filter_type", 0.75f),
-                                                                   RecordingGuiContext::end("sidechain_filter_type")}));
+  EXPECT_EQ(rec.events(),
+            (std::vector<RecordingGuiContext::Event>{RecordingGuiContext::begin("sidechain_filter_type"),
+                                                     RecordingGuiContext::set("sidechain_filter_type", 0.75f),
+                                                     RecordingGuiContext::end("sidechain_filter_type")}));
   rec.clear();
   click_text("External \u00b7 Aux");
   EXPECT_EQ(rec.events_for("sidechain_active").size(), 3u);

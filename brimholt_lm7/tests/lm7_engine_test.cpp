@@ -81,8 +81,8 @@ TEST(StaticGain, ContinuousAtEveryKneeEdge) {
     for (const float knee : {0.0f, 6.0f, 30.0f}) {
       for (const float ratio : {1.5f, 4.0f, 30.0f}) {
         for (const float edge : {-20.0f - knee / 2.0f, -20.0f + knee / 2.0f}) {
-          SCOPED_TRACE(::testing::Message() << (expand ? "expand" : "compress") << " K " << knee << " R " << ratio
-                                            << " edge " << edge);
+          SCOPED_TRACE(::testing::Message()
+                       << (expand ? "expand" : "compress") << " K " << knee << " R " << ratio << " edge " << edge);
           const float below = static_gain_db(edge - 1e-3f, -20.0f, ratio, knee, expand);
           const float above = static_gain_db(edge + 1e-3f, -20.0f, ratio, knee, expand);
           // Both sides of the edge lie 1e-3 dB from it: the law may move by its steepest slope there.
@@ -102,8 +102,9 @@ TEST(Lm7Engine, LatencyAndRmsWindowFollowTheRate) {
     float engine_rate;
   };
   const Case cases[] = {
-      {44100.0f, 441, 441, 44100.0f}, {48000.0f, 480, 480, 48000.0f}, {22050.0f, 221, 221, 22050.0f},
-      {96000.0f, 960, 960, 96000.0f}, {11025.0f, 111, 110, 11025.0f}, {1000.0f, 10, 10, 1000.0f},
+      {44100.0f, 441, 441, 44100.0f}, {48000.0f, 480, 480, 48000.0f},
+      {22050.0f, 221, 221, 22050.0f}, {96000.0f, 960, 960, 96000.0f},
+      {11025.0f, 111, 110, 11025.0f}, {1000.0f, 10, 10, 1000.0f},
       {500.0f, 10, 10, 1000.0f},      {std::numeric_limits<float>::quiet_NaN(), 10, 10, 1000.0f},
   };
   for (const Case& c : cases) {
@@ -176,8 +177,10 @@ TEST(Lm7Engine, PeakImpulseReadsFullScaleForExactlyOneSampleAtTheDetectorDelay) 
     std::vector<std::size_t> full;
     for (std::size_t i = 0; i < 1000; ++i) {
       e.process({i == 0 ? 1.0f : 0.0f, 0.0f}, {}, s);
-      if (e.detector_level() == 1.0f) full.push_back(i);
-      else ASSERT_EQ(e.detector_level(), 0.0f) << i;
+      if (e.detector_level() == 1.0f)
+        full.push_back(i);
+      else
+        ASSERT_EQ(e.detector_level(), 0.0f) << i;
     }
     EXPECT_EQ(full, std::vector<std::size_t>{e.detector_delay()});
   }

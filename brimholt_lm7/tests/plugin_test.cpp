@@ -26,10 +26,25 @@ struct Host : OfflineHost {
 
 TEST(Lm7Params, RowsDefaultsAndEditorState) {
   Lm7Params p;
-  const char* ids[] = {"sidechain_active", "sidechain_eq", "sidechain_filter_type", "sidechain_freq", "sidechain_q",
-                       "sidechain_gain",   "sidechain_mix", "threshold",            "ratio",          "attack",
-                       "release",          "knee",          "lookahead",            "detection_mode", "makeup",
-                       "makeup_auto",      "mix",           "bypass",               "delta"};
+  const char* ids[] = {"sidechain_active",
+                       "sidechain_eq",
+                       "sidechain_filter_type",
+                       "sidechain_freq",
+                       "sidechain_q",
+                       "sidechain_gain",
+                       "sidechain_mix",
+                       "threshold",
+                       "ratio",
+                       "attack",
+                       "release",
+                       "knee",
+                       "lookahead",
+                       "detection_mode",
+                       "makeup",
+                       "makeup_auto",
+                       "mix",
+                       "bypass",
+                       "delta"};
   ASSERT_EQ(p.entries().size(), std::size(ids));
   for (std::size_t i = 0; i < std::size(ids); ++i) EXPECT_EQ(p.entries()[i].id, ids[i]) << i;
   EXPECT_EQ(p.detection_mode.value(), 1);
@@ -197,18 +212,30 @@ TEST(Lm7Plugin, OutputDoesNotDependOnTheBlockSizeUnderAutomation) {
   const Channels in = testing::noise(2, 9000, 17, 0.6);
   const Channels aux = testing::sine(2, 9000, 90.0, 48000.0, 0.8);
   const std::vector<testing::Automation> automation = {
-      {0, "threshold", -35},          {300, "ratio", 8},
-      {500, "knee", 12},              {700, "attack", 0.3f},
-      {900, "release", 60},           {1000, "lookahead", 4},
-      {1200, "sidechain_active", 1},  {1500, "sidechain_mix", 0.4f},
-      {1600, "sidechain_gain", 6},    {1800, "sidechain_eq", 1},
-      {1900, "sidechain_freq", 400},  {2000, "sidechain_q", 1.5f},
-      {2100, "sidechain_filter_type", 2}, {2400, "makeup", 9},
-      {2600, "makeup_auto", 1},       {3000, "mix", 0.3f},
-      {3333, "bypass", 1},            {3600, "bypass", 0},
-      {4000, "delta", 1},             {4500, "delta", 0},
-      {5000, "detection_mode", 0},    {5500, "detection_mode", 2},
-      {6000, "sidechain_active", 0},  {7000, "threshold", -10},
+      {0, "threshold", -35},
+      {300, "ratio", 8},
+      {500, "knee", 12},
+      {700, "attack", 0.3f},
+      {900, "release", 60},
+      {1000, "lookahead", 4},
+      {1200, "sidechain_active", 1},
+      {1500, "sidechain_mix", 0.4f},
+      {1600, "sidechain_gain", 6},
+      {1800, "sidechain_eq", 1},
+      {1900, "sidechain_freq", 400},
+      {2000, "sidechain_q", 1.5f},
+      {2100, "sidechain_filter_type", 2},
+      {2400, "makeup", 9},
+      {2600, "makeup_auto", 1},
+      {3000, "mix", 0.3f},
+      {3333, "bypass", 1},
+      {3600, "bypass", 0},
+      {4000, "delta", 1},
+      {4500, "delta", 0},
+      {5000, "detection_mode", 0},
+      {5500, "detection_mode", 2},
+      {6000, "sidechain_active", 0},
+      {7000, "threshold", -10},
   };
   auto render = [&](std::uint32_t block) {
     Host h;

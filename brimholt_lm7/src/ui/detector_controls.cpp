@@ -26,22 +26,21 @@ void set_once(const plugin::ParamSetter& setter, const plugin::Param& param, flo
 void choice_selector(gui::Ui& row, gui::Id id, const plugin::IntParam& param, std::span<const std::string_view> names,
                      const plugin::ParamSetter& setter) {
   const std::int32_t current = param.value();
-  gui::ComboBox::from_id(id)
-      .selected_text(std::string(choice_name(names, current)))
-      .show_ui(row, [&](gui::Ui& list) {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-          const auto index = static_cast<std::int32_t>(i);
-          if (list.selectable_label(current == index, names[i]).clicked())
-            set_once(setter, param, param.preview_normalized(static_cast<float>(index)));
-        }
-      });
+  gui::ComboBox::from_id(id).selected_text(std::string(choice_name(names, current))).show_ui(row, [&](gui::Ui& list) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const auto index = static_cast<std::int32_t>(i);
+      if (list.selectable_label(current == index, names[i]).clicked())
+        set_once(setter, param, param.preview_normalized(static_cast<float>(index)));
+    }
+  });
 }
 
 }  // namespace
 
 std::string_view choice_name(std::span<const std::string_view> names, std::int32_t value) {
   if (names.empty()) return {};
-  return names[static_cast<std::size_t>(std::clamp<std::int32_t>(value, 0, static_cast<std::int32_t>(names.size()) - 1))];
+  return names[static_cast<std::size_t>(
+      std::clamp<std::int32_t>(value, 0, static_cast<std::int32_t>(names.size()) - 1))];
 }
 
 std::string detector_readout(float detector_db) { return fmt::format("Detector {:.1f} dBFS", detector_db); }
@@ -59,8 +58,10 @@ void lm7_sidechain_controls(gui::Ui& ui, const Lm7Params& params, const plugin::
                             const Lm7DetectorCell& detector, core::Color secondary) {
   ui.horizontal_wrapped([&](gui::Ui& row) {
     const bool external = params.sidechain_active.value();
-    if (row.selectable_label(!external, "Internal \u00b7 Main").clicked()) set_once(setter, params.sidechain_active, 0.0f);
-    if (row.selectable_label(external, "External \u00b7 Aux").clicked()) set_once(setter, params.sidechain_active, 1.0f);
+    if (row.selectable_label(!external, "Internal \u00b7 Main").clicked())
+      set_once(setter, params.sidechain_active, 0.0f);
+    if (row.selectable_label(external, "External \u00b7 Aux").clicked())
+      set_once(setter, params.sidechain_active, 1.0f);
     row.label(detector_readout(detector.db.load(std::memory_order_relaxed))).on_hover_text(kDetectorHover);
     core::toggle_button(row, setter, params.sidechain_eq, secondary);
     choice_selector(row, gui::Id("lm7-sc-filter"), params.sidechain_filter_type, kFilterTypeNames, setter);

@@ -59,8 +59,7 @@ void timing_card(gui::Ui& area, const plugin::ParamSetter& setter, const Lm7Edit
   const Lm7Params& p = *h.params;
   scrolled(area, "lm7-timing", [&](gui::Ui& ui) {
     const float d = fitted_knob_diameter(kTimingKnobDiameter, 4, ui.available_width(),
-                                         ui.available_height() - kSelectorRowHeight,
-                                         ui.style().spacing.item_spacing.x);
+                                         ui.available_height() - kSelectorRowHeight, ui.style().spacing.item_spacing.x);
     ui.horizontal([&](gui::Ui& row) {
       core::rotary_knob(row, setter, p.attack, secondary, d);
       core::rotary_knob(row, setter, p.release, secondary, d);

@@ -36,14 +36,14 @@ struct Lm7Settings {
   std::int32_t sidechain_filter_type = 1;  // SidechainFilter; other values high-pass
   float sidechain_freq = 80.0f;            // Hz, clamped by the design to [10, 0.49 fs]
   float sidechain_q = 0.71f;
-  float sidechain_gain = 0.0f;  // dB, scales the sidechain part of the detector input
-  float sidechain_mix = 1.0f;   // 0 main .. 1 sidechain, clamped here
-  float threshold = -20.0f;     // dB
-  float ratio = 4.0f;           // below 1 counts as 1
-  float attack = 1.0f;          // ms, below 0.05 counts as 0.05
-  float release = 30.0f;        // ms, below 1 counts as 1
-  float knee = 6.0f;            // dB
-  float lookahead = 0.0f;       // ms, clamped to [0, latency]
+  float sidechain_gain = 0.0f;      // dB, scales the sidechain part of the detector input
+  float sidechain_mix = 1.0f;       // 0 main .. 1 sidechain, clamped here
+  float threshold = -20.0f;         // dB
+  float ratio = 4.0f;               // below 1 counts as 1
+  float attack = 1.0f;              // ms, below 0.05 counts as 0.05
+  float release = 30.0f;            // ms, below 1 counts as 1
+  float knee = 6.0f;                // dB
+  float lookahead = 0.0f;           // ms, clamped to [0, latency]
   std::int32_t detection_mode = 1;  // DetectionMode; any value but 0 reads the RMS
   float makeup = 0.0f;              // dB
   float mix = 1.0f;                 // dry 0 .. wet 1, clamped here
@@ -63,14 +63,13 @@ struct Lm7SidechainInput {
 
 class Lm7Engine {
  public:
-  static constexpr float kLevelFloor = 1e-10f;  // -200 dB
+  static constexpr float kLevelFloor = 1e-10f;                // -200 dB
   static constexpr float kDbPerOctave = 6.0205999132796239f;  // 20 log10(2)
 
   // For the host rate `sample_rate_hz` (below 1000 Hz, and NaN, count as 1000).
   explicit Lm7Engine(float sample_rate_hz);
 
-  core::StereoFrame process(core::StereoFrame input, const Lm7SidechainInput& sidechain,
-                            const Lm7Settings& s) noexcept;
+  core::StereoFrame process(core::StereoFrame input, const Lm7SidechainInput& sidechain, const Lm7Settings& s) noexcept;
 
   // Delays, filter states (not their designs) and the RMS window cleared; gain 1, level 0;
   // the crossfades jump to their targets on the next sample.
@@ -93,8 +92,7 @@ class Lm7Engine {
     float value = 0.0f;
     template <class F>
     float get(float a, float b, F&& compute) noexcept {
-      const std::uint64_t k =
-          (std::uint64_t{std::bit_cast<std::uint32_t>(a)} << 32) | std::bit_cast<std::uint32_t>(b);
+      const std::uint64_t k = (std::uint64_t{std::bit_cast<std::uint32_t>(a)} << 32) | std::bit_cast<std::uint32_t>(b);
       if (k != key) {
         key = k;
         value = compute();
@@ -143,8 +141,9 @@ class Lm7Engine {
 };
 
 // Inline so that the plug-in's sample loop keeps the engine's state in registers.
-[[gnu::always_inline]] inline core::StereoFrame Lm7Engine::process(core::StereoFrame input, const Lm7SidechainInput& sidechain,
-                                            const Lm7Settings& s) noexcept {
+[[gnu::always_inline]] inline core::StereoFrame Lm7Engine::process(core::StereoFrame input,
+                                                                   const Lm7SidechainInput& sidechain,
+                                                                   const Lm7Settings& s) noexcept {
   const float x_l = core::zero_if_not_normal(input.left);
   const float x_r = core::zero_if_not_normal(input.right);
 
@@ -160,7 +159,8 @@ class Lm7Engine {
   float d_l = x_l;
   float d_r = x_r;
   if (s.sidechain_active && sidechain.present) {
-    const float h = sidechain_gain_.get(s.sidechain_gain, 0.0f, [&] { return std::pow(10.0f, s.sidechain_gain / 20.0f); });
+    const float h =
+        sidechain_gain_.get(s.sidechain_gain, 0.0f, [&] { return std::pow(10.0f, s.sidechain_gain / 20.0f); });
     const float m = std::clamp(s.sidechain_mix, 0.0f, 1.0f);
     d_l = (1.0f - m) * x_l + m * h * core::zero_if_not_normal(sidechain.left);
     d_r = (1.0f - m) * x_r + m * h * core::zero_if_not_normal(sidechain.right);
@@ -186,7 +186,8 @@ class Lm7Engine {
 
   float level;
   if (s.detection_mode != static_cast<std::int32_t>(DetectionMode::Peak)) {
-    level = std::sqrt(static_cast<float>(rms_sum_ / static_cast<double>(rms_window_.size())));  // the sum is never negative
+    level =
+        std::sqrt(static_cast<float>(rms_sum_ / static_cast<double>(rms_window_.size())));  // the sum is never negative
   } else {
     level = max_ignoring_nan(std::fabs(e.left), std::fabs(e.right));
   }
@@ -196,20 +197,20 @@ class Lm7Engine {
   const float target = target_gain(level, s, ratio);
 
   // Ballistics: attack while the gain falls, release otherwise (NaN included).
-  const float k = target < gain_
-                      ? attack_.get(s.attack, 0.0f,
-                                    [&] { return std::exp(-1.0f / (std::fmax(s.attack, 0.05f) / 1000.0f * sample_rate_)); })
-                      : release_.get(s.release, 0.0f,
-                                     [&] { return std::exp(-1.0f / (sample_rate_ * std::fmax(s.release, 1.0f) / 1000.0f)); });
+  const float k =
+      target < gain_
+          ? attack_.get(s.attack, 0.0f,
+                        [&] { return std::exp(-1.0f / (std::fmax(s.attack, 0.05f) / 1000.0f * sample_rate_)); })
+          : release_.get(s.release, 0.0f,
+                         [&] { return std::exp(-1.0f / (sample_rate_ * std::fmax(s.release, 1.0f) / 1000.0f)); });
   gain_ = target * (1.0f - k) + gain_ * k;
 
   // Automatic makeup: 60 % of what a hard knee takes from a full-scale level.
-  const float a = s.makeup_auto ? auto_makeup_.get(s.threshold, ratio,
-                                                   [&] {
-                                                     return std::pow(10.0f, -0.6f * s.threshold * (1.0f - 1.0f / ratio) /
-                                                                                20.0f);
-                                                   })
-                                : 1.0f;
+  const float a =
+      s.makeup_auto
+          ? auto_makeup_.get(s.threshold, ratio,
+                             [&] { return std::pow(10.0f, -0.6f * s.threshold * (1.0f - 1.0f / ratio) / 20.0f); })
+          : 1.0f;
   const float makeup = makeup_.get(s.makeup, 0.0f, [&] { return std::pow(10.0f, s.makeup / 20.0f); });
 
   // The aligned dry pair serves the parallel mix and the bypass and delta paths alike.
@@ -241,7 +242,8 @@ inline float Lm7Engine::target_gain(float level, const Lm7Settings& s, float rat
   }
   // 20 log10(x) and 10^(dB / 20) through the compressors' inline base-2 functions (about
   // 2e-7 relative: far below what a level or a gain needs).
-  const float level_db = kDbPerOctave * bx4::fast_log2(max_ignoring_nan(level, kLevelFloor));  // NaN counts as the floor
+  const float level_db =
+      kDbPerOctave * bx4::fast_log2(max_ignoring_nan(level, kLevelFloor));  // NaN counts as the floor
   const float gain_db = static_gain_db(level_db, s.threshold, ratio, s.knee, expand);
   return bx4::fast_exp2(gain_db * (1.0f / kDbPerOctave));
 }
