@@ -62,6 +62,12 @@ void Lm7Engine::reset() noexcept {
   detector_level_ = 0.0f;
 }
 
+void Lm7Engine::set_lookahead(float ms) noexcept {
+  lookahead_key_ = std::bit_cast<std::uint32_t>(ms);
+  const float z = std::clamp(std::round(ms / 1000.0f * sample_rate_), 0.0f, static_cast<float>(latency_));
+  detector_.set_delay(latency_ - std::min(core::saturating_cast<std::uint64_t>(z), latency_));
+}
+
 void Lm7Engine::redesign_filters(const Lm7Settings& s) noexcept {
   filter_type_key_ = s.sidechain_filter_type;
   filter_freq_key_ = s.sidechain_freq;

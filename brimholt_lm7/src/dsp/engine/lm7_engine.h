@@ -112,6 +112,9 @@ class Lm7Engine {
     }
   }
   void redesign_filters(const Lm7Settings& s) noexcept;
+  // The detector delay for a lookahead in ms: latency - Z, Z = round(ms * fs / 1000) within
+  // [0, latency] (NaN gives 0).
+  void set_lookahead(float ms) noexcept;
 
   float sample_rate_;
   std::uint64_t latency_;
@@ -130,7 +133,7 @@ class Lm7Engine {
   std::int32_t filter_type_key_ = -1;
   float filter_freq_key_ = 0.0f;
   float filter_q_key_ = 0.0f;
-  Memo lookahead_;
+  std::uint32_t lookahead_key_ = 0x7fc00001u;  // the bits of the last lookahead (a NaN no setting has)
   Memo sidechain_gain_;
   Memo attack_;
   Memo release_;
@@ -148,12 +151,7 @@ class Lm7Engine {
   const float x_r = core::zero_if_not_normal(input.right);
 
   // Lookahead: the detector runs Z samples ahead of the audio, which always waits `latency`.
-  const float detector_delay = lookahead_.get(s.lookahead, 0.0f, [&] {
-    const float z = std::clamp(std::round(s.lookahead / 1000.0f * sample_rate_), 0.0f,
-                               static_cast<float>(latency_));  // NaN gives 0 below
-    return static_cast<float>(latency_ - std::min(core::saturating_cast<std::uint64_t>(z), latency_));
-  });
-  detector_.set_delay(static_cast<std::uint64_t>(detector_delay));
+  if (std::bit_cast<std::uint32_t>(s.lookahead) != lookahead_key_) set_lookahead(s.lookahead);
 
   // Detector input: the main pair, or its blend with the gained sidechain.
   float d_l = x_l;
