@@ -381,6 +381,59 @@ TEST(Lm7Engine, SamplesThatAreNotNumbersAreReadAsSilence) {
   }
 }
 
+TEST(Lm7Engine, ChunksRunExactlyAsSingleSamples) {
+  struct Case {
+    const char* name;
+    std::int32_t mode;
+    bool eq;
+    bool sidechain;
+    float lookahead;
+    std::size_t side_frames;  // of each 64-sample chunk
+  };
+  const Case cases[] = {
+      {"rms", 1, false, false, 0.0f, 0},
+      {"peak, lookahead", 0, false, false, 3.0f, 0},
+      {"expand, eq", 2, true, false, 10.0f, 0},
+      {"sidechain, eq, part of each chunk", 1, true, true, 5.0f, 40},
+  };
+  const std::vector<float> l = noise(4096, 0.5f, 5);
+  const std::vector<float> r = noise(4096, 0.3f, 6);
+  const std::vector<float> sc = noise(4096, 0.8f, 7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lm7Settings s;
+    s.detection_mode = c.mode;
+    s.sidechain_eq = c.eq;
+    s.sidechain_filter_type = 2;
+    s.sidechain_freq = 900.0f;
+    s.sidechain_active = c.sidechain;
+    s.sidechain_gain = 6.0f;
+    s.sidechain_mix = 0.5f;
+    s.lookahead = c.lookahead;
+    s.threshold = -30.0f;
+    s.makeup_auto = true;
+    s.mix = 0.7f;
+    Lm7Engine single(48000.0f);
+    Lm7Engine chunked(48000.0f);
+    std::vector<float> out_l(l.size());
+    std::vector<float> out_r(l.size());
+    for (std::size_t start = 0; start < l.size(); start += Lm7Engine::kChunk) {
+      std::vector<std::pair<float, float>> seen;  // gain, level per sample
+      chunked.process_chunk(&l[start], &r[start], &sc[start], &sc[start], c.side_frames, &out_l[start], &out_r[start],
+                            Lm7Engine::kChunk, s,
+                            [&](StereoFrame, float level) { seen.emplace_back(chunked.gain(), level); });
+      for (std::size_t i = 0; i < Lm7Engine::kChunk; ++i) {
+        const std::size_t k = start + i;
+        const StereoFrame want = single.process({l[k], r[k]}, {i < c.side_frames, sc[k], sc[k]}, s);
+        ASSERT_EQ(out_l[k], want.left) << k;
+        ASSERT_EQ(out_r[k], want.right) << k;
+        ASSERT_EQ(seen[i].first, single.gain()) << k;
+        ASSERT_EQ(seen[i].second, single.detector_level()) << k;
+      }
+    }
+  }
+}
+
 TEST(Lm7Engine, ResetReturnsToTheFreshState) {
   Lm7Settings s;
   s.threshold = -30.0f;

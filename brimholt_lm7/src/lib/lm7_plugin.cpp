@@ -118,8 +118,18 @@ plugin::ProcessStatus Lm7Plugin::process(plugin::AudioBuffer& buffer, const plug
   bx4::SignalHistory& history = *history_;
   float lowest_gain = 1.0f;
   float highest_detector = 0.0f;
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    if (gliding) {
+  // After each sample: its history record and the block's extremes (a NaN gain or level
+  // leaves them as they are; neither starts as NaN).
+  const auto record = [&](core::StereoFrame out, float detector) {
+    const core::StereoFrame dry = engine.aligned_dry();
+    const float gain = engine.gain();
+    history.push({dry.left, dry.right, out.left, out.right, gain});
+    lowest_gain = gain < lowest_gain ? gain : lowest_gain;
+    highest_detector = detector > highest_detector ? detector : highest_detector;
+  };
+  if (gliding) {
+    // Every sample its own settings.
+    for (std::uint32_t i = 0; i < frames; ++i) {
       s.sidechain_freq = p.sidechain_freq.smoothed.next();
       s.sidechain_q = p.sidechain_q.smoothed.next();
       s.sidechain_gain = p.sidechain_gain.smoothed.next();
@@ -131,20 +141,21 @@ plugin::ProcessStatus Lm7Plugin::process(plugin::AudioBuffer& buffer, const plug
       s.knee = p.knee.smoothed.next();
       s.makeup = p.makeup.smoothed.next();
       s.mix = p.mix.smoothed.next();
+      Lm7SidechainInput side;
+      if (i < side_frames) side = {true, side_left[i], side_right[i]};
+      const core::StereoFrame out = engine.process({left[i], right[i]}, side, s);
+      left[i] = out.left;
+      right[i] = out.right;
+      record(out, engine.detector_level());
     }
-    Lm7SidechainInput side;
-    if (i < side_frames) side = {true, side_left[i], side_right[i]};
-    const core::StereoFrame out = engine.process({left[i], right[i]}, side, s);
-    left[i] = out.left;
-    right[i] = out.right;
-
-    const core::StereoFrame dry = engine.aligned_dry();
-    const float gain = engine.gain();
-    history.push({dry.left, dry.right, out.left, out.right, gain});
-    // A NaN gain or level leaves the running value as it is (neither starts as NaN).
-    lowest_gain = gain < lowest_gain ? gain : lowest_gain;
-    const float detector = engine.detector_level();
-    highest_detector = detector > highest_detector ? detector : highest_detector;
+  } else {
+    // One set of settings for the block: the engine runs it in chunks.
+    for (std::uint32_t start = 0; start < frames; start += Lm7Engine::kChunk) {
+      const std::size_t n = std::min<std::size_t>(Lm7Engine::kChunk, frames - start);
+      const std::size_t side = side_frames > start ? side_frames - start : 0;
+      engine.process_chunk(left + start, right + start, side_left ? side_left + start : nullptr,
+                           side_right ? side_right + start : nullptr, side, left + start, right + start, n, s, record);
+    }
   }
 
   // The delivered block, metered as if frame by frame.

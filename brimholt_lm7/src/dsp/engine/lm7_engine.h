@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -71,6 +72,16 @@ class Lm7Engine {
 
   core::StereoFrame process(core::StereoFrame input, const Lm7SidechainInput& sidechain, const Lm7Settings& s) noexcept;
 
+  // Up to kChunk samples under one set of settings, exactly as that many process() calls
+  // would run them (the output may overwrite the input): the sidechain pair serves the first
+  // `side_frames` samples. After each sample sink(output frame, detector level) runs, with
+  // gain() and aligned_dry() of that sample.
+  static constexpr std::size_t kChunk = 64;
+  template <class Sink>
+  void process_chunk(const float* in_l, const float* in_r, const float* side_l, const float* side_r,
+                     std::size_t side_frames, float* out_l, float* out_r, std::size_t n, const Lm7Settings& s,
+                     Sink&& sink) noexcept;
+
   // Delays, filter states (not their designs) and the RMS window cleared; gain 1, level 0;
   // the crossfades jump to their targets on the next sample.
   void reset() noexcept;
@@ -101,7 +112,23 @@ class Lm7Engine {
     }
   };
 
-  float target_gain(float level, const Lm7Settings& s, float ratio) noexcept;
+  // The three parts of a sample: the detector level, the static law's target gain, and the
+  // ballistics with the output.
+  float detect(float x_l, float x_r, const Lm7SidechainInput& sidechain, const Lm7Settings& s) noexcept;
+  // The static law of one set of settings.
+  struct GainLaw {
+    float threshold, ratio, knee;
+    bool expand;
+    float edge;  // the linear level beyond which (below, compressing; above, expanding) it gives 0 dB
+    float target(float level) const noexcept;
+  };
+  GainLaw gain_law(const Lm7Settings& s, float ratio) noexcept;
+  // The ballistics coefficients and the makeup gain (automatic times manual) of one set.
+  struct Timing {
+    float attack, release, makeup;
+  };
+  Timing timing(const Lm7Settings& s, float ratio) noexcept;
+  core::StereoFrame deliver(float x_l, float x_r, float target, const Timing& t, const Lm7Settings& s) noexcept;
   // Designs the sidechain filters for new settings; the check runs per sample, the design
   // only when a raw input changed.
   void design_filters(const Lm7Settings& s) noexcept {
@@ -126,6 +153,8 @@ class Lm7Engine {
   core::BiquadCoefficients filter_left_;
   core::BiquadCoefficients filter_right_;
   core::StereoFrame aligned_dry_{};
+  std::array<float, kChunk> levels_{};   // a chunk's detector levels
+  std::array<float, kChunk> targets_{};  // and its target gains
   float gain_ = 1.0f;
   float detector_level_ = 0.0f;
 
@@ -144,12 +173,44 @@ class Lm7Engine {
 };
 
 // Inline so that the plug-in's sample loop keeps the engine's state in registers.
-[[gnu::always_inline]] inline core::StereoFrame Lm7Engine::process(core::StereoFrame input,
-                                                                   const Lm7SidechainInput& sidechain,
-                                                                   const Lm7Settings& s) noexcept {
+inline core::StereoFrame Lm7Engine::process(core::StereoFrame input, const Lm7SidechainInput& sidechain,
+                                            const Lm7Settings& s) noexcept {
   const float x_l = core::zero_if_not_normal(input.left);
   const float x_r = core::zero_if_not_normal(input.right);
+  const float ratio = max_ignoring_nan(s.ratio, 1.0f);
+  const float level = detect(x_l, x_r, sidechain, s);
+  const float target = gain_law(s, ratio).target(level);
+  return deliver(x_l, x_r, target, timing(s, ratio), s);
+}
 
+template <class Sink>
+void Lm7Engine::process_chunk(const float* in_l, const float* in_r, const float* side_l, const float* side_r,
+                              std::size_t side_frames, float* out_l, float* out_r, std::size_t n, const Lm7Settings& s,
+                              Sink&& sink) noexcept {
+  const float ratio = max_ignoring_nan(s.ratio, 1.0f);
+  // Three passes, each the per-sample step's own: the detector (its rings and RMS sum are
+  // the only state carried), the static law (no state: the samples overlap in the
+  // processor), then the ballistics and the output.
+  for (std::size_t i = 0; i < n; ++i) {
+    Lm7SidechainInput side;
+    if (i < side_frames) side = {true, side_l[i], side_r[i]};
+    levels_[i] = detect(core::zero_if_not_normal(in_l[i]), core::zero_if_not_normal(in_r[i]), side, s);
+  }
+  const GainLaw law = gain_law(s, ratio);
+  for (std::size_t i = 0; i < n; ++i) targets_[i] = law.target(levels_[i]);
+  const Timing t = timing(s, ratio);
+  for (std::size_t i = 0; i < n; ++i) {
+    const core::StereoFrame out =
+        deliver(core::zero_if_not_normal(in_l[i]), core::zero_if_not_normal(in_r[i]), targets_[i], t, s);
+    out_l[i] = out.left;
+    out_r[i] = out.right;
+    detector_level_ = levels_[i];
+    sink(out, levels_[i]);
+  }
+}
+
+[[gnu::always_inline]] inline float Lm7Engine::detect(float x_l, float x_r, const Lm7SidechainInput& sidechain,
+                                                      const Lm7Settings& s) noexcept {
   // Lookahead: the detector runs Z samples ahead of the audio, which always waits `latency`.
   if (std::bit_cast<std::uint32_t>(s.lookahead) != lookahead_key_) set_lookahead(s.lookahead);
 
@@ -184,32 +245,19 @@ class Lm7Engine {
 
   float level;
   if (s.detection_mode != static_cast<std::int32_t>(DetectionMode::Peak)) {
-    level =
-        std::sqrt(static_cast<float>(rms_sum_ / static_cast<double>(rms_window_.size())));  // the sum is never negative
+    level = std::sqrt(static_cast<float>(rms_sum_ / static_cast<double>(rms_window_.size())));
   } else {
     level = max_ignoring_nan(std::fabs(e.left), std::fabs(e.right));
   }
   detector_level_ = level;
+  return level;
+}
 
-  const float ratio = max_ignoring_nan(s.ratio, 1.0f);
-  const float target = target_gain(level, s, ratio);
-
+[[gnu::always_inline]] inline core::StereoFrame Lm7Engine::deliver(float x_l, float x_r, float target, const Timing& t,
+                                                                   const Lm7Settings& s) noexcept {
   // Ballistics: attack while the gain falls, release otherwise (NaN included).
-  const float k =
-      target < gain_
-          ? attack_.get(s.attack, 0.0f,
-                        [&] { return std::exp(-1.0f / (std::fmax(s.attack, 0.05f) / 1000.0f * sample_rate_)); })
-          : release_.get(s.release, 0.0f,
-                         [&] { return std::exp(-1.0f / (sample_rate_ * std::fmax(s.release, 1.0f) / 1000.0f)); });
+  const float k = target < gain_ ? t.attack : t.release;
   gain_ = target * (1.0f - k) + gain_ * k;
-
-  // Automatic makeup: 60 % of what a hard knee takes from a full-scale level.
-  const float a =
-      s.makeup_auto
-          ? auto_makeup_.get(s.threshold, ratio,
-                             [&] { return std::pow(10.0f, -0.6f * s.threshold * (1.0f - 1.0f / ratio) / 20.0f); })
-          : 1.0f;
-  const float makeup = makeup_.get(s.makeup, 0.0f, [&] { return std::pow(10.0f, s.makeup / 20.0f); });
 
   // The aligned dry pair serves the parallel mix and the bypass and delta paths alike.
   const core::StereoFrame u = delay_.push({x_l, x_r});
@@ -217,33 +265,52 @@ class Lm7Engine {
   const core::CrossfadeMix fade = delay_.advance_mix(s.bypass, s.delta);
 
   const float m = std::clamp(s.mix, 0.0f, 1.0f);
-  const float wet_gain = gain_ * (a * makeup);
+  const float wet_gain = gain_ * t.makeup;
   const float wet_l = (1.0f - m) * u.left + m * u.left * wet_gain;
   const float wet_r = (1.0f - m) * u.right + m * u.right * wet_gain;
   return {core::delay_output(wet_l, u.left, fade), core::delay_output(wet_r, u.right, fade)};
 }
 
-inline float Lm7Engine::target_gain(float level, const Lm7Settings& s, float ratio) noexcept {
-  const bool expand = s.detection_mode == static_cast<std::int32_t>(DetectionMode::Expand);
+inline Lm7Engine::GainLaw Lm7Engine::gain_law(const Lm7Settings& s, float ratio) noexcept {
+  GainLaw law{s.threshold, ratio, s.knee, s.detection_mode == static_cast<std::int32_t>(DetectionMode::Expand), 0.0f};
   // Levels safely outside the reducing part of the law skip the logarithm: the law gives
   // 0 dB there, and 10^0 is 1. The margins cover the rounding of the edge level.
-  if (expand) {
-    const float edge = loud_edge_.get(s.threshold, s.knee, [&] {
+  if (law.expand) {
+    law.edge = 1.001f * loud_edge_.get(s.threshold, s.knee, [&] {
       return std::pow(10.0f, (s.knee > 0.0f ? s.threshold + s.knee / 2.0f : s.threshold) / 20.0f);
     });
-    if (level > edge * 1.001f) return 1.0f;
   } else {
-    const float edge = quiet_edge_.get(s.threshold, s.knee, [&] {
+    law.edge = 0.999f * quiet_edge_.get(s.threshold, s.knee, [&] {
       return std::pow(10.0f, (s.knee > 0.0f ? s.threshold - s.knee / 2.0f : s.threshold) / 20.0f);
     });
-    if (level < edge * 0.999f) return 1.0f;
   }
+  return law;
+}
+
+inline float Lm7Engine::GainLaw::target(float level) const noexcept {
+  if (expand ? level > edge : level < edge) return 1.0f;
   // 20 log10(x) and 10^(dB / 20) through the compressors' inline base-2 functions (about
   // 2e-7 relative: far below what a level or a gain needs).
   const float level_db =
       kDbPerOctave * bx4::fast_log2(max_ignoring_nan(level, kLevelFloor));  // NaN counts as the floor
-  const float gain_db = static_gain_db(level_db, s.threshold, ratio, s.knee, expand);
+  const float gain_db = static_gain_db(level_db, threshold, ratio, knee, expand);
   return bx4::fast_exp2(gain_db * (1.0f / kDbPerOctave));
+}
+
+inline Lm7Engine::Timing Lm7Engine::timing(const Lm7Settings& s, float ratio) noexcept {
+  Timing t;
+  t.attack = attack_.get(s.attack, 0.0f,
+                         [&] { return std::exp(-1.0f / (std::fmax(s.attack, 0.05f) / 1000.0f * sample_rate_)); });
+  t.release = release_.get(s.release, 0.0f,
+                           [&] { return std::exp(-1.0f / (sample_rate_ * std::fmax(s.release, 1.0f) / 1000.0f)); });
+  // Automatic makeup: 60 % of what a hard knee takes from a full-scale level.
+  const float a =
+      s.makeup_auto
+          ? auto_makeup_.get(s.threshold, ratio,
+                             [&] { return std::pow(10.0f, -0.6f * s.threshold * (1.0f - 1.0f / ratio) / 20.0f); })
+          : 1.0f;
+  t.makeup = a * makeup_.get(s.makeup, 0.0f, [&] { return std::pow(10.0f, s.makeup / 20.0f); });
+  return t;
 }
 
 }  // namespace brimholt::lm7
