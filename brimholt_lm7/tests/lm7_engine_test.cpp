@@ -389,15 +389,18 @@ TEST(Lm7Engine, ChunksRunExactlyAsSingleSamples) {
     bool sidechain;
     float lookahead;
     std::size_t side_frames;  // of each 64-sample chunk
+    float knee;
+    float level;  // input gain: the expander needs quiet input
   };
   const Case cases[] = {
-      {"rms", 1, false, false, 0.0f, 0},
-      {"peak, lookahead", 0, false, false, 3.0f, 0},
-      {"expand, eq", 2, true, false, 10.0f, 0},
-      {"sidechain, eq, part of each chunk", 1, true, true, 5.0f, 40},
+      {"rms", 1, false, false, 0.0f, 0, 6.0f, 1.0f},
+      {"peak, lookahead, hard knee", 0, false, false, 3.0f, 0, 0.0f, 1.0f},
+      {"expand, eq", 2, true, false, 10.0f, 0, 6.0f, 0.05f},
+      {"expand, hard knee, deep below", 2, false, false, 0.0f, 0, 0.0f, 0.001f},
+      {"sidechain, eq, part of each chunk", 1, true, true, 5.0f, 40, 12.0f, 1.0f},
   };
-  const std::vector<float> l = noise(4096, 0.5f, 5);
-  const std::vector<float> r = noise(4096, 0.3f, 6);
+  const std::vector<float> l0 = noise(4096, 0.5f, 5);
+  const std::vector<float> r0 = noise(4096, 0.3f, 6);
   const std::vector<float> sc = noise(4096, 0.8f, 7);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -413,6 +416,12 @@ TEST(Lm7Engine, ChunksRunExactlyAsSingleSamples) {
     s.threshold = -30.0f;
     s.makeup_auto = true;
     s.mix = 0.7f;
+    s.knee = c.knee;
+    s.ratio = 30.0f;
+    std::vector<float> l = l0;
+    std::vector<float> r = r0;
+    for (float& v : l) v *= c.level;
+    for (float& v : r) v *= c.level;
     Lm7Engine single(48000.0f);
     Lm7Engine chunked(48000.0f);
     std::vector<float> out_l(l.size());

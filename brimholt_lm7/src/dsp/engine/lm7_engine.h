@@ -121,6 +121,8 @@ class Lm7Engine {
     bool expand;
     float edge;  // the linear level beyond which (below, compressing; above, expanding) it gives 0 dB
     float target(float level) const noexcept;
+    // target() of n levels, four at a time (each lane exactly as target() gives it).
+    void targets(const float* levels, float* out, std::size_t n) const noexcept;
   };
   GainLaw gain_law(const Lm7Settings& s, float ratio) noexcept;
   // The ballistics coefficients and the makeup gain (automatic times manual) of one set.
@@ -197,7 +199,7 @@ void Lm7Engine::process_chunk(const float* in_l, const float* in_r, const float*
     levels_[i] = detect(core::zero_if_not_normal(in_l[i]), core::zero_if_not_normal(in_r[i]), side, s);
   }
   const GainLaw law = gain_law(s, ratio);
-  for (std::size_t i = 0; i < n; ++i) targets_[i] = law.target(levels_[i]);
+  law.targets(levels_.data(), targets_.data(), n);
   const Timing t = timing(s, ratio);
   for (std::size_t i = 0; i < n; ++i) {
     const core::StereoFrame out =
