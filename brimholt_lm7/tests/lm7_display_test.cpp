@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -13,17 +11,11 @@
 #include "framework/gui/editor.h"
 #include "framework/plugin/instance.h"
 #include "framework/plugin/task_executor.h"
+#include "framework/testing/editor_render.h"
 #include "framework/testing/offline_host.h"
-#include "framework/window/png_file.h"
-#include "framework/window/tests/png_probe.h"
-#include "framework/window/window.h"
 
 namespace brimholt::lm7 {
 namespace {
-
-using window::testing::PngImage;
-
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
 // Four hits a second: a 70 Hz thump with a noisy attack, each decaying within 250 ms.
 testing::Channels hits(std::size_t frames) {
@@ -49,32 +41,11 @@ TEST(Lm7EditorRender, WholeEditorAtItsDefaultAndItsSmallestSize) {
   host.render(hits(48000 + 2000), 512);
   auto editor = host.plugin().editor(plugin::TaskExecutor::shared());
   ASSERT_NE(editor, nullptr);
-  auto* gui_editor = dynamic_cast<gui::GuiEditor*>(editor.get());
-  ASSERT_NE(gui_editor, nullptr);
-  auto context = std::make_shared<plugin::InstanceGuiContext>(host.instance());
-
-  struct Case {
-    float width;
-    float height;
-    const char* name;
-  };
   // 1200 x 700 is the smallest the editor allows.
-  for (const Case& c : {Case{1600, 900, "lm7-editor-1600x900.png"}, Case{1200, 700, "lm7-editor-1200x700.png"}}) {
-    SCOPED_TRACE(c.name);
-    auto runtime = gui_editor->create_runtime(context, std::make_shared<plugin::KeyboardPolicySlot>());
-    gui::FrameInput input;
-    input.width = c.width;
-    input.height = c.height;
-    const std::string path = artifact(c.name);
-    std::filesystem::remove(path);
-    std::string error;
-    EXPECT_TRUE(window::render_to_png(*runtime, input, 4, path, &error)) << error;
-    std::cout << "rendered " << path << "\n";
-    const PngImage image = PngImage::load(path);
-    ASSERT_EQ(image.width, static_cast<int>(c.width));
-    ASSERT_EQ(image.height, static_cast<int>(c.height));
-    EXPECT_GT(image.distinct_colours(), 500u);
-    EXPECT_GT(image.bright_pixels(40, 20, static_cast<int>(c.width) - 40, 130, 200), 100) << "header texts";
+  for (const testing::EditorRender& r : {testing::EditorRender{1600, 900, "lm7-editor-1600x900.png"},
+                                         testing::EditorRender{1200, 700, "lm7-editor-1200x700.png"}}) {
+    SCOPED_TRACE(r.file);
+    testing::render_editor(*editor, host.instance(), BRIMHOLT_TEST_ARTIFACTS, r);
   }
 }
 
