@@ -20,6 +20,15 @@ constexpr float kCurveWidth = 2.0f;
 constexpr float kNodeTextSize = 10.0f;
 constexpr gui::Vec2 kNodeTextOffset{4.0f, 3.0f};
 
+// Where a node's level text starts: below and right of the node, moved to its left or above
+// it where it would leave the plot (the end nodes sit on the plot's edges).
+gui::Vec2 node_text_position(gui::Rect plot, gui::Vec2 node, gui::Vec2 size) {
+  gui::Vec2 at = node + kNodeTextOffset;
+  if (at.x + size.x > plot.right()) at.x = node.x - kNodeTextOffset.x - size.x;
+  if (at.y + size.y > plot.bottom()) at.y = node.y - kNodeTextOffset.y - size.y;
+  return at;
+}
+
 // The level at height fraction h (0 = bottom, 1 = top) of the axis.
 float level_at(LevelAxis axis, float h, bool exponential) {
   return exponential ? axis.min * std::pow(axis.max / axis.min, h) : axis.min + (axis.max - axis.min) * h;
@@ -84,7 +93,8 @@ void envelope_node_editor(gui::Ui& ui, const plugin::ParamSetter& setter, const 
   const gui::FontId font = gui::FontId::monospace(kNodeTextSize);
   for (int i = 0; i < kNodeCount; ++i) {
     p.circle_filled(points[i], kNodeRadius, kNodeFill);
-    p.text(points[i] + kNodeTextOffset, gui::Align2::left_top(), one_decimal(levels[i]), font, kNodeText);
+    p.text(node_text_position(plot, points[i], p.text_size(one_decimal(levels[i]), font)), gui::Align2::left_top(),
+           one_decimal(levels[i]), font, kNodeText);
   }
 
   const gui::Id node_id = response.id.with("node");
