@@ -84,8 +84,8 @@ class KickEditor : public ::testing::Test {
 };
 
 TEST_F(KickEditor, DrawsTheFiveCardsAndTheFooter) {
-  for (const std::string_view text : {kBodyTitle, kTransientTitle, kAuditionText, kPitchEnvelopeText,
-                                      kAmpEnvelopeText, std::string_view("Musical typing")})
+  for (const std::string_view text : {kBodyTitle, kTransientTitle, kAuditionText, kPitchEnvelopeText, kAmpEnvelopeText,
+                                      std::string_view("Musical typing")})
     EXPECT_TRUE(harness_->find_drawn_text(text)) << "missing: " << text;
   EXPECT_TRUE(harness_->find_drawn_text("LIVE AUDIO")) << "the signal-detail view";
   EXPECT_TRUE(harness_->find_drawn_text("OUTPUT")) << "the footer";
@@ -123,8 +123,7 @@ TEST_F(KickEditor, AuditionUnderBypassIsSilentButMovesTheLanes) {
   process();
   click_text(kAuditionText);
   const testing::Channels out = process({}, 2048);
-  for (const auto& ch : out)
-    EXPECT_TRUE(std::all_of(ch.begin(), ch.end(), [](float x) { return x == 0.0f; }));
+  for (const auto& ch : out) EXPECT_TRUE(std::all_of(ch.begin(), ch.end(), [](float x) { return x == 0.0f; }));
   const effects::SignalLanes& lanes = *plugin().lanes();
   const std::size_t newest = (lanes.position() + effects::SignalLanes::kLength - 1) % effects::SignalLanes::kLength;
   EXPECT_GT(lanes.detector(kDetectorEnvelope, newest), 0.1f);

@@ -209,11 +209,11 @@ void a_one_channel_buffer_is_untouched(kit::Driver& d) {
 // Blocks of every size give the output of one large block, with notes on the boundaries
 // and parameters changed inside blocks.
 void block_size_invariance_with_notes_on_the_split_points(kit::Driver& d) {
-  const std::vector<Note> notes = {note_on(0, 36),         note_on(511, 40, 0.7f), note_on(512, 30),
-                                   note_on(1000, 36),      note_on(1000, 45, 0.3f), note_on(4095, 52),
-                                   note_on(4096, 36, 0.9f), note_on(6999, 60),     note_off(7000, 60)};
-  const std::vector<Change> changes = {{300, "tune", 5},   {1500, "drive", 0.6}, {2000, "length", 90},
-                                       {2600, "click0_pan", -1}, {5000, "bypass", 1}, {5100, "bypass", 0},
+  const std::vector<Note> notes = {note_on(0, 36),          note_on(511, 40, 0.7f),  note_on(512, 30),
+                                   note_on(1000, 36),       note_on(1000, 45, 0.3f), note_on(4095, 52),
+                                   note_on(4096, 36, 0.9f), note_on(6999, 60),       note_off(7000, 60)};
+  const std::vector<Change> changes = {{300, "tune", 5},         {1500, "drive", 0.6}, {2000, "length", 90},
+                                       {2600, "click0_pan", -1}, {5000, "bypass", 1},  {5100, "bypass", 0},
                                        {6100, "output", -6}};
   std::optional<Channels> whole;
   for (const std::size_t block : {4096, 1, 7, 64, 513}) {
@@ -320,8 +320,7 @@ const std::vector<kit::Scenario> kScenarios = [] {
       kit::impossible_rate_refused(3'000'000.0, false),
       {"SilentWithoutNotes", silent_without_notes},
       {"ANotePlaysFromItsOffset", a_note_plays_from_its_offset},
-      {"SilentNoteOnsDoNotTriggerAndNoteOffsNeverShorten",
-       silent_note_ons_do_not_trigger_and_note_offs_never_shorten},
+      {"SilentNoteOnsDoNotTriggerAndNoteOffsNeverShorten", silent_note_ons_do_not_trigger_and_note_offs_never_shorten},
       {"TwoNoteOnsAtOneOffsetTriggerOnceWithTheLater", two_note_ons_at_one_offset_trigger_once_with_the_later},
       {"VelocityScalesTheOutput", velocity_scales_the_output},
       {"DeltaChangesNothing", delta_changes_nothing},
@@ -330,10 +329,12 @@ const std::vector<kit::Scenario> kScenarios = [] {
       // In place: through the wrappers an instrument's output is never the host's input.
       {"AOneChannelBufferIsUntouched", a_one_channel_buffer_is_untouched, {Format::Offline}},
       {"AuditionAndMidiInOneSamplePlayNote36", audition_and_midi_in_one_sample_play_note_36, {Format::Offline}},
-      {"BypassKeepsTheEnvelopeAndPitchLanesMoving", bypass_keeps_the_envelope_and_pitch_lanes_moving,
+      {"BypassKeepsTheEnvelopeAndPitchLanesMoving",
+       bypass_keeps_the_envelope_and_pitch_lanes_moving,
        {Format::Offline}},
       {"ResetDropsARequestAndRestartsTheNoise", reset_drops_a_request_and_restarts_the_noise, {Format::Offline}},
-      {"LanesTakeTheTruncatedRateAndTheMeterTheRounded", lanes_take_the_truncated_rate_and_the_meter_the_rounded,
+      {"LanesTakeTheTruncatedRateAndTheMeterTheRounded",
+       lanes_take_the_truncated_rate_and_the_meter_the_rounded,
        {Format::Offline}},
   };
 #if defined(BRIMHOLT_CLAP_PLUGIN_PATH)

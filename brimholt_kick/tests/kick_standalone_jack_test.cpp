@@ -24,8 +24,7 @@ using standalone::testing::SineClient;
 // Waits for the measurement the client is making and returns both channels' RMS.
 std::array<double, 2> measured(SineClient& client) {
   const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!client.measurement_done() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(5ms);
+  while (!client.measurement_done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
   EXPECT_TRUE(client.measurement_done());
   return {client.measured_rms(0), client.measured_rms(1)};
 }

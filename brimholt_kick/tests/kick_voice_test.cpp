@@ -16,9 +16,7 @@ namespace {
 constexpr float kRate = 48000.0f;
 constexpr double kPi = 3.14159265358979323846;
 
-KickTrigger note_on(int note = 36, float velocity = 1.0f) {
-  return {true, static_cast<std::uint8_t>(note), velocity};
-}
+KickTrigger note_on(int note = 36, float velocity = 1.0f) { return {true, static_cast<std::uint8_t>(note), velocity}; }
 
 KickVoiceParams silent_clicks(KickVoiceParams p = {}) {
   for (ClickSettings& c : p.clicks) c.level = 0.0f;
@@ -141,8 +139,7 @@ TEST(KickClicks, TuneMovesTheNoiseSnapsSineAndDecayButOnlyTheChirpsSweep) {
   // twice the untuned one.
   const float t = 1e-5f;
   const float decay = std::exp(-t / 0.012f);
-  EXPECT_NEAR(std::asin(chirp(t, 2.0f, {1, 1, 1}) / decay), 2.0f * std::asin(chirp(t, 1.0f, {1, 1, 1}) / decay),
-              1e-4f);
+  EXPECT_NEAR(std::asin(chirp(t, 2.0f, {1, 1, 1}) / decay), 2.0f * std::asin(chirp(t, 1.0f, {1, 1, 1}) / decay), 1e-4f);
 }
 
 TEST(KickVoice, BodyPitchFollowsNoteAndTune) {
@@ -160,7 +157,8 @@ TEST(KickVoice, BodyPitchFollowsNoteAndTune) {
     EXPECT_NEAR(v.detectors()[kDetectorPitch] * 2000.0f, c.hz, 1e-3f) << c.note;
     // A steady sine from phase 0 (the end fade is far away).
     for (std::size_t n = 0; n < out.size(); ++n) {
-      const double expected = std::sin(2.0 * kPi * static_cast<double>(c.hz) * static_cast<double>(n) / static_cast<double>(kRate));
+      const double expected =
+          std::sin(2.0 * kPi * static_cast<double>(c.hz) * static_cast<double>(n) / static_cast<double>(kRate));
       ASSERT_NEAR(out[n].left, expected, 2e-3) << "note " << c.note << " tune " << c.tune << " sample " << n;
     }
   }

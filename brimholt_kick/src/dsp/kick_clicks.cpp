@@ -21,9 +21,7 @@ constexpr float kChirpDecay = 0.012f;
 
 float tune_ratio(float semitones) noexcept { return std::exp2(semitones / 12.0f); }
 
-PanGains pan_gains(float pan) noexcept {
-  return {std::sqrt((1.0f - pan) / 2.0f), std::sqrt((1.0f + pan) / 2.0f)};
-}
+PanGains pan_gains(float pan) noexcept { return {std::sqrt((1.0f - pan) / 2.0f), std::sqrt((1.0f + pan) / 2.0f)}; }
 
 float noise_snap(float t, float ratio, float noise, const ClickGain& g) noexcept {
   return std::sin(ratio * kSnapOmega * t) * noise * std::exp(-ratio * t / kSnapDecay) * g.level * g.onset * g.fade;
@@ -39,8 +37,7 @@ float chirp(float t, float ratio, const ClickGain& g) noexcept {
          std::exp(-t / kChirpDecay) * g.level * g.onset * g.fade;
 }
 
-ClickSum click_sum(const ClickSettings (&clicks)[kClickCount], float t, float onset, float fade,
-                   float noise) noexcept {
+ClickSum click_sum(const ClickSettings (&clicks)[kClickCount], float t, float onset, float fade, float noise) noexcept {
   float shapes[kClickCount];
   const ClickSettings& snap = clicks[kNoiseSnap];
   const ClickSettings& tick = clicks[kMetalTick];

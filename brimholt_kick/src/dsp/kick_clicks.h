@@ -63,7 +63,6 @@ float metal_tick(float t, float ratio, const ClickGain& gain) noexcept;
 float chirp(float t, float ratio, const ClickGain& gain) noexcept;
 
 // The stereo sum of the three clicks at time t with onset ramp `onset` and end fade `fade`.
-ClickSum click_sum(const ClickSettings (&clicks)[kClickCount], float t, float onset, float fade,
-                   float noise) noexcept;
+ClickSum click_sum(const ClickSettings (&clicks)[kClickCount], float t, float onset, float fade, float noise) noexcept;
 
 }  // namespace brimholt::kick

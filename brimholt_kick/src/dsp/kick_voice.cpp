@@ -10,7 +10,7 @@ namespace brimholt::kick {
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kFadeSeconds = 0.002f;   // the end fade and the retrigger crossfade
+constexpr float kFadeSeconds = 0.002f;    // the end fade and the retrigger crossfade
 constexpr float kOnsetSeconds = 0.0005f;  // the clicks' onset ramp
 constexpr float kMaxFrequencyFraction = 0.45f;
 constexpr float kPitchLaneScale = 2000.0f;

@@ -19,9 +19,9 @@ inline constexpr int kReferenceNote = 36;
 
 // The current smoothed values of the 29 float parameters, in the parameter set's order.
 struct KickVoiceParams {
-  float length = 450.0f;  // ms
-  float tune = 0.0f;      // semitones
-  float drive = 0.0f;     // 0..1
+  float length = 450.0f;                                           // ms
+  float tune = 0.0f;                                               // semitones
+  float drive = 0.0f;                                              // 0..1
   std::array<float, 5> pitch{150.0f, 90.0f, 60.0f, 48.0f, 45.0f};  // Hz
   std::array<float, 5> amp{0.0f, 1.0f, 0.8f, 0.3f, 0.0f};
   ClickSettings clicks[kClickCount] = {{0.15f, 0.0f, 0.0f}, {0.15f, 0.0f, 0.0f}, {0.15f, 0.0f, 0.0f}};
@@ -44,12 +44,12 @@ struct StereoOut {
 
 // The values the voice publishes per sample, in the order of the signal lanes.
 enum Detector : int {
-  kDetectorLeft = 0,       // output left
-  kDetectorRight = 1,      // output right
-  kDetectorEnvelope = 2,   // amplitude envelope times end fade (0 while idle)
-  kDetectorPitch = 3,      // oscillator frequency / 2000 Hz (0 while idle)
-  kDetectorPosition = 4,   // fraction of the length played, at most 1
-  kDetectorUnused = 5,     // always 0
+  kDetectorLeft = 0,      // output left
+  kDetectorRight = 1,     // output right
+  kDetectorEnvelope = 2,  // amplitude envelope times end fade (0 while idle)
+  kDetectorPitch = 3,     // oscillator frequency / 2000 Hz (0 while idle)
+  kDetectorPosition = 4,  // fraction of the length played, at most 1
+  kDetectorUnused = 5,    // always 0
   kDetectorCount = 6,
 };
 

@@ -32,7 +32,8 @@ struct NoteRequest {
 // The request a word carries, or none when its pending flag is clear.
 constexpr std::optional<NoteRequest> decode_trigger(std::uint64_t word) noexcept {
   if ((word & kTriggerPending) == 0) return std::nullopt;
-  return NoteRequest{static_cast<std::uint8_t>(word & 0xFFu), std::bit_cast<float>(static_cast<std::uint32_t>(word >> 32))};
+  return NoteRequest{static_cast<std::uint8_t>(word & 0xFFu),
+                     std::bit_cast<float>(static_cast<std::uint32_t>(word >> 32))};
 }
 
 }  // namespace brimholt::kick

@@ -73,8 +73,8 @@ void musical_typing(gui::Ui& ui, MusicalTypingState& state, TriggerRequest& requ
                     plugin::KeyboardPolicySlot& policy) {
   gui::Context& ctx = ui.ctx();
   const gui::Input& input = ctx.input();
-  const bool active = state.enabled && input.window_focused() && !shortcut_modifier(input.modifiers()) &&
-                      !ctx.text_input_focused();
+  const bool active =
+      state.enabled && input.window_focused() && !shortcut_modifier(input.modifiers()) && !ctx.text_input_focused();
   if (!active) {
     state.held_keys = 0;
     if (state.active) request.store(0, std::memory_order_release);

@@ -129,17 +129,17 @@ void main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamS
   });
   core::reference_section(ui, layout.pitch, "", colors.accent, colors.second, [&](gui::Ui& card) {
     scrolling(card, [&](gui::Ui& area) {
-      envelope_card(area, setter, kPitchEnvelopeText,
-                    {{&p.pitch0, &p.pitch1, &p.pitch2, &p.pitch3, &p.pitch4},
-                     {&p.pitch_time1, &p.pitch_time2, &p.pitch_time3}},
-                    true, length_ms);
+      envelope_card(
+          area, setter, kPitchEnvelopeText,
+          {{&p.pitch0, &p.pitch1, &p.pitch2, &p.pitch3, &p.pitch4}, {&p.pitch_time1, &p.pitch_time2, &p.pitch_time3}},
+          true, length_ms);
     });
   });
   core::reference_section(ui, layout.amplitude, "", colors.accent, colors.second, [&](gui::Ui& card) {
     scrolling(card, [&](gui::Ui& area) {
       envelope_card(area, setter, kAmpEnvelopeText,
-                    {{&p.amp0, &p.amp1, &p.amp2, &p.amp3, &p.amp4}, {&p.amp_time1, &p.amp_time2, &p.amp_time3}},
-                    false, length_ms);
+                    {{&p.amp0, &p.amp1, &p.amp2, &p.amp3, &p.amp4}, {&p.amp_time1, &p.amp_time2, &p.amp_time3}}, false,
+                    length_ms);
     });
   });
   core::reference_section(ui, layout.transient, kTransientTitle, colors.accent, colors.second, [&](gui::Ui& card) {
@@ -151,20 +151,20 @@ void main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamS
 void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot& policy,
                        const KickEditorHandles& handles, MusicalTypingState& typing) {
   typing_context_check(ui.ctx(), typing, *handles.trigger);
-  core::product_frame(ui, plugin::product_description().id, setter, handles.params->bypass,
-                      [&](gui::Ui& content, const core::ProductInfo& info, std::string_view,
-                          const plugin::ParamSetter& content_setter, const plugin::BoolParam&) {
-                        main_panel(content, info, content_setter, handles, typing);
-                      });
+  core::product_frame(
+      ui, plugin::product_description().id, setter, handles.params->bypass,
+      [&](gui::Ui& content, const core::ProductInfo& info, std::string_view, const plugin::ParamSetter& content_setter,
+          const plugin::BoolParam&) { main_panel(content, info, content_setter, handles, typing); });
   musical_typing(ui, typing, *handles.trigger, policy);
 }
 
 std::unique_ptr<plugin::Editor> create_kick_editor(KickEditorHandles handles) {
   std::shared_ptr<plugin::EditorState> size = handles.params->editor_state;
   auto editor = gui::create_editor<MusicalTypingState>(
-      std::move(size), MusicalTypingState{}, [](gui::Context& ctx) { core::install_theme(ctx, plugin::product_description().id); },
-      [handles = std::move(handles)](gui::Ui& ui, const plugin::ParamSetter& setter,
-                                     plugin::KeyboardPolicySlot& policy, MusicalTypingState& typing) {
+      std::move(size), MusicalTypingState{},
+      [](gui::Context& ctx) { core::install_theme(ctx, plugin::product_description().id); },
+      [handles = std::move(handles)](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot& policy,
+                                     MusicalTypingState& typing) {
         editor_frame_hook(ui, setter, policy, handles, typing);
       });
   // Musical typing hands the host a policy of its own while it is active.
