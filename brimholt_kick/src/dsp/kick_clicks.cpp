@@ -1,5 +1,6 @@
 #include "brimholt_kick/src/dsp/kick_clicks.h"
 
+#include <bit>
 #include <cmath>
 
 namespace brimholt::kick {
@@ -37,19 +38,34 @@ float chirp(float t, float ratio, const ClickGain& g) noexcept {
          std::exp(-t / kChirpDecay) * g.level * g.onset * g.fade;
 }
 
-ClickSum click_sum(const ClickSettings (&clicks)[kClickCount], float t, float onset, float fade, float noise) noexcept {
-  float shapes[kClickCount];
-  const ClickSettings& snap = clicks[kNoiseSnap];
-  const ClickSettings& tick = clicks[kMetalTick];
-  const ClickSettings& sweep = clicks[kChirp];
-  shapes[kNoiseSnap] = noise_snap(t, tune_ratio(snap.tune), noise, {snap.level, onset, fade});
-  shapes[kMetalTick] = metal_tick(t, tune_ratio(tick.tune), {tick.level, onset, fade});
-  shapes[kChirp] = chirp(t, tune_ratio(sweep.tune), {sweep.level, onset, fade});
+const std::array<ClickTerms, kClickCount>& ClickTermCache::update(const ClickSettings (&clicks)[kClickCount]) noexcept {
+  for (int c = 0; c < kClickCount; ++c) {
+    const auto tune = std::bit_cast<std::uint32_t>(clicks[c].tune);
+    const auto pan = std::bit_cast<std::uint32_t>(clicks[c].pan);
+    if (!valid_ || tune != tune_bits_[c]) {
+      tune_bits_[c] = tune;
+      terms_[c].ratio = tune_ratio(clicks[c].tune);
+    }
+    if (!valid_ || pan != pan_bits_[c]) {
+      pan_bits_[c] = pan;
+      terms_[c].pan = pan_gains(clicks[c].pan);
+    }
+  }
+  valid_ = true;
+  return terms_;
+}
+
+ClickSum click_sum(const ClickSettings (&clicks)[kClickCount], const std::array<ClickTerms, kClickCount>& terms,
+                   float t, float onset, float fade, float noise) noexcept {
+  const float shapes[kClickCount] = {
+      noise_snap(t, terms[kNoiseSnap].ratio, noise, {clicks[kNoiseSnap].level, onset, fade}),
+      metal_tick(t, terms[kMetalTick].ratio, {clicks[kMetalTick].level, onset, fade}),
+      chirp(t, terms[kChirp].ratio, {clicks[kChirp].level, onset, fade}),
+  };
   ClickSum sum;
   for (int c = 0; c < kClickCount; ++c) {
-    const PanGains g = pan_gains(clicks[c].pan);
-    sum.left += shapes[c] * g.left;
-    sum.right += shapes[c] * g.right;
+    sum.left += shapes[c] * terms[c].pan.left;
+    sum.right += shapes[c] * terms[c].pan.right;
   }
   return sum;
 }

@@ -4,6 +4,7 @@
 // [audio thread] Pure functions and a value type: no allocation, no locks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace brimholt::kick {
@@ -62,7 +63,28 @@ float noise_snap(float t, float ratio, float noise, const ClickGain& gain) noexc
 float metal_tick(float t, float ratio, const ClickGain& gain) noexcept;
 float chirp(float t, float ratio, const ClickGain& gain) noexcept;
 
+// What a click's tune and pan work out to: its tune ratio and its pan gains.
+struct ClickTerms {
+  float ratio = 1.0f;
+  PanGains pan{};
+};
+
+// The terms of the three clicks, worked out again only for a click whose tune or pan
+// changed (the same inputs give the same results, so a steady setting costs no power or
+// square root per sample).
+class ClickTermCache {
+ public:
+  const std::array<ClickTerms, kClickCount>& update(const ClickSettings (&clicks)[kClickCount]) noexcept;
+
+ private:
+  std::array<std::uint32_t, kClickCount> tune_bits_{};
+  std::array<std::uint32_t, kClickCount> pan_bits_{};
+  std::array<ClickTerms, kClickCount> terms_{};
+  bool valid_ = false;
+};
+
 // The stereo sum of the three clicks at time t with onset ramp `onset` and end fade `fade`.
-ClickSum click_sum(const ClickSettings (&clicks)[kClickCount], float t, float onset, float fade, float noise) noexcept;
+ClickSum click_sum(const ClickSettings (&clicks)[kClickCount], const std::array<ClickTerms, kClickCount>& terms,
+                   float t, float onset, float fade, float noise) noexcept;
 
 }  // namespace brimholt::kick

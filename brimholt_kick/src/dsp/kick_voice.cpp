@@ -1,6 +1,7 @@
 #include "brimholt_kick/src/dsp/kick_voice.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "brimholt_effects/src/lib/node_envelope.h"
@@ -63,7 +64,12 @@ StereoOut KickVoice::render(const KickVoiceParams& p, const KickTrigger& trigger
     const effects::NodeValues pitch{p.pitch[0], p.pitch[1], p.pitch[2], p.pitch[3], p.pitch[4]};
     const float f_env = effects::NodeEnvelope::value_at(
         pitch, effects::node_times(p.pitch_time[0], p.pitch_time[1], p.pitch_time[2]), x, true);
-    float f = std::exp2(p.tune / 12.0f) * f_env * note_ratio_;
+    const auto tune_bits = std::bit_cast<std::uint32_t>(p.tune);
+    if (!cached_ || tune_bits != tune_bits_) {
+      tune_bits_ = tune_bits;
+      tune_ratio_ = tune_ratio(p.tune);
+    }
+    float f = tune_ratio_ * f_env * note_ratio_;
     const float f_max = kMaxFrequencyFraction * sr;
     if (!(f <= f_max)) f = f_max;  // above the limit or NaN
     const effects::NodeValues amp{p.amp[0], p.amp[1], p.amp[2], p.amp[3], p.amp[4]};
@@ -78,16 +84,21 @@ StereoOut KickVoice::render(const KickVoiceParams& p, const KickTrigger& trigger
     const float t = static_cast<float>(sample_count_) / sr;
     noise_state_ = next_noise_state(noise_state_);
     const float onset = std::min(t / kOnsetSeconds, 1.0f);
-    const ClickSum clicks = click_sum(p.clicks, t, onset, e, noise_value(noise_state_));
+    const ClickSum clicks = click_sum(p.clicks, click_terms_.update(p.clicks), t, onset, e, noise_value(noise_state_));
 
     out.left = body + clicks.left;
     out.right = body + clicks.right;
     if (p.drive > 0.0f) {
-      const float k = 1.0f + 8.0f * p.drive;
-      const float norm = std::tanh(k);
-      out.left = std::tanh(k * out.left) / norm;
-      out.right = std::tanh(k * out.right) / norm;
+      const auto drive_bits = std::bit_cast<std::uint32_t>(p.drive);
+      if (!cached_ || drive_bits != drive_bits_) {
+        drive_bits_ = drive_bits;
+        drive_k_ = 1.0f + 8.0f * p.drive;
+        drive_norm_ = std::tanh(drive_k_);
+      }
+      out.left = std::tanh(drive_k_ * out.left) / drive_norm_;
+      out.right = std::tanh(drive_k_ * out.right) / drive_norm_;
     }
+    cached_ = true;
     out.left *= velocity_;
     out.right *= velocity_;
     ++sample_count_;

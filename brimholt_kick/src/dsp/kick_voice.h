@@ -87,6 +87,16 @@ class KickVoice {
   std::uint32_t noise_state_ = kNoiseSeed;
   float retrigger_fade_ = 0.0f;
   bool active_ = false;
+
+  // Results worked out again only when their inputs change (the same inputs give the same
+  // results): the clicks' terms, the body's tune ratio and the drive's normaliser.
+  ClickTermCache click_terms_;
+  std::uint32_t tune_bits_ = 0;
+  float tune_ratio_ = 1.0f;
+  std::uint32_t drive_bits_ = 0;
+  float drive_k_ = 1.0f;
+  float drive_norm_ = 1.0f;
+  bool cached_ = false;
 };
 
 }  // namespace brimholt::kick
