@@ -24,7 +24,7 @@ namespace {
 
 using window::testing::PngImage;
 
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_KICK_TEST_ARTIFACTS) + "/" + name; }
+std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
 // A kick from the defaults, 120 ms of it in the lanes.
 void play_a_note(testing::OfflineHost& host) {
