@@ -78,12 +78,25 @@ TEST(KickEditorRender, WholeEditorAfterANoteAtItsDefaultAndSmallestSize) {
       auto probe = testing::GuiHarness::for_editor(host.instance());
       probe->run_frames(2);
       const auto detail = probe->text_center("Signal detail");
+      const auto title = probe->text_center(kTransientTitle);
+      ASSERT_TRUE(detail && title);
+      // The transient detail header lies below the card's first rows: scroll the card to it.
+      const gui::Vec2 card{title->x, title->y + 80.0f};
+      const gui::InputEvents scroll = {gui::InputEvent::pointer_moved(card.x, card.y),
+                                       gui::InputEvent::wheel(0.0f, -4.0f * gui::kWheelNotchPoints)};
+      for (const gui::InputEvent& e : scroll) probe->queue(e);
+      probe->run_frames(3);
       const auto transient = probe->text_center(kTransientDetailText);
-      ASSERT_TRUE(detail && transient);
+      ASSERT_TRUE(transient);
       frame(click_at(*detail));
+      frame({});
+      frame(scroll);
+      frame({});
       frame({});
       frame(click_at(*transient));
       frame({});
+      frame(scroll);
+      frame({gui::InputEvent::pointer_gone()});
     }
     input.events.clear();
     input.time = time + 1.0 / 60.0;
