@@ -124,7 +124,7 @@ void AnalysisEngine::push_frame(float left, float right, AuxFrame aux) noexcept 
   const float abs_left = std::fabs(left);
   const float abs_right = std::fabs(right);
   if (f & kWindowSums) {
-    const double l = left, r = right;
+    const auto l = static_cast<double>(left), r = static_cast<double>(right);
     sum_left_sq_ += l * l;
     sum_right_sq_ += r * r;
     sum_cross_ += l * r;
