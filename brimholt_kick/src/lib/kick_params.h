@@ -12,8 +12,6 @@ namespace brimholt::kick {
 
 class KickParams : public plugin::ParamSet {
  public:
-  static constexpr int kFloatCount = 29;
-
   plugin::BoolParam& bypass = add_bool({.id = "bypass", .name = "Bypass"});
   plugin::BoolParam& delta = add_bool({.id = "delta", .name = "Delta"});
   plugin::FloatParam& length = add_float({.id = "length",

@@ -1,7 +1,6 @@
 // The kick's editor.
 #include "brimholt_kick/src/ui/kick_editor.h"
 
-#include <algorithm>
 #include <array>
 #include <functional>
 
