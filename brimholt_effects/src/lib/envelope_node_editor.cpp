@@ -20,15 +20,6 @@ constexpr float kCurveWidth = 2.0f;
 constexpr float kNodeTextSize = 10.0f;
 constexpr gui::Vec2 kNodeTextOffset{4.0f, 3.0f};
 
-// Where a node's level text starts: below and right of the node, moved to its left or above
-// it where it would leave the plot (the end nodes sit on the plot's edges).
-gui::Vec2 node_text_position(gui::Rect plot, gui::Vec2 node, gui::Vec2 size) {
-  gui::Vec2 at = node + kNodeTextOffset;
-  if (at.x + size.x > plot.right()) at.x = node.x - kNodeTextOffset.x - size.x;
-  if (at.y + size.y > plot.bottom()) at.y = node.y - kNodeTextOffset.y - size.y;
-  return at;
-}
-
 // The level at height fraction h (0 = bottom, 1 = top) of the axis.
 float level_at(LevelAxis axis, float h, bool exponential) {
   return exponential ? axis.min * std::pow(axis.max / axis.min, h) : axis.min + (axis.max - axis.min) * h;
@@ -93,8 +84,16 @@ void envelope_node_editor(gui::Ui& ui, const plugin::ParamSetter& setter, const 
   const gui::FontId font = gui::FontId::monospace(kNodeTextSize);
   for (int i = 0; i < kNodeCount; ++i) {
     p.circle_filled(points[i], kNodeRadius, kNodeFill);
-    p.text(node_text_position(plot, points[i], p.text_size(one_decimal(levels[i]), font)), gui::Align2::left_top(),
-           one_decimal(levels[i]), font, kNodeText);
+    // Below right of the node, or mirrored to its left / above it where the text would
+    // reach past the plot's right or bottom edge (a node on the edge keeps its label inside).
+    const std::string text = one_decimal(levels[i]);
+    const gui::Vec2 size = ui.ctx().fonts().text_size(text, font);
+    const bool left = points[i].x + kNodeTextOffset.x + size.x > plot.right();
+    const bool above = points[i].y + kNodeTextOffset.y + size.y > plot.bottom();
+    const gui::Vec2 at{left ? points[i].x - kNodeTextOffset.x : points[i].x + kNodeTextOffset.x,
+                       above ? points[i].y - kNodeTextOffset.y : points[i].y + kNodeTextOffset.y};
+    const gui::Align2 align{left ? gui::Align::Max : gui::Align::Min, above ? gui::Align::Max : gui::Align::Min};
+    p.text(at, align, text, font, kNodeText);
   }
 
   const gui::Id node_id = response.id.with("node");
