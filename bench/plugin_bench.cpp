@@ -1,6 +1,7 @@
 // One product's cost as a host sees it: its built .clap opened with dlopen and processed at
 // 48 kHz, stereo, 512-frame blocks, out of place, on 20 s of deterministic noise (aux
-// inputs get the same noise), after one second of warm-up, from the default state and from
+// inputs get the same noise; a product that takes notes gets note 36 every 250 ms), after
+// one second of warm-up, from the default state and from
 // the product's heavy state; the same through the product's own PluginInstance (the
 // difference is the CLAP wrapper's share); and one headless editor frame at 1600 x 900
 // where the product has an editor. Then, in the same run, the product's open peers from its
@@ -41,6 +42,20 @@ namespace clap_host = brimholt::clap::testing;
 namespace plugin = brimholt::plugin;
 
 constexpr std::uint32_t kBlock = 512;
+// Products that take notes get note 36 at full velocity every 250 ms, so an instrument's
+// figures time its voice sounding rather than idle.
+constexpr std::size_t kNoteEvery = kRate / 4;
+constexpr std::int16_t kScheduleNote = 36;
+
+bool takes_notes() { return plugin::product_description().midi_input; }
+
+// The schedule's note offset within the block starting at `first`, if one falls in it.
+std::optional<std::uint32_t> scheduled_note(std::size_t first) {
+  if (!takes_notes()) return std::nullopt;
+  const std::size_t next = (first + kNoteEvery - 1) / kNoteEvery * kNoteEvery;
+  if (next >= first + kBlock) return std::nullopt;
+  return static_cast<std::uint32_t>(next - first);
+}
 
 std::optional<std::string> heavy_state() {
   static const std::optional<std::string> state = []() -> std::optional<std::string> {
@@ -102,6 +117,10 @@ void through_clap(benchmark::State& state, bool heavy) {
     out_bufs[o] = {out_ptrs[o].data(), nullptr, out_infos[o].channel_count, 0, 0};
   }
   clap_host::InputEvents no_events;
+  // Every block's events, made before timing starts.
+  std::vector<clap_host::InputEvents> block_events(kFrames / kBlock + 1);
+  for (std::size_t b = 0; b < block_events.size(); ++b)
+    if (const auto at = scheduled_note(b * kBlock)) block_events[b].note_on(*at, 0, kScheduleNote, 1.0);
   clap_output_events_t drop{};
   drop.try_push = [](const clap_output_events_t*, const clap_event_header_t*) { return true; };
   clap_process_t call{};
@@ -122,6 +141,7 @@ void through_clap(benchmark::State& state, bool heavy) {
         in_bufs[port] = {in_ptrs[port].data(), nullptr, in_infos[port].channel_count, 0, 0};
       }
       call.steady_time = static_cast<std::int64_t>(i);
+      call.in_events = block_events[i / kBlock].clap();
       benchmark::DoNotOptimize(p.clap()->process(p.clap(), &call));
     }
     benchmark::ClobberMemory();
@@ -148,6 +168,16 @@ void through_instance(benchmark::State& state, bool heavy) {
   std::vector<std::vector<std::span<const float>>> aux_spans(layout.aux_input_channels.size());
   std::vector<plugin::AuxInput> aux(layout.aux_input_channels.size());
   const plugin::Transport transport{};
+  std::vector<std::vector<plugin::NoteEvent>> block_notes(kFrames / kBlock + 1);
+  for (std::size_t b = 0; b < block_notes.size(); ++b) {
+    if (const auto at = scheduled_note(b * kBlock)) {
+      plugin::NoteEvent e;
+      e.timing = *at;
+      e.note = kScheduleNote;
+      e.velocity = 1.0f;
+      block_notes[b].push_back(e);
+    }
+  }
 
   auto run = [&](std::size_t frames) {
     for (std::size_t i = 0; i + kBlock <= frames; i += kBlock) {
@@ -159,7 +189,8 @@ void through_instance(benchmark::State& state, bool heavy) {
           aux_spans[a][c] = {c % 2 ? &n.right[i] : &n.left[i], kBlock};
         aux[a].channels = aux_spans[a];
       }
-      benchmark::DoNotOptimize(instance.process(buffer, plugin::AuxBuffers{aux}, transport, {}, {}));
+      benchmark::DoNotOptimize(
+          instance.process(buffer, plugin::AuxBuffers{aux}, transport, {}, block_notes[i / kBlock]));
     }
     benchmark::ClobberMemory();
   };
@@ -292,8 +323,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   const std::string product = plugin::product_description().name;
-  std::printf("\n%s at 48 kHz, stereo, 512-frame blocks, 20 s of noise (fastest repetition, CPU time):\n",
-              product.c_str());
+  std::printf("\n%s at 48 kHz, stereo, 512-frame blocks, 20 s of noise%s (fastest repetition, CPU time):\n",
+              product.c_str(), takes_notes() ? ", note 36 every 250 ms" : "");
   std::optional<std::pair<std::string, double>> same_job;  // the figure set beside the peers
   for (const auto& [name, seconds] : recorder.best_seconds) {
     if (name.rfind("editor_frame", 0) == 0) continue;

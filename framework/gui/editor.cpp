@@ -70,13 +70,16 @@ std::unique_ptr<GuiRuntime> GuiEditor::create_runtime(std::shared_ptr<plugin::Gu
                                                       std::shared_ptr<plugin::KeyboardPolicySlot> policy) const {
   if (!policy) policy = std::make_shared<plugin::KeyboardPolicySlot>();
   auto frame = frame_;
-  return std::make_unique<GuiRuntime>(build_, [frame, context, policy, setter = plugin::ParamSetter(*context)](Ui& ui) {
-    const std::uint64_t before = policy->changes();
-    if (frame) frame(ui, setter, *policy);
-    // Every editor keeps keys from the host by the same rule, unless its frame set a
-    // policy of its own.
-    if (policy->changes() == before) update_host_keyboard_policy(ui.ctx(), *policy);
-  });
+  const bool owns = frame_owns_policy_;
+  return std::make_unique<GuiRuntime>(build_,
+                                      [frame, owns, context, policy, setter = plugin::ParamSetter(*context)](Ui& ui) {
+                                        const std::uint64_t before = policy->changes();
+                                        if (frame) frame(ui, setter, *policy);
+                                        // Every editor keeps keys from the host by the same rule, unless its frame set a
+                                        // policy of its own.
+                                        if (!owns && policy->changes() == before)
+                                          update_host_keyboard_policy(ui.ctx(), *policy);
+                                      });
 }
 
 std::unique_ptr<plugin::EditorWindow> GuiEditor::spawn(const plugin::ParentWindow& parent,

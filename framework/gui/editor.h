@@ -48,6 +48,9 @@ class GuiEditor final : public plugin::Editor {
   plugin::EditorSize size() const override { return adjust_size(state_->size()); }
   plugin::EditorSize minimum_size() const override { return minimum_; }
   void set_minimum_size(plugin::EditorSize size);
+  // The frame hands the host keyboard policy over itself in every frame (a product with a
+  // keyboard mode of its own): the editor then never sends the common policy after it.
+  void set_frame_owns_keyboard_policy(bool owns) { frame_owns_policy_ = owns; }
   bool set_scale_factor(float scale) override;
   float scale_factor() const override { return scale_; }
   // Each side at least the minimum's.
@@ -67,6 +70,7 @@ class GuiEditor final : public plugin::Editor {
   EditorFrame frame_;
   float scale_ = 1.0f;
   plugin::EditorSize minimum_ = kMinimumEditorSize;
+  bool frame_owns_policy_ = false;
   std::string spawn_error_;
 };
 

@@ -555,9 +555,8 @@ bool TestPlugin::load(const std::string& bytes, std::size_t bytes_per_call) {
 // [SECTION] rendering
 
 Render render(TestPlugin& plugin, const std::vector<Channels>& inputs, std::uint32_t block_size,
-              const InputEvents& events, bool in_place) {
+              const InputEvents& events, bool in_place, std::size_t frames) {
   Render result;
-  std::size_t frames = 0;
   for (const auto& port : inputs)
     for (const auto& ch : port) frames = std::max(frames, ch.size());
   block_size = std::max<std::uint32_t>(block_size, 1);

@@ -345,9 +345,10 @@ struct Render {
 };
 
 // Processes the inputs (per input port) in blocks of block_size (the last one may be
-// shorter). Event times in `events` count from the start of the render.
+// shorter), at least `frames` frames (a plug-in without audio inputs renders that many).
+// Event times in `events` count from the start of the render.
 Render render(TestPlugin& plugin, const std::vector<Channels>& inputs, std::uint32_t block_size,
-              const InputEvents& events = {}, bool in_place = false);
+              const InputEvents& events = {}, bool in_place = false, std::size_t frames = 0);
 
 // ---- signals and checks
 

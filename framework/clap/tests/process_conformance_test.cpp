@@ -63,11 +63,12 @@ std::vector<Channels> aux_of(const std::vector<Channels>& inputs) {
   return std::vector<Channels>(inputs.begin() + (main_in ? 1 : 0), inputs.end());
 }
 
-Channels main_of(const std::vector<Channels>& inputs) {
+// The main input as the offline host takes it; a product without one gets `frames` of
+// silence in the output's channels.
+Channels main_of(const std::vector<Channels>& inputs, std::size_t frames) {
   const auto& layout = plugin::product_description().audio_layouts.front();
   if (layout.main_input_channels > 0) return inputs.front();
-  return brimholt::testing::silence(layout.main_output_channels,
-                                    inputs.empty() || inputs[0].empty() ? 0 : inputs[0][0].size());
+  return brimholt::testing::silence(layout.main_output_channels, frames);
 }
 
 class ClapProcessMatrix : public ClapConformance,
@@ -81,11 +82,11 @@ TEST_P(ClapProcessMatrix, OutputMatchesTheProductDrivenDirectly) {
   const std::size_t frames = std::max<std::size_t>(3 * block, 2048);
   const auto inputs = random_inputs(plugin, frames, 100);
   const Changes changes = spread_changes(plugin, frames, block);
-  const Render got = render(plugin, inputs, block, changes.clap);
+  const Render got = render(plugin, inputs, block, changes.clap, false, frames);
 
   OfflineHost reference(plugin::product_description());
   ASSERT_TRUE(reference.activate(static_cast<float>(rate), block));
-  Channels main = main_of(inputs);
+  Channels main = main_of(inputs, frames);
   const auto want = reference.render(main, block, changes.reference, {}, aux_of(inputs));
 
   ASSERT_EQ(got.outputs.size(), 1u);
@@ -126,8 +127,8 @@ TEST_F(ClapProcess, InPlaceBuffersGiveTheSameOutput) {
   ASSERT_TRUE(shared.activate(48000.0, 1, 256));
   const auto inputs = random_inputs(separate, 2048, 9);
   const Changes changes = spread_changes(separate, 2048, 256);
-  const Render a = render(separate, inputs, 256, changes.clap, false);
-  const Render b = render(shared, inputs, 256, changes.clap, true);
+  const Render a = render(separate, inputs, 256, changes.clap, false, 2048);
+  const Render b = render(shared, inputs, 256, changes.clap, true, 2048);
   EXPECT_TRUE(identical(a.outputs.at(0), b.outputs.at(0)));
 }
 
@@ -194,13 +195,13 @@ TEST_F(ClapProcess, ResetAndReactivationStartFromScratch) {
 
   // After reset, an instance that already processed gives what a new one gives.
   ASSERT_TRUE(used.activate(48000.0, 1, 512));
-  render(used, inputs, 512);
+  render(used, inputs, 512, {}, false, 4096);
   used.reset();
-  const Render after_reset = render(used, inputs, 512);
+  const Render after_reset = render(used, inputs, 512, {}, false, 4096);
   const auto fresh_plugin = make_plugin();
   TestPlugin& fresh = *fresh_plugin;
   ASSERT_TRUE(fresh.activate(48000.0, 1, 512));
-  const Render clean = render(fresh, inputs, 512);
+  const Render clean = render(fresh, inputs, 512, {}, false, 4096);
   EXPECT_TRUE(identical(after_reset.outputs.at(0), clean.outputs.at(0)));
 
   // Deactivate/activate cycles at other rates and block sizes keep the output valid. Every
@@ -215,7 +216,7 @@ TEST_F(ClapProcess, ResetAndReactivationStartFromScratch) {
       EXPECT_FALSE(required) << "refused to run";
       continue;
     }
-    const Render r = render(used, inputs, block);
+    const Render r = render(used, inputs, block, {}, false, 4096);
     EXPECT_TRUE(all_normal(r.outputs.at(0)));
     for (const auto s : r.statuses) EXPECT_NE(s, CLAP_PROCESS_ERROR);
   }
@@ -269,10 +270,10 @@ TEST_F(ClapNotes, NotesReachTheProductAsTheyWouldDirectly) {
     notes.push_back({plugin::NoteEvent::Type::NoteOff, off, channel, key, 0.5f, -1});
   }
   std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a.timing < b.timing; });
-  const Render got = render(plugin, inputs, 256, events);
+  const Render got = render(plugin, inputs, 256, events, false, frames);
   OfflineHost reference(plugin::product_description());
   ASSERT_TRUE(reference.activate(48000.0f, 256));
-  const auto want = reference.render(main_of(inputs), 256, {}, notes, aux_of(inputs));
+  const auto want = reference.render(main_of(inputs, frames), 256, {}, notes, aux_of(inputs));
   EXPECT_TRUE(identical(got.outputs.at(0), want.output));
 }
 

@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
     events.note_on(0, 0, 60, 0.8);
     events.note_off(frames / 2, 0, 60, 0.0);
   }
-  const auto result = brimholt::clap::testing::render(plugin, inputs, block, events);
+  const auto result = brimholt::clap::testing::render(plugin, inputs, block, events, false, frames);
 
   std::string audio;
   for (const auto& port : result.outputs) {
