@@ -4,8 +4,11 @@
 #include <cmath>
 #include <span>
 
+#include "brimholt_core/src/design/theme.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_echo/src/dsp/engine/phrase_clock.h"
+#include "brimholt_echo/src/ui/editor_frame_hook.h"
+#include "framework/gui/editor.h"
 #include "framework/plugin/log.h"
 
 namespace brimholt::echo {
@@ -146,7 +149,17 @@ plugin::ProcessStatus EchoPlugin::process(plugin::AudioBuffer& buffer, const plu
   return plugin::ProcessStatus::tail(engine_.tail_samples(c));
 }
 
-std::unique_ptr<plugin::Editor> EchoPlugin::editor(plugin::TaskExecutor&) { return nullptr; }
+std::unique_ptr<plugin::Editor> EchoPlugin::editor(plugin::TaskExecutor&) {
+  // The editor holds references of its own to the shared records, so closing it never frees
+  // what the audio side uses.
+  EchoEditorState state{params_, readout_, display_, waveform_};
+  return gui::create_editor<EchoEditorState>(
+      params_->editor_state, std::move(state),
+      [](gui::Context& ctx) { core::install_theme(ctx, plugin::product_description().id); },
+      [](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot&, EchoEditorState& s) {
+        editor_frame_hook(ui, setter, s);
+      });
+}
 
 }  // namespace brimholt::echo
 
