@@ -1,6 +1,7 @@
 // The echo's editor on a real display (a private Xvfb server), rendered offscreen at its
-// default size, at the smallest it allows and with the advanced drawer open, after a second
-// of audio through the delay (the images are kept in the build folder for review).
+// default size, at the smallest it allows (also scrolled down to its lower areas) and with the
+// advanced drawer open, after a second of audio through the delay (the images are kept in the
+// build folder for review).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,7 +24,7 @@ namespace {
 
 using window::testing::PngImage;
 
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_ECHO_TEST_ARTIFACTS) + "/" + name; }
+std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
 class EchoEditorRender : public ::testing::Test {
  protected:
@@ -38,7 +39,8 @@ class EchoEditorRender : public ::testing::Test {
     ASSERT_NE(editor_, nullptr);
   }
 
-  PngImage render(float width, float height, const std::string& name, bool drawer_open) {
+  // `scroll`: points of wheel movement down over the editor.
+  PngImage render(float width, float height, const std::string& name, bool drawer_open, float scroll = 0.0f) {
     auto* gui_editor = dynamic_cast<gui::GuiEditor*>(editor_.get());
     EXPECT_NE(gui_editor, nullptr);
     if (gui_editor == nullptr) return {};
@@ -47,6 +49,17 @@ class EchoEditorRender : public ::testing::Test {
     gui::FrameInput input;
     input.width = width;
     input.height = height;
+    if (scroll != 0.0f) {
+      // Two frames first, so the scroll area knows how far it can scroll.
+      gui::FrameInput warm = input;
+      warm.events.push_back(gui::InputEvent::pointer_moved(width / 2.0f, height / 2.0f));
+      runtime->run_frame(warm);
+      warm.events.clear();
+      warm.time += 1.0 / 60.0;
+      runtime->run_frame(warm);
+      input.time = warm.time + 1.0 / 60.0;
+      input.events.push_back(gui::InputEvent::wheel(0.0f, -scroll));
+    }
     const std::string path = artifact(name);
     std::filesystem::remove(path);
     std::string error;
@@ -66,19 +79,23 @@ TEST_F(EchoEditorRender, DefaultSmallestAndWithTheDrawerOpen) {
     float height;
     const char* name;
     bool drawer;
+    float scroll;
   };
   const float min_w = static_cast<float>(editor_->minimum_size().width);
   const float min_h = static_cast<float>(editor_->minimum_size().height);
-  for (const Case& c :
-       {Case{1600, 900, "echo-editor-1600x900.png", false}, Case{min_w, min_h, "echo-editor-smallest.png", false},
-        Case{1600, 900, "echo-editor-drawer-1600x900.png", true},
-        Case{min_w, min_h, "echo-editor-drawer-smallest.png", true}}) {
+  for (const Case& c : {Case{1600, 900, "echo-editor-1600x900.png", false, 0.0f},
+                        Case{min_w, min_h, "echo-editor-smallest.png", false, 0.0f},
+                        Case{min_w, min_h, "echo-editor-smallest-scrolled.png", false, 1000.0f},
+                        Case{1600, 900, "echo-editor-drawer-1600x900.png", true, 0.0f},
+                        Case{min_w, min_h, "echo-editor-drawer-smallest.png", true, 0.0f}}) {
     SCOPED_TRACE(c.name);
-    const PngImage image = render(c.width, c.height, c.name, c.drawer);
+    const PngImage image = render(c.width, c.height, c.name, c.drawer, c.scroll);
     ASSERT_EQ(image.width, static_cast<int>(c.width));
     ASSERT_EQ(image.height, static_cast<int>(c.height));
     EXPECT_GT(image.distinct_colours(), 500u);
-    EXPECT_GT(image.bright_pixels(40, 20, static_cast<int>(c.width) - 40, 130, 200), 100) << "header texts";
+    if (c.scroll == 0.0f) {
+      EXPECT_GT(image.bright_pixels(40, 20, static_cast<int>(c.width) - 40, 130, 200), 100) << "header texts";
+    }
   }
 }
 
