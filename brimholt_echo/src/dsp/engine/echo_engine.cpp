@@ -1,7 +1,10 @@
 #include "brimholt_echo/src/dsp/engine/echo_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 
 #include "brimholt_core/src/numeric/sample_guards.h"
@@ -14,6 +17,46 @@ constexpr float kQ = 0.70710677f;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 float flush(float x) noexcept { return core::zero_if_not_normal(x); }
+
+// Both channels of a feedback path side by side in the low lanes of one 4-lane register (GCC
+// and Clang vector extensions): the same operations in the same order as the scalar path, so
+// the same results, one instruction for both.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = std::int32_t __attribute__((vector_size(16)));
+
+// Zero, subnormal, infinite and NaN lanes become +0 (the comparisons fail for NaN).
+Lanes flush(Lanes x) noexcept {
+  const LaneMask magnitude = reinterpret_cast<LaneMask>(x) & 0x7fffffff;
+  const Lanes a = reinterpret_cast<Lanes>(magnitude);
+  const LaneMask normal = (a >= std::numeric_limits<float>::min()) & (a <= std::numeric_limits<float>::max());
+  return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(x) & normal);
+}
+
+struct StereoSection {
+  Lanes b0, b1, b2, a1, a2, z1, z2;
+
+  StereoSection(const core::BiquadCoefficients& l, const core::BiquadCoefficients& r) noexcept
+      : b0{l.b0, r.b0, 0, 0},
+        b1{l.b1, r.b1, 0, 0},
+        b2{l.b2, r.b2, 0, 0},
+        a1{l.a1, r.a1, 0, 0},
+        a2{l.a2, r.a2, 0, 0},
+        z1{l.z1, r.z1, 0, 0},
+        z2{l.z2, r.z2, 0, 0} {}
+  // As core::biquad_step_flushed on each lane.
+  Lanes step(Lanes x) noexcept {
+    const Lanes y = flush(b0 * x + z1);
+    z1 = flush(b1 * x - a1 * y + z2);
+    z2 = flush(b2 * x - a2 * y);
+    return y;
+  }
+  void store(core::BiquadCoefficients& l, core::BiquadCoefficients& r) const noexcept {
+    l.z1 = z1[0];
+    r.z1 = z1[1];
+    l.z2 = z2[0];
+    r.z2 = z2[1];
+  }
+};
 
 float clamp_or(float v, float lo, float hi, float if_nan) noexcept {
   return std::isnan(v) ? if_nan : std::clamp(v, lo, hi);
@@ -51,6 +94,7 @@ void EchoEngine::reset() noexcept {
   glide_remaining_ = 0;
   glide_step_ms_ = 0.0f;
   lfo_phase_ = 0.0;
+  lfo_sine_.skip();
   phrase_counter_ = 0;
   phrase_pos_ = 0;
   glide_started_ = false;
@@ -69,6 +113,27 @@ bool EchoEngine::buffers_finite() const noexcept {
   return std::all_of(left_.begin(), left_.end(), finite) && std::all_of(right_.begin(), right_.end(), finite);
 }
 
+double LfoSine::next(double phase, double increment) noexcept {
+  if (increment != increment_) {
+    // A changing rate: the plain sine until it holds again.
+    increment_ = increment;
+    left_ = 0;
+    return std::sin(phase);
+  }
+  if (left_ == 0) {
+    sin_ = std::sin(phase);
+    cos_ = std::cos(phase);
+    step_sin_ = std::sin(increment);
+    step_cos_ = std::cos(increment);
+    left_ = kRefresh;
+  }
+  const double s = sin_;
+  sin_ = s * step_cos_ + cos_ * step_sin_;
+  cos_ = cos_ * step_cos_ - s * step_sin_;
+  --left_;
+  return s;
+}
+
 float EchoEngine::feedback_channel(core::BiquadCoefficients& low_cut, core::BiquadCoefficients& high_cut, float read,
                                    float drive, float fb) noexcept {
   float y = core::biquad_step_flushed(low_cut, flush(read));
@@ -80,13 +145,33 @@ float EchoEngine::feedback_channel(core::BiquadCoefficients& low_cut, core::Biqu
   return flush(y * fb);
 }
 
-core::StereoFrame EchoEngine::process_frame(core::StereoFrame input, const EchoControls& c) noexcept {
-  // 1. Remembered tempo.
+void EchoEngine::feedback_stage(const core::StereoFrame* reads, core::StereoFrame* fed, std::uint32_t frames,
+                                float drive, float fb) noexcept {
+  StereoSection low(low_cut_left_, low_cut_right_);
+  StereoSection high(high_cut_left_, high_cut_right_);
+  const bool driven = drive > 0.000001f;
+  const float k = 1.0f + 4.0f * drive;
+  const Lanes gain{k, k, k, k};
+  const Lanes feedback{fb, fb, fb, fb};
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    Lanes y = high.step(low.step(flush(Lanes{reads[i].left, reads[i].right, 0.0f, 0.0f})));
+    if (driven) {
+      const Lanes pushed = y * gain;
+      y = Lanes{std::tanh(pushed[0]), std::tanh(pushed[1]), 0.0f, 0.0f} / gain;
+    }
+    const Lanes f = flush(y * feedback);
+    fed[i] = {f[0], f[1]};
+  }
+  low.store(low_cut_left_, low_cut_right_);
+  high.store(high_cut_left_, high_cut_right_);
+}
+
+void EchoEngine::remember_tempo(const EchoControls& c) noexcept {
   if (c.host_tempo_valid && std::isfinite(c.host_tempo) && c.host_tempo > 1.0f)
     tempo_bpm_ = std::clamp(c.host_tempo, 10.0f, 960.0f);
+}
 
-  // 2, 3. Delay target and glide.
-  const float d = delay_target_ms(c, tempo_bpm_);
+void EchoEngine::retarget(float d) noexcept {
   if (!glide_started_) {
     delay_current_ms_ = delay_target_ms_ = d;
     glide_remaining_ = 0;
@@ -97,6 +182,9 @@ core::StereoFrame EchoEngine::process_frame(core::StereoFrame input, const EchoC
     glide_remaining_ = glide_len_;
     glide_step_ms_ = (d - delay_current_ms_) / static_cast<float>(glide_len_);
   }
+}
+
+float EchoEngine::glide() noexcept {
   if (glide_remaining_ > 0) {
     --glide_remaining_;
     if (glide_remaining_ == 0) {
@@ -107,38 +195,53 @@ core::StereoFrame EchoEngine::process_frame(core::StereoFrame input, const EchoC
   } else {
     delay_current_ms_ = delay_target_ms_;
   }
-  const float delay = delay_current_ms_;
+  return delay_current_ms_;
+}
 
-  // 4. Modulation: the sine of the phase before this frame's advance.
-  const float depth = clamp_or(c.modulation_depth_ms, 0.0f, 20.0f, 0.0f);
-  const float offset = depth > 0.0f ? static_cast<float>(std::sin(lfo_phase_) * static_cast<double>(depth)) : 0.0f;
-  lfo_phase_ += static_cast<double>(clamp_or(c.modulation_rate_hz, 0.01f, 10.0f, 0.01f)) * kTwoPi /
-                static_cast<double>(sample_rate_);
+float EchoEngine::modulation(float depth, double increment) noexcept {
+  float offset = 0.0f;
+  if (depth > 0.0f) {
+    offset = static_cast<float>(lfo_sine_.next(lfo_phase_, increment) * static_cast<double>(depth));
+  } else {
+    lfo_sine_.skip();
+  }
+  lfo_phase_ += increment;
   if (lfo_phase_ >= kTwoPi) lfo_phase_ = std::fmod(lfo_phase_, kTwoPi);
+  return offset;
+}
 
-  // 5. Tail maxima.
-  const float fb = clamp_or(c.feedback, 0.0f, 0.95f, 0.0f);
+void EchoEngine::note_maxima(float delay, float depth, float fb) noexcept {
   const float reach = std::min(delay + depth, kMaxDelayMs);
   max_delay_ms_ = std::isnan(max_delay_ms_) ? reach : std::max(max_delay_ms_, reach);
   max_feedback_ = std::isnan(max_feedback_) ? fb : std::max(max_feedback_, fb);
+}
 
-  // 6. Read, interpolated between delays t and t + 1; the read precedes this frame's write.
+float EchoEngine::read_position(float delay_ms) const noexcept {
+  return std::clamp(delay_ms * sample_rate_ / 1000.0f, 1.0f, static_cast<float>(capacity_));
+}
+
+std::uint64_t EchoEngine::read_delay(float delay_ms) const noexcept {
+  return static_cast<std::uint64_t>(std::floor(read_position(delay_ms)));
+}
+
+core::StereoFrame EchoEngine::read(float delay_ms, std::uint64_t ahead) const noexcept {
   const std::uint64_t length = left_.size();
-  const float p = std::clamp((delay + offset) * sample_rate_ / 1000.0f, 1.0f, static_cast<float>(capacity_));
+  const float p = read_position(delay_ms);
   const float tf = std::floor(p);
   const float frac = p - tf;
-  // 1 <= t <= capacity < length: one wrap at most.
+  // 1 <= t <= capacity < length and ahead < length: one wrap at most each.
   const std::uint64_t t = static_cast<std::uint64_t>(tf);
-  std::uint64_t i0 = write_pos_ + length - t;
+  std::uint64_t base = write_pos_ + ahead;
+  if (base >= length) base -= length;
+  std::uint64_t i0 = base + length - t;
   if (i0 >= length) i0 -= length;
   const std::uint64_t i1 = i0 == 0 ? length - 1 : i0 - 1;
-  const float read_left = left_[i0] + (left_[i1] - left_[i0]) * frac;
-  const float read_right = right_[i0] + (right_[i1] - right_[i0]) * frac;
+  return {left_[i0] + (left_[i1] - left_[i0]) * frac, right_[i0] + (right_[i1] - right_[i0]) * frac};
+}
 
-  // 7. Feedback path.
-  const float lc = clamp_or(c.low_cut_hz, 20.0f, 1000.0f, 20.0f);
-  const float hc = clamp_or(c.high_cut_hz, 1000.0f, 20000.0f, 20000.0f);
-  const float drive = clamp_or(c.drive, 0.0f, 1.0f, 0.0f);
+void EchoEngine::design_filters(float low_cut_hz, float high_cut_hz) noexcept {
+  const float lc = clamp_or(low_cut_hz, 20.0f, 1000.0f, 20.0f);
+  const float hc = clamp_or(high_cut_hz, 1000.0f, 20000.0f, 20000.0f);
   if (lc != designed_low_cut_) {
     designed_low_cut_ = lc;
     low_cut_left_.set(core::BiquadShape::HighPass, lc, 0.0f, kQ, sample_rate_);
@@ -149,42 +252,185 @@ core::StereoFrame EchoEngine::process_frame(core::StereoFrame input, const EchoC
     high_cut_left_.set(core::BiquadShape::LowPass, hc, 0.0f, kQ, sample_rate_);
     high_cut_right_.set(core::BiquadShape::LowPass, hc, 0.0f, kQ, sample_rate_);
   }
-  const float f_left = feedback_channel(low_cut_left_, high_cut_left_, read_left, drive, fb);
-  const float f_right = feedback_channel(low_cut_right_, high_cut_right_, read_right, drive, fb);
+}
 
-  // 8. Phrase clock and admission.
-  if (c.trigger_count != last_trigger_) {
-    last_trigger_ = c.trigger_count;
+void EchoEngine::take_trigger(std::uint32_t trigger_count) noexcept {
+  if (trigger_count != last_trigger_) {
+    last_trigger_ = trigger_count;
     phrase_counter_ = 0;
     phrase_pos_ = 0;
   }
-  const PhrasePhase ph = advance_phrase(c);
-  admitted_ = phrase_admits(c.delay_start, ph);
-  const float g = admitted_ ? 1.0f : 0.0f;
+}
 
-  // 9. Write: each input into its own buffer, the feedback crossed with ping-pong.
+void EchoEngine::write(core::StereoFrame input, float gate, core::StereoFrame feedback, bool ping_pong) noexcept {
   const float in_left = flush(input.left);
   const float in_right = flush(input.right);
   const auto stored = [](float v) noexcept { return std::isnormal(v) || v == 0.0f ? v : 0.0f; };
-  left_[write_pos_] = stored(in_left * g + (c.ping_pong ? f_right : f_left));
-  right_[write_pos_] = stored(in_right * g + (c.ping_pong ? f_left : f_right));
-  write_pos_ = write_pos_ + 1 == length ? 0 : write_pos_ + 1;
+  left_[write_pos_] = stored(in_left * gate + (ping_pong ? feedback.right : feedback.left));
+  right_[write_pos_] = stored(in_right * gate + (ping_pong ? feedback.left : feedback.right));
+  write_pos_ = write_pos_ + 1 == left_.size() ? 0 : write_pos_ + 1;
+}
 
-  // 10, 11. Dry line, mix, output gain, delta and bypass.
-  const core::StereoFrame dry = dry_.push(input);
-  const core::CrossfadeMix mix = dry_.advance_mix(c.bypass, c.delta);
-  const float m = clamp_or(c.mix, 0.0f, 1.0f, 0.0f);
-  const float out_db = clamp_or(c.output_db, -24.0f, 12.0f, 0.0f);
+float EchoEngine::output_gain(float output_db) noexcept {
+  const float out_db = clamp_or(output_db, -24.0f, 12.0f, 0.0f);
   if (out_db != output_db_) {
     output_db_ = out_db;
     output_gain_ = std::pow(10.0f, out_db / 20.0f);
   }
+  return output_gain_;
+}
+
+core::StereoFrame EchoEngine::output(core::StereoFrame input, core::StereoFrame wet_read, float m, float gain,
+                                     bool bypass, bool delta) noexcept {
+  const core::StereoFrame dry = dry_.push(input);
+  const core::CrossfadeMix mix = dry_.advance_mix(bypass, delta);
   const float raw_left = core::finite_or_zero(input.left);
   const float raw_right = core::finite_or_zero(input.right);
-  const float wet_left = (read_left * m + raw_left * (1.0f - m)) * output_gain_;
-  const float wet_right = (read_right * m + raw_right * (1.0f - m)) * output_gain_;
+  const float wet_left = (wet_read.left * m + raw_left * (1.0f - m)) * gain;
+  const float wet_right = (wet_read.right * m + raw_right * (1.0f - m)) * gain;
   return {core::delay_output(wet_left, core::finite_or_zero(dry.left), mix),
           core::delay_output(wet_right, core::finite_or_zero(dry.right), mix)};
+}
+
+double EchoEngine::lfo_increment(float rate_hz) const noexcept {
+  return static_cast<double>(clamp_or(rate_hz, 0.01f, 10.0f, 0.01f)) * kTwoPi / static_cast<double>(sample_rate_);
+}
+
+// Both frame loops take their steps inline (each step is a function so the two share them).
+[[gnu::flatten]] core::StereoFrame EchoEngine::process_frame(core::StereoFrame input, const EchoControls& c) noexcept {
+  // 1-3. Remembered tempo, delay target and glide.
+  remember_tempo(c);
+  retarget(delay_target_ms(c, tempo_bpm_));
+  const float delay = glide();
+
+  // 4. Modulation: the sine of the phase before this frame's advance.
+  const float depth = clamp_or(c.modulation_depth_ms, 0.0f, 20.0f, 0.0f);
+  const float offset = modulation(depth, lfo_increment(c.modulation_rate_hz));
+
+  // 5. Tail maxima.
+  const float fb = clamp_or(c.feedback, 0.0f, 0.95f, 0.0f);
+  note_maxima(delay, depth, fb);
+
+  // 6. Read, interpolated between delays t and t + 1; the read precedes this frame's write.
+  const core::StereoFrame r = read(delay + offset);
+
+  // 7. Feedback path.
+  design_filters(c.low_cut_hz, c.high_cut_hz);
+  const float drive = clamp_or(c.drive, 0.0f, 1.0f, 0.0f);
+  const core::StereoFrame f{feedback_channel(low_cut_left_, high_cut_left_, r.left, drive, fb),
+                            feedback_channel(low_cut_right_, high_cut_right_, r.right, drive, fb)};
+
+  // 8. Phrase clock and admission.
+  take_trigger(c.trigger_count);
+  const PhrasePhase ph = advance_phrase(c);
+  admitted_ = phrase_admits(c.delay_start, ph);
+
+  // 9. Write: each input into its own buffer, the feedback crossed with ping-pong.
+  write(input, admitted_ ? 1.0f : 0.0f, f, c.ping_pong);
+
+  // 10, 11. Dry line, mix, output gain, delta and bypass.
+  return output(input, r, clamp_or(c.mix, 0.0f, 1.0f, 0.0f), output_gain(c.output_db), c.bypass, c.delta);
+}
+
+[[gnu::flatten]] void EchoEngine::process_block(const float* in_left, const float* in_right, float* out_left,
+                                                float* out_right, std::uint32_t frames,
+                                                const EchoControls& c) noexcept {
+  if (frames == 0) return;
+  if (c.phrase_clock_host) {
+    // The host clock follows a beat position per sample, which a held record has not.
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      const core::StereoFrame out = process_frame({in_left ? in_left[i] : 0.0f, in_right ? in_right[i] : 0.0f}, c);
+      out_left[i] = out.left;
+      out_right[i] = out.right;
+    }
+    return;
+  }
+  // What the held controls fix for the whole run; the first frame's retarget is the only one
+  // that can start a glide.
+  remember_tempo(c);
+  retarget(delay_target_ms(c, tempo_bpm_));
+  const float depth = clamp_or(c.modulation_depth_ms, 0.0f, 20.0f, 0.0f);
+  const double increment = lfo_increment(c.modulation_rate_hz);
+  const float fb = clamp_or(c.feedback, 0.0f, 0.95f, 0.0f);
+  design_filters(c.low_cut_hz, c.high_cut_hz);
+  const float drive = clamp_or(c.drive, 0.0f, 1.0f, 0.0f);
+  take_trigger(c.trigger_count);
+  const std::uint64_t open_from = manual_gate_start(c);
+  const float m = clamp_or(c.mix, 0.0f, 1.0f, 0.0f);
+  const float gain = output_gain(c.output_db);
+
+  std::uint64_t pos = phrase_pos_;
+  // Stages of kStage frames: first the read positions (glide and modulation), then, when no
+  // read reaches a frame this stage writes, the reads, the feedback paths and the writes and
+  // outputs each as a loop of its own; else frame by frame on the same positions.
+  constexpr std::uint32_t kStage = 64;
+  std::array<float, kStage> at_ms;
+  std::array<core::StereoFrame, kStage> reads;
+  std::array<core::StereoFrame, kStage> fed;
+  for (std::uint32_t start = 0; start < frames; start += kStage) {
+    const std::uint32_t n = std::min(kStage, frames - start);
+    bool staged = true;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const float delay = glide();
+      const float offset = modulation(depth, increment);
+      note_maxima(delay, depth, fb);
+      at_ms[i] = delay + offset;
+      staged = staged && read_delay(at_ms[i]) > i;
+    }
+    const auto input = [&](std::uint32_t i) {
+      return core::StereoFrame{in_left ? in_left[start + i] : 0.0f, in_right ? in_right[start + i] : 0.0f};
+    };
+    if (staged) {
+      for (std::uint32_t i = 0; i < n; ++i) reads[i] = read(at_ms[i], i);
+      feedback_stage(reads.data(), fed.data(), n, drive, fb);
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (!staged) {
+        reads[i] = read(at_ms[i]);
+        fed[i] = {feedback_channel(low_cut_left_, high_cut_left_, reads[i].left, drive, fb),
+                  feedback_channel(low_cut_right_, high_cut_right_, reads[i].right, drive, fb)};
+      }
+      write(input(i), pos >= open_from ? 1.0f : 0.0f, fed[i], c.ping_pong);
+      if (++pos == phrase_length_) pos = 0;
+      const core::StereoFrame out = output(input(i), reads[i], m, gain, c.bypass, c.delta);
+      out_left[start + i] = out.left;
+      out_right[start + i] = out.right;
+    }
+  }
+  // The clock's state after the run's last frame, as frame by frame.
+  const std::uint64_t last = pos == 0 ? phrase_length_ - 1 : pos - 1;
+  phrase_valid_ = true;
+  phrase_phase_ = manual_phase(last);
+  admitted_ = last >= open_from;
+  phrase_counter_ += frames;
+  phrase_pos_ = pos;
+}
+
+float EchoEngine::manual_phase(std::uint64_t pos) const noexcept {
+  return static_cast<float>(static_cast<double>(pos) / static_cast<double>(phrase_length_));
+}
+
+void EchoEngine::refresh_phrase_length(float phrase_duration_ms) noexcept {
+  // The counter modulo the phrase, kept up incrementally while the length holds.
+  if (phrase_duration_ms != phrase_ms_) {
+    phrase_ms_ = phrase_duration_ms;
+    phrase_length_ = manual_phrase_length(phrase_duration_ms, sample_rate_);
+    phrase_pos_ = phrase_counter_ % phrase_length_;
+  }
+}
+
+std::uint64_t EchoEngine::manual_gate_start(const EchoControls& c) noexcept {
+  refresh_phrase_length(c.phrase_duration_ms);
+  const std::uint64_t length = phrase_length_;
+  const float s = std::clamp(c.delay_start, 0.0f, 1.0f);
+  if (!(s > 0.0f)) return 0;     // 0 (and NaN) admit always
+  if (s >= 1.0f) return length;  // never: positions stay below the length
+  // The first position whose phase reaches s (the phase only grows with the position).
+  std::uint64_t k = std::min<std::uint64_t>(
+      static_cast<std::uint64_t>(std::ceil(static_cast<double>(s) * static_cast<double>(length))), length);
+  while (k > 0 && manual_phase(k - 1) >= s) --k;
+  while (k < length && manual_phase(k) < s) ++k;
+  return k;
 }
 
 PhrasePhase EchoEngine::advance_phrase(const EchoControls& c) noexcept {
@@ -199,13 +445,8 @@ PhrasePhase EchoEngine::advance_phrase(const EchoControls& c) noexcept {
     in.phrase_origin_beats = c.phrase_origin_beats;
     ph = echo::phrase_phase(in);
   } else {
-    // The counter modulo the phrase, kept up incrementally while the length holds.
-    if (c.phrase_duration_ms != phrase_ms_) {
-      phrase_ms_ = c.phrase_duration_ms;
-      phrase_length_ = manual_phrase_length(c.phrase_duration_ms, sample_rate_);
-      phrase_pos_ = phrase_counter_ % phrase_length_;
-    }
-    ph = {true, static_cast<float>(static_cast<double>(phrase_pos_) / static_cast<double>(phrase_length_))};
+    refresh_phrase_length(c.phrase_duration_ms);
+    ph = {true, manual_phase(phrase_pos_)};
   }
   phrase_valid_ = ph.valid;
   phrase_phase_ = ph.phase;

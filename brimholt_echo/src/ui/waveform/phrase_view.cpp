@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "brimholt_echo/src/dsp/engine/phrase_clock.h"
 #include "brimholt_eq/src/shared/signal_history_view.h"
 
 namespace brimholt::echo {
@@ -86,14 +87,12 @@ std::string phrase_view_title(float sample_rate_hz, float scale) {
   return fmt::format("LIVE AUDIO \u00b7 L / R \u00b7 {:.1f} ms \u00b7 AUTO \u00b1{:.3f} FS", window_ms, scale);
 }
 
-bool phrase_admits(float phase, float delay_start) noexcept {
-  if (delay_start <= 0.0f) return true;
-  if (delay_start >= 1.0f) return false;
-  return phase >= 0.0f && phase >= delay_start;
+bool phrase_view_admits(float phase, float delay_start) noexcept {
+  return phrase_admits(delay_start, PhrasePhase{phase >= 0.0f, phase});
 }
 
 std::string phrase_status(float phase, float delay_start) {
-  const char* state = phrase_admits(phase, delay_start) ? "ADMITTING" : "CLOSED";
+  const char* state = phrase_view_admits(phase, delay_start) ? "ADMITTING" : "CLOSED";
   if (!(phase >= 0.0f))
     return fmt::format("PHRASE CLOCK UNAVAILABLE \u00b7 {} \u00b7 START {:.0f}%", state, percent(delay_start));
   return fmt::format("PHRASE {:.0f}%  \u00b7  {}  \u00b7  START {:.0f}%", percent(phase), state, percent(delay_start));
@@ -197,7 +196,7 @@ gui::Response echo_phrase_view(gui::Ui& ui, const WaveformCapture& capture, floa
   p.line_segment({xd, ys}, {plot.right(), ys}, gui::Stroke(3.0f, accent.scaled(0.48f)));
   p.line_segment({xd, strip_top - 3.0f}, {xd, strip_bottom + 3.0f}, gui::Stroke(1.5f, kPhraseClosed));
 
-  const bool admitting = phrase_admits(phase, delay_start);
+  const bool admitting = phrase_view_admits(phase, delay_start);
   const core::Color state = admitting ? kPhraseAdmitting : kPhraseClosed;
   if (phase >= 0.0f) {
     const float x = plot.left() + std::clamp(phase, 0.0f, 1.0f) * plot.width();

@@ -50,8 +50,9 @@ float phrase_view_range(std::span<const core::WaveformFrame> frames) noexcept;
 // "LIVE AUDIO · L / R · 42.7 ms · AUTO ±0.010 FS" for 2048 frames at sample_rate_hz.
 std::string phrase_view_title(float sample_rate_hz, float scale);
 
-// Whether the engine admits new input at this phase (below 0: the clock is not valid).
-bool phrase_admits(float phase, float delay_start) noexcept;
+// Whether the engine admits new input at this published phase (below 0: the clock is not
+// valid), by the engine's own rule.
+bool phrase_view_admits(float phase, float delay_start) noexcept;
 
 // "PHRASE 62%  ·  ADMITTING  ·  START 50%", or with no valid clock
 // "PHRASE CLOCK UNAVAILABLE · CLOSED · START 50%".
