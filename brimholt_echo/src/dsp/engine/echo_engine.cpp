@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -31,6 +32,38 @@ Lanes flush(Lanes x) noexcept {
   const LaneMask normal = (a >= std::numeric_limits<float>::min()) & (a <= std::numeric_limits<float>::max());
   return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(x) & normal);
 }
+
+// Non-finite lanes become +0; subnormals stay.
+Lanes finite(Lanes x) noexcept {
+  const Lanes a = reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(x) & 0x7fffffff);
+  return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(x) & (a <= std::numeric_limits<float>::max()));
+}
+
+// What the delay buffers store: normal numbers and zeros (of either sign); anything else, +0.
+Lanes storable(Lanes x) noexcept {
+  const Lanes a = reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(x) & 0x7fffffff);
+  const LaneMask keep =
+      ((a >= std::numeric_limits<float>::min()) & (a <= std::numeric_limits<float>::max())) | (x == 0.0f);
+  return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(x) & keep);
+}
+
+Lanes splat(float v) noexcept { return Lanes{v, v, v, v}; }
+
+Lanes load(const float* p) noexcept {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void store(float* p, Lanes v) noexcept { std::memcpy(p, &v, sizeof v); }
+
+#if defined(__GLIBC__) && defined(__x86_64__)
+// The C library's 4-lane single-precision tanh (its vector maths library).
+extern "C" Lanes _ZGVbN4v_tanhf(Lanes x) noexcept;
+Lanes tanh_lanes(Lanes x) noexcept { return _ZGVbN4v_tanhf(x); }
+#else
+Lanes tanh_lanes(Lanes x) noexcept { return Lanes{std::tanh(x[0]), std::tanh(x[1]), std::tanh(x[2]), std::tanh(x[3])}; }
+#endif
 
 struct StereoSection {
   Lanes b0, b1, b2, a1, a2, z1, z2;
@@ -134,17 +167,6 @@ double LfoSine::next(double phase, double increment) noexcept {
   return s;
 }
 
-float EchoEngine::feedback_channel(core::BiquadCoefficients& low_cut, core::BiquadCoefficients& high_cut, float read,
-                                   float drive, float fb) noexcept {
-  float y = core::biquad_step_flushed(low_cut, flush(read));
-  y = core::biquad_step_flushed(high_cut, y);
-  if (drive > 0.000001f) {
-    const float k = 1.0f + 4.0f * drive;
-    y = std::tanh(y * k) / k;
-  }
-  return flush(y * fb);
-}
-
 void EchoEngine::feedback_stage(const core::StereoFrame* reads, core::StereoFrame* fed, std::uint32_t frames,
                                 float drive, float fb) noexcept {
   StereoSection low(low_cut_left_, low_cut_right_);
@@ -153,17 +175,83 @@ void EchoEngine::feedback_stage(const core::StereoFrame* reads, core::StereoFram
   const float k = 1.0f + 4.0f * drive;
   const Lanes gain{k, k, k, k};
   const Lanes feedback{fb, fb, fb, fb};
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    Lanes y = high.step(low.step(flush(Lanes{reads[i].left, reads[i].right, 0.0f, 0.0f})));
-    if (driven) {
-      const Lanes pushed = y * gain;
-      y = Lanes{std::tanh(pushed[0]), std::tanh(pushed[1]), 0.0f, 0.0f} / gain;
+  // The filters run frame by frame; the drive, which feeds nothing back, then takes two
+  // frames (four lanes) at a time.
+  constexpr std::uint32_t kPart = 64;
+  std::array<Lanes, kPart> filtered;
+  for (std::uint32_t start = 0; start < frames; start += kPart) {
+    const std::uint32_t n = std::min(kPart, frames - start);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const core::StereoFrame r = reads[start + i];
+      filtered[i] = high.step(low.step(flush(Lanes{r.left, r.right, 0.0f, 0.0f})));
     }
-    const Lanes f = flush(y * feedback);
-    fed[i] = {f[0], f[1]};
+    for (std::uint32_t i = 0; i < n; i += 2) {
+      const Lanes second = i + 1 < n ? filtered[i + 1] : Lanes{};
+      Lanes y{filtered[i][0], filtered[i][1], second[0], second[1]};
+      if (driven) y = tanh_lanes(y * gain) / gain;
+      const Lanes f = flush(y * feedback);
+      fed[start + i] = {f[0], f[1]};
+      if (i + 1 < n) fed[start + i + 1] = {f[2], f[3]};
+    }
   }
   low.store(low_cut_left_, low_cut_right_);
   high.store(high_cut_left_, high_cut_right_);
+}
+
+void EchoEngine::write_output_stage(const float* in_left, const float* in_right, const core::StereoFrame* reads,
+                                    const core::StereoFrame* fed, const float* gates, std::uint32_t frames, float m,
+                                    float gain, const EchoControls& c, float* out_left, float* out_right) noexcept {
+  // Four frames a lane group; the groups past `frames` compute on zeros and store nothing.
+  constexpr std::uint32_t kMax = 64;
+  struct Plane {
+    alignas(16) std::array<float, kMax> v{};
+  };
+  Plane il, ir, rl, rr, fl, fr, g, bypass, delta, wl, wr, ol, or_;
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    il.v[i] = in_left ? in_left[i] : 0.0f;
+    ir.v[i] = in_right ? in_right[i] : 0.0f;
+    rl.v[i] = reads[i].left;
+    rr.v[i] = reads[i].right;
+    fl.v[i] = fed[i].left;
+    fr.v[i] = fed[i].right;
+    g.v[i] = gates[i];
+    // The dry line (no delay: the frame itself) and its crossfades, frame by frame.
+    (void)dry_.push({il.v[i], ir.v[i]});
+    const core::CrossfadeMix x = dry_.advance_mix(c.bypass, c.delta);
+    bypass.v[i] = x.bypass;
+    delta.v[i] = x.delta;
+  }
+  const Lanes mix = splat(m);
+  const Lanes rest = splat(1.0f - m);
+  const Lanes level = splat(gain);
+  const Lanes one = splat(1.0f);
+  for (std::uint32_t i = 0; i < frames; i += 4) {
+    const Lanes in_l = load(&il.v[i]);
+    const Lanes in_r = load(&ir.v[i]);
+    const Lanes gate = load(&g.v[i]);
+    const Lanes f_l = load(&fl.v[i]);
+    const Lanes f_r = load(&fr.v[i]);
+    store(&wl.v[i], storable(flush(in_l) * gate + (c.ping_pong ? f_r : f_l)));
+    store(&wr.v[i], storable(flush(in_r) * gate + (c.ping_pong ? f_l : f_r)));
+    const Lanes b = load(&bypass.v[i]);
+    const Lanes t = load(&delta.v[i]);
+    const Lanes raw_l = finite(in_l);
+    const Lanes raw_r = finite(in_r);
+    const Lanes wet_l = (load(&rl.v[i]) * mix + raw_l * rest) * level;
+    const Lanes wet_r = (load(&rr.v[i]) * mix + raw_r * rest) * level;
+    store(&ol.v[i], flush((wet_l - t * raw_l) * (one - b) + b * raw_l));
+    store(&or_.v[i], flush((wet_r - t * raw_r) * (one - b) + b * raw_r));
+  }
+  const std::uint64_t length = left_.size();
+  std::uint64_t w = write_pos_;
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    left_[w] = wl.v[i];
+    right_[w] = wr.v[i];
+    w = w + 1 == length ? 0 : w + 1;
+  }
+  write_pos_ = w;
+  std::copy_n(ol.v.data(), frames, out_left);
+  std::copy_n(or_.v.data(), frames, out_right);
 }
 
 void EchoEngine::remember_tempo(const EchoControls& c) noexcept {
@@ -220,17 +308,17 @@ float EchoEngine::read_position(float delay_ms) const noexcept {
   return std::clamp(delay_ms * sample_rate_ / 1000.0f, 1.0f, static_cast<float>(capacity_));
 }
 
+// The position is at least 1 and below 2^24, so truncation is its floor.
 std::uint64_t EchoEngine::read_delay(float delay_ms) const noexcept {
-  return static_cast<std::uint64_t>(std::floor(read_position(delay_ms)));
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(read_position(delay_ms)));
 }
 
 core::StereoFrame EchoEngine::read(float delay_ms, std::uint64_t ahead) const noexcept {
   const std::uint64_t length = left_.size();
   const float p = read_position(delay_ms);
-  const float tf = std::floor(p);
-  const float frac = p - tf;
   // 1 <= t <= capacity < length and ahead < length: one wrap at most each.
-  const std::uint64_t t = static_cast<std::uint64_t>(tf);
+  const std::uint64_t t = static_cast<std::uint64_t>(static_cast<std::int64_t>(p));
+  const float frac = p - static_cast<float>(t);
   std::uint64_t base = write_pos_ + ahead;
   if (base >= length) base -= length;
   std::uint64_t i0 = base + length - t;
@@ -317,8 +405,8 @@ double EchoEngine::lfo_increment(float rate_hz) const noexcept {
   // 7. Feedback path.
   design_filters(c.low_cut_hz, c.high_cut_hz);
   const float drive = clamp_or(c.drive, 0.0f, 1.0f, 0.0f);
-  const core::StereoFrame f{feedback_channel(low_cut_left_, high_cut_left_, r.left, drive, fb),
-                            feedback_channel(low_cut_right_, high_cut_right_, r.right, drive, fb)};
+  core::StereoFrame f;
+  feedback_stage(&r, &f, 1, drive, fb);
 
   // 8. Phrase clock and admission.
   take_trigger(c.trigger_count);
@@ -383,13 +471,18 @@ double EchoEngine::lfo_increment(float rate_hz) const noexcept {
     if (staged) {
       for (std::uint32_t i = 0; i < n; ++i) reads[i] = read(at_ms[i], i);
       feedback_stage(reads.data(), fed.data(), n, drive, fb);
+      std::array<float, kStage> gates;
+      for (std::uint32_t i = 0; i < n; ++i) {
+        gates[i] = pos >= open_from ? 1.0f : 0.0f;
+        if (++pos == phrase_length_) pos = 0;
+      }
+      write_output_stage(in_left ? in_left + start : nullptr, in_right ? in_right + start : nullptr, reads.data(),
+                         fed.data(), gates.data(), n, m, gain, c, out_left + start, out_right + start);
+      continue;
     }
     for (std::uint32_t i = 0; i < n; ++i) {
-      if (!staged) {
-        reads[i] = read(at_ms[i]);
-        fed[i] = {feedback_channel(low_cut_left_, high_cut_left_, reads[i].left, drive, fb),
-                  feedback_channel(low_cut_right_, high_cut_right_, reads[i].right, drive, fb)};
-      }
+      reads[i] = read(at_ms[i]);
+      feedback_stage(&reads[i], &fed[i], 1, drive, fb);
       write(input(i), pos >= open_from ? 1.0f : 0.0f, fed[i], c.ping_pong);
       if (++pos == phrase_length_) pos = 0;
       const core::StereoFrame out = output(input(i), reads[i], m, gain, c.bypass, c.delta);

@@ -109,12 +109,18 @@ class EchoEngine {
   bool buffers_finite() const noexcept;
 
  private:
-  static float feedback_channel(core::BiquadCoefficients& low_cut, core::BiquadCoefficients& high_cut, float read,
-                                float drive, float fb) noexcept;
   PhrasePhase advance_phrase(const EchoControls& c) noexcept;
-  // feedback_channel for both channels of `frames` reads, the two side by side.
+  // The feedback paths of `frames` reads, both channels side by side: each read flushed, through
+  // its low cut and high cut (transposed direct form II, every state flushed), the drive
+  // tanh(y (1 + 4 drive)) / (1 + 4 drive) when drive is above 1e-6, then times the feedback,
+  // flushed.
   void feedback_stage(const core::StereoFrame* reads, core::StereoFrame* fed, std::uint32_t frames, float drive,
                       float fb) noexcept;
+  // write and output for `frames` (at most 64) frames whose reads, feedback and gates are
+  // known, four frames at a time.
+  void write_output_stage(const float* in_left, const float* in_right, const core::StereoFrame* reads,
+                          const core::StereoFrame* fed, const float* gates, std::uint32_t frames, float m, float gain,
+                          const EchoControls& c, float* out_left, float* out_right) noexcept;
   // The steps of a frame, in the order process_frame takes them.
   void remember_tempo(const EchoControls& c) noexcept;
   void retarget(float delay_target) noexcept;
