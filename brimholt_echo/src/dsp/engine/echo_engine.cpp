@@ -167,16 +167,32 @@ double LfoSine::next(double phase, double increment) noexcept {
   return s;
 }
 
-void EchoEngine::feedback_stage(const core::StereoFrame* reads, core::StereoFrame* fed, std::uint32_t frames,
-                                float drive, float fb) noexcept {
-  StereoSection low(low_cut_left_, low_cut_right_);
-  StereoSection high(high_cut_left_, high_cut_right_);
+namespace {
+
+// The drive and the feedback gain over filtered frames (two lanes each), two frames (four
+// lanes) at a time: the drive feeds nothing back, so it need not go frame by frame.
+void drive_and_scale(const Lanes* filtered, core::StereoFrame* fed, std::uint32_t frames, float drive,
+                     float fb) noexcept {
   const bool driven = drive > 0.000001f;
   const float k = 1.0f + 4.0f * drive;
   const Lanes gain{k, k, k, k};
   const Lanes feedback{fb, fb, fb, fb};
-  // The filters run frame by frame; the drive, which feeds nothing back, then takes two
-  // frames (four lanes) at a time.
+  for (std::uint32_t i = 0; i < frames; i += 2) {
+    const Lanes second = i + 1 < frames ? filtered[i + 1] : Lanes{};
+    Lanes y{filtered[i][0], filtered[i][1], second[0], second[1]};
+    if (driven) y = tanh_lanes(y * gain) / gain;
+    const Lanes f = flush(y * feedback);
+    fed[i] = {f[0], f[1]};
+    if (i + 1 < frames) fed[i + 1] = {f[2], f[3]};
+  }
+}
+
+}  // namespace
+
+void EchoEngine::feedback_stage(const core::StereoFrame* reads, core::StereoFrame* fed, std::uint32_t frames,
+                                float drive, float fb) noexcept {
+  StereoSection low(low_cut_left_, low_cut_right_);
+  StereoSection high(high_cut_left_, high_cut_right_);
   constexpr std::uint32_t kPart = 64;
   std::array<Lanes, kPart> filtered;
   for (std::uint32_t start = 0; start < frames; start += kPart) {
@@ -185,14 +201,7 @@ void EchoEngine::feedback_stage(const core::StereoFrame* reads, core::StereoFram
       const core::StereoFrame r = reads[start + i];
       filtered[i] = high.step(low.step(flush(Lanes{r.left, r.right, 0.0f, 0.0f})));
     }
-    for (std::uint32_t i = 0; i < n; i += 2) {
-      const Lanes second = i + 1 < n ? filtered[i + 1] : Lanes{};
-      Lanes y{filtered[i][0], filtered[i][1], second[0], second[1]};
-      if (driven) y = tanh_lanes(y * gain) / gain;
-      const Lanes f = flush(y * feedback);
-      fed[start + i] = {f[0], f[1]};
-      if (i + 1 < n) fed[start + i + 1] = {f[2], f[3]};
-    }
+    drive_and_scale(filtered.data(), fed + start, n, drive, fb);
   }
   low.store(low_cut_left_, low_cut_right_);
   high.store(high_cut_left_, high_cut_right_);
@@ -448,46 +457,61 @@ double EchoEngine::lfo_increment(float rate_hz) const noexcept {
   const float gain = output_gain(c.output_db);
 
   std::uint64_t pos = phrase_pos_;
-  // Stages of kStage frames: first the read positions (glide and modulation), then, when no
-  // read reaches a frame this stage writes, the reads, the feedback paths and the writes and
-  // outputs each as a loop of its own; else frame by frame on the same positions.
+  // Stages of up to kStage frames: read positions, reads and filters frame by frame, then the
+  // drive, the writes and the outputs of the stage together. A read that would reach a frame
+  // of its own stage ends the stage: the frames before it are written first.
   constexpr std::uint32_t kStage = 64;
-  std::array<float, kStage> at_ms;
   std::array<core::StereoFrame, kStage> reads;
   std::array<core::StereoFrame, kStage> fed;
-  for (std::uint32_t start = 0; start < frames; start += kStage) {
+  std::array<Lanes, kStage> filtered;
+  for (std::uint32_t start = 0; start < frames;) {
     const std::uint32_t n = std::min(kStage, frames - start);
-    bool staged = true;
-    for (std::uint32_t i = 0; i < n; ++i) {
+    // Positions, reads and filters frame by frame until a read would reach a frame whose write
+    // this stage has deferred.
+    StereoSection low(low_cut_left_, low_cut_right_);
+    StereoSection high(high_cut_left_, high_cut_right_);
+    std::uint32_t staged = 0;
+    float reach_ms = 0.0f;
+    bool reaches = false;
+    for (; staged < n; ++staged) {
       const float delay = glide();
       const float offset = modulation(depth, increment);
       note_maxima(delay, depth, fb);
-      at_ms[i] = delay + offset;
-      staged = staged && read_delay(at_ms[i]) > i;
+      const float at = delay + offset;
+      if (read_delay(at) <= staged) {
+        reach_ms = at;
+        reaches = true;
+        break;
+      }
+      const core::StereoFrame r = read(at, staged);
+      reads[staged] = r;
+      filtered[staged] = high.step(low.step(flush(Lanes{r.left, r.right, 0.0f, 0.0f})));
     }
-    const auto input = [&](std::uint32_t i) {
-      return core::StereoFrame{in_left ? in_left[start + i] : 0.0f, in_right ? in_right[start + i] : 0.0f};
-    };
-    if (staged) {
-      for (std::uint32_t i = 0; i < n; ++i) reads[i] = read(at_ms[i], i);
-      feedback_stage(reads.data(), fed.data(), n, drive, fb);
+    low.store(low_cut_left_, low_cut_right_);
+    high.store(high_cut_left_, high_cut_right_);
+    if (staged > 0) {
+      drive_and_scale(filtered.data(), fed.data(), staged, drive, fb);
       std::array<float, kStage> gates;
-      for (std::uint32_t i = 0; i < n; ++i) {
+      for (std::uint32_t i = 0; i < staged; ++i) {
         gates[i] = pos >= open_from ? 1.0f : 0.0f;
         if (++pos == phrase_length_) pos = 0;
       }
       write_output_stage(in_left ? in_left + start : nullptr, in_right ? in_right + start : nullptr, reads.data(),
-                         fed.data(), gates.data(), n, m, gain, c, out_left + start, out_right + start);
-      continue;
+                         fed.data(), gates.data(), staged, m, gain, c, out_left + start, out_right + start);
+      start += staged;
     }
-    for (std::uint32_t i = 0; i < n; ++i) {
-      reads[i] = read(at_ms[i]);
-      feedback_stage(&reads[i], &fed[i], 1, drive, fb);
-      write(input(i), pos >= open_from ? 1.0f : 0.0f, fed[i], c.ping_pong);
+    if (reaches) {
+      // That frame on its own, its position already taken, after the writes before it.
+      const core::StereoFrame input{in_left ? in_left[start] : 0.0f, in_right ? in_right[start] : 0.0f};
+      const core::StereoFrame r = read(reach_ms);
+      core::StereoFrame f;
+      feedback_stage(&r, &f, 1, drive, fb);
+      write(input, pos >= open_from ? 1.0f : 0.0f, f, c.ping_pong);
       if (++pos == phrase_length_) pos = 0;
-      const core::StereoFrame out = output(input(i), reads[i], m, gain, c.bypass, c.delta);
-      out_left[start + i] = out.left;
-      out_right[start + i] = out.right;
+      const core::StereoFrame out = output(input, r, m, gain, c.bypass, c.delta);
+      out_left[start] = out.left;
+      out_right[start] = out.right;
+      ++start;
     }
   }
   // The clock's state after the run's last frame, as frame by frame.
