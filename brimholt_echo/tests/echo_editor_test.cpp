@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "brimholt_core/src/design/editor_header.h"
 #include "brimholt_core/src/design/product_registry.h"
 #include "brimholt_echo/src/lib/echo_plugin.h"
 #include "brimholt_echo/src/ui/advanced_drawer.h"
@@ -23,6 +24,13 @@
 #include "framework/testing/recording_gui_context.h"
 
 namespace brimholt::echo {
+
+// Holds a clear of the waveform ring half-way (the ring names this type its friend).
+struct WaveformCaptureProbe {
+  static void begin_clear(WaveformCapture& c) { c.sequence_.fetch_add(1); }
+  static void end_clear(WaveformCapture& c) { c.sequence_.fetch_add(1); }
+};
+
 namespace {
 
 using Event = testing::RecordingGuiContext::Event;
@@ -116,6 +124,59 @@ TEST(TempoReadout, FallbackNeverShowsZero) {
 }
 
 // ---- the editor, headless
+
+// The header and the panel alone (no product frame) in an area of a given height below the
+// header.
+struct PanelRig {
+  explicit PanelRig(float below_header)
+      : harness(
+            [this, below_header](gui::Ui& ui) {
+              const float h = core::kHeaderHeight + core::kHeaderGap + below_header;
+              ui.allocate_ui_with_layout({1000.0f, h}, gui::Layout::top_down(gui::Align::Min), [this](gui::Ui& area) {
+                core::editor_header(area, core::product_info("echo"), "echo", setter, params.bypass);
+                layout = echo_editor_panel(area, core::product_info("echo"), setter, state);
+              });
+            },
+            {}, testing::HarnessOptions{1100.0f, 1400.0f}) {}
+
+  EchoParams params;
+  testing::RecordingGuiContext recorder{params};
+  plugin::ParamSetter setter{recorder};
+  EchoEditorState state{std::shared_ptr<EchoParams>(&params, [](EchoParams*) {}),
+                        std::make_shared<core::MeterReadout>(), std::make_shared<EchoDisplayState>(),
+                        std::make_shared<WaveformCapture>()};
+  EchoPanelLayout layout;
+  testing::GuiHarness harness;
+};
+
+TEST(EchoPanel, PanelHeightFollowsTheAvailableHeight) {
+  struct Case {
+    float available, height;
+  };
+  for (const Case c : {Case{900.0f, 740.0f}, Case{5000.0f, 740.0f}, Case{60.0f, 100.0f}}) {
+    SCOPED_TRACE(c.available);
+    PanelRig rig(c.available);
+    rig.harness.run_frame();
+    EXPECT_FLOAT_EQ(rig.layout.grid.panel.height(), c.height);
+    EXPECT_FLOAT_EQ(rig.layout.footer.bottom() - rig.layout.time_mode.top(), c.height);
+  }
+}
+
+TEST(EchoPanel, AFailedSnapshotSkipsOnlyTheHistoryStrip) {
+  PanelRig rig(800.0f);
+  rig.harness.run_frame();
+  EXPECT_TRUE(rig.harness.text_record(kHistoryCaption));
+  WaveformCaptureProbe::begin_clear(*rig.state.waveform);
+  rig.harness.run_frame();
+  EXPECT_FALSE(rig.harness.text_record(kHistoryCaption));
+  EXPECT_TRUE(rig.harness.find_drawn_text(kAcquiringLiveAudio)) << "the phrase view says so";
+  for (const std::string_view title : {kTimeModeTitle, kDriveTitle, kEqTitle, kModulationTitle, kModeTitle})
+    EXPECT_TRUE(rig.harness.text_record(title)) << title;
+  EXPECT_TRUE(rig.harness.text_record("Effective delay  375.00 ms"));
+  WaveformCaptureProbe::end_clear(*rig.state.waveform);
+  rig.harness.run_frame();
+  EXPECT_TRUE(rig.harness.text_record(kHistoryCaption));
+}
 
 class EchoEditor : public ::testing::Test {
  protected:
