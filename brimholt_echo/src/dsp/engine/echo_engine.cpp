@@ -65,30 +65,74 @@ Lanes tanh_lanes(Lanes x) noexcept { return _ZGVbN4v_tanhf(x); }
 Lanes tanh_lanes(Lanes x) noexcept { return Lanes{std::tanh(x[0]), std::tanh(x[1]), std::tanh(x[2]), std::tanh(x[3])}; }
 #endif
 
-struct StereoSection {
-  Lanes b0, b1, b2, a1, a2, z1, z2;
+// Both channels' low cut and high cut as one 4-lane section, pipelined: lanes 0 and 1 take a
+// frame through the low cut while lanes 2 and 3 take the frame before, as the low cut gave it,
+// through the high cut. Each lane does what core::biquad_step_flushed does, in its order.
+class CutPipeline {
+ public:
+  CutPipeline(const core::BiquadCoefficients& low_l, const core::BiquadCoefficients& low_r,
+              const core::BiquadCoefficients& high_l, const core::BiquadCoefficients& high_r) noexcept
+      : b0_{low_l.b0, low_r.b0, high_l.b0, high_r.b0},
+        b1_{low_l.b1, low_r.b1, high_l.b1, high_r.b1},
+        b2_{low_l.b2, low_r.b2, high_l.b2, high_r.b2},
+        a1_{low_l.a1, low_r.a1, high_l.a1, high_r.a1},
+        a2_{low_l.a2, low_r.a2, high_l.a2, high_r.a2},
+        z1_{low_l.z1, low_r.z1, high_l.z1, high_r.z1},
+        z2_{low_l.z2, low_r.z2, high_l.z2, high_r.z2} {}
 
-  StereoSection(const core::BiquadCoefficients& l, const core::BiquadCoefficients& r) noexcept
-      : b0{l.b0, r.b0, 0, 0},
-        b1{l.b1, r.b1, 0, 0},
-        b2{l.b2, r.b2, 0, 0},
-        a1{l.a1, r.a1, 0, 0},
-        a2{l.a2, r.a2, 0, 0},
-        z1{l.z1, r.z1, 0, 0},
-        z2{l.z2, r.z2, 0, 0} {}
-  // As core::biquad_step_flushed on each lane.
+  // A frame's read into the low cut; true with `out` the high cut's output (lanes 0, 1) of the
+  // frame before when there was one.
+  bool push(core::StereoFrame read, Lanes& out) noexcept {
+    const Lanes y = step(flush(Lanes{read.left, read.right, carried_[0], carried_[1]}));
+    const bool had = primed_;
+    if (!primed_) keep_lanes(2);  // no frame was in the high cut yet
+    out = Lanes{y[2], y[3], 0.0f, 0.0f};
+    carried_ = y;
+    primed_ = true;
+    return had;
+  }
+  // The last frame's high cut; false when nothing was pushed.
+  bool finish(Lanes& out) noexcept {
+    if (!primed_) return false;
+    const Lanes y = step(Lanes{0.0f, 0.0f, carried_[0], carried_[1]});
+    keep_lanes(0);
+    out = Lanes{y[2], y[3], 0.0f, 0.0f};
+    primed_ = false;
+    return true;
+  }
+  void store(core::BiquadCoefficients& low_l, core::BiquadCoefficients& low_r, core::BiquadCoefficients& high_l,
+             core::BiquadCoefficients& high_r) const noexcept {
+    low_l.z1 = z1_[0];
+    low_r.z1 = z1_[1];
+    high_l.z1 = z1_[2];
+    high_r.z1 = z1_[3];
+    low_l.z2 = z2_[0];
+    low_r.z2 = z2_[1];
+    high_l.z2 = z2_[2];
+    high_r.z2 = z2_[3];
+  }
+
+ private:
   Lanes step(Lanes x) noexcept {
-    const Lanes y = flush(b0 * x + z1);
-    z1 = flush(b1 * x - a1 * y + z2);
-    z2 = flush(b2 * x - a2 * y);
+    before1_ = z1_;
+    before2_ = z2_;
+    const Lanes y = flush(b0_ * x + z1_);
+    z1_ = flush(b1_ * x - a1_ * y + z2_);
+    z2_ = flush(b2_ * x - a2_ * y);
     return y;
   }
-  void store(core::BiquadCoefficients& l, core::BiquadCoefficients& r) const noexcept {
-    l.z1 = z1[0];
-    r.z1 = z1[1];
-    l.z2 = z2[0];
-    r.z2 = z2[1];
+  // Puts back the states of lanes `first` and `first` + 1 from before the last step.
+  void keep_lanes(int first) noexcept {
+    z1_[first] = before1_[first];
+    z1_[first + 1] = before1_[first + 1];
+    z2_[first] = before2_[first];
+    z2_[first + 1] = before2_[first + 1];
   }
+
+  Lanes b0_, b1_, b2_, a1_, a2_, z1_, z2_;
+  Lanes before1_{}, before2_{};
+  Lanes carried_{};
+  bool primed_ = false;
 };
 
 float clamp_or(float v, float lo, float hi, float if_nan) noexcept {
@@ -191,20 +235,19 @@ void drive_and_scale(const Lanes* filtered, core::StereoFrame* fed, std::uint32_
 
 void EchoEngine::feedback_stage(const core::StereoFrame* reads, core::StereoFrame* fed, std::uint32_t frames,
                                 float drive, float fb) noexcept {
-  StereoSection low(low_cut_left_, low_cut_right_);
-  StereoSection high(high_cut_left_, high_cut_right_);
   constexpr std::uint32_t kPart = 64;
   std::array<Lanes, kPart> filtered;
   for (std::uint32_t start = 0; start < frames; start += kPart) {
     const std::uint32_t n = std::min(kPart, frames - start);
+    CutPipeline cuts(low_cut_left_, low_cut_right_, high_cut_left_, high_cut_right_);
     for (std::uint32_t i = 0; i < n; ++i) {
-      const core::StereoFrame r = reads[start + i];
-      filtered[i] = high.step(low.step(flush(Lanes{r.left, r.right, 0.0f, 0.0f})));
+      Lanes y;
+      if (cuts.push(reads[start + i], y)) filtered[i - 1] = y;
     }
+    cuts.finish(filtered[n - 1]);
+    cuts.store(low_cut_left_, low_cut_right_, high_cut_left_, high_cut_right_);
     drive_and_scale(filtered.data(), fed + start, n, drive, fb);
   }
-  low.store(low_cut_left_, low_cut_right_);
-  high.store(high_cut_left_, high_cut_right_);
 }
 
 void EchoEngine::write_output_stage(const float* in_left, const float* in_right, const core::StereoFrame* reads,
@@ -468,8 +511,7 @@ double EchoEngine::lfo_increment(float rate_hz) const noexcept {
     const std::uint32_t n = std::min(kStage, frames - start);
     // Positions, reads and filters frame by frame until a read would reach a frame whose write
     // this stage has deferred.
-    StereoSection low(low_cut_left_, low_cut_right_);
-    StereoSection high(high_cut_left_, high_cut_right_);
+    CutPipeline cuts(low_cut_left_, low_cut_right_, high_cut_left_, high_cut_right_);
     std::uint32_t staged = 0;
     float reach_ms = 0.0f;
     bool reaches = false;
@@ -485,10 +527,11 @@ double EchoEngine::lfo_increment(float rate_hz) const noexcept {
       }
       const core::StereoFrame r = read(at, staged);
       reads[staged] = r;
-      filtered[staged] = high.step(low.step(flush(Lanes{r.left, r.right, 0.0f, 0.0f})));
+      Lanes y;
+      if (cuts.push(r, y)) filtered[staged - 1] = y;
     }
-    low.store(low_cut_left_, low_cut_right_);
-    high.store(high_cut_left_, high_cut_right_);
+    if (staged > 0) cuts.finish(filtered[staged - 1]);
+    cuts.store(low_cut_left_, low_cut_right_, high_cut_left_, high_cut_right_);
     if (staged > 0) {
       drive_and_scale(filtered.data(), fed.data(), staged, drive, fb);
       std::array<float, kStage> gates;
