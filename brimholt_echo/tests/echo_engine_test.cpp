@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "brimholt_core/src/biquad/biquad_design.h"
@@ -266,6 +270,135 @@ TEST(EchoEngine, ResetClearsTheRepeats) {
   e.reset();
   const Output r = run(e, std::vector<float>(20000, 0.0f), std::vector<float>(20000, 0.0f), c);
   EXPECT_EQ(energy(r.left, 0, r.left.size()), 0.0);
+}
+
+}  // namespace
+}  // namespace brimholt::echo
+
+namespace brimholt::echo {
+namespace {
+
+// A run with one controls record held gives, sample for sample and bit for bit, what the
+// frame-by-frame path gives, and leaves the engine in the same state.
+struct HeldCase {
+  const char* name;
+  EchoControls controls;
+  // Changes between the two halves of the input (a glide, a trigger, a switch).
+  void (*second_half)(EchoControls&);
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+
+EchoControls heavy_controls() {
+  EchoControls c;
+  c.time_ms = 2000.0f;
+  c.feedback = 0.95f;
+  c.drive = 1.0f;
+  c.modulation_depth_ms = 20.0f;
+  c.modulation_rate_hz = 10.0f;
+  c.low_cut_hz = 400.0f;
+  c.high_cut_hz = 3000.0f;
+  c.ping_pong = true;
+  c.mix = 0.5f;
+  c.delay_start = 0.5f;
+  c.phrase_duration_ms = 37.0f;  // many phrase boundaries in the run
+  return c;
+}
+
+EchoControls with(EchoControls c, void (*change)(EchoControls&)) {
+  change(c);
+  return c;
+}
+
+const HeldCase kHeldCases[] = {
+    {"Defaults", EchoControls{}, [](EchoControls& c) { c.time_ms = 500.0f; }},
+    {"Heavy", heavy_controls(), [](EchoControls& c) { c.trigger_count = 3; }},
+    {"ShortDelayReadsThisRunsWrites",
+     with(heavy_controls(),
+          [](EchoControls& c) {
+            c.time_ms = 1.0f;
+            c.modulation_depth_ms = 0.5f;
+          }),
+     [](EchoControls& c) { c.time_ms = 1.4f; }},
+    {"SyncedWithGlideAndDrive",
+     with(EchoControls{},
+          [](EchoControls& c) {
+            c.sync = true;
+            c.host_tempo_valid = true;
+            c.host_tempo = 133.0f;
+            c.drive = 0.4f;
+            c.feedback = 0.8f;
+          }),
+     [](EchoControls& c) { c.division = 6; }},
+    {"BypassAndDeltaCrossfade", heavy_controls(),
+     [](EchoControls& c) {
+       c.bypass = true;
+       c.delta = true;
+     }},
+    {"ClosedAndOpenAdmission", with(heavy_controls(), [](EchoControls& c) { c.delay_start = 1.0f; }),
+     [](EchoControls& c) { c.delay_start = 0.0f; }},
+};
+
+class HeldRun : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(HeldRun, MatchesFrameByFrameBitForBit) {
+  const HeldCase& k = GetParam();
+  constexpr std::size_t kFrames = 48000;
+  std::vector<float> in_left(kFrames), in_right(kFrames);
+  std::uint32_t seed = 12345;
+  for (std::size_t i = 0; i < kFrames; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    in_left[i] = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+    in_right[i] = i % 3 == 0 ? 0.0f : -in_left[i] * 0.7f;
+  }
+  in_left[1000] = std::numeric_limits<float>::quiet_NaN();
+  in_right[2000] = 1e-40f;
+  in_left[3000] = std::numeric_limits<float>::infinity();
+
+  EchoEngine frames(kRate);
+  EchoEngine held(kRate);
+  std::vector<float> out_left(kFrames), out_right(kFrames);
+  std::size_t at = 0;
+  // Runs of uneven lengths (the block path stages 64 frames at a time); the second half of the
+  // input, from frame 24000, under the changed controls.
+  for (const std::size_t run : {1u, 7u, 64u, 513u, 100u, 23315u, 512u, 3000u, 20488u}) {
+    const EchoControls c = at < kFrames / 2 ? k.controls : with(k.controls, k.second_half);
+    held.process_block(in_left.data() + at, in_right.data() + at, out_left.data() + at, out_right.data() + at,
+                       static_cast<std::uint32_t>(run), c);
+    for (std::size_t i = at; i < at + run; ++i) {
+      const core::StereoFrame out = frames.process_frame({in_left[i], in_right[i]}, c);
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(out.left), std::bit_cast<std::uint32_t>(out_left[i])) << "frame " << i;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(out.right), std::bit_cast<std::uint32_t>(out_right[i])) << "frame " << i;
+    }
+    at += run;
+    EXPECT_EQ(held.phrase_phase(), frames.phrase_phase());
+    EXPECT_EQ(held.admitted(), frames.admitted());
+    EXPECT_EQ(held.phrase_counter(), frames.phrase_counter());
+    EXPECT_EQ(held.delay_current_ms(), frames.delay_current_ms());
+    EXPECT_EQ(held.tail_samples(c), frames.tail_samples(c));
+  }
+  ASSERT_EQ(at, kFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P(EchoEngine, HeldRun, ::testing::ValuesIn(kHeldCases),
+                         [](const ::testing::TestParamInfo<HeldCase>& i) { return std::string(i.param.name); });
+
+TEST(EchoEngine, HostClockRunsFrameByFrameInABlock) {
+  EchoControls c = heavy_controls();
+  c.phrase_clock_host = true;
+  c.playing = true;
+  c.beat_valid = true;
+  c.beat_position = 3.9;
+  EchoEngine frames(kRate);
+  EchoEngine held(kRate);
+  std::vector<float> in(512, 0.25f), out_left(512), out_right(512);
+  held.process_block(in.data(), nullptr, out_left.data(), out_right.data(), 512, c);
+  for (std::size_t i = 0; i < 512; ++i) {
+    const core::StereoFrame out = frames.process_frame({0.25f, 0.0f}, c);
+    ASSERT_EQ(out.left, out_left[i]);
+    ASSERT_EQ(out.right, out_right[i]);
+  }
+  EXPECT_EQ(held.phrase_phase(), frames.phrase_phase());
 }
 
 }  // namespace

@@ -173,6 +173,12 @@ Response Window::show_dyn(Context& ctx, std::shared_ptr<const Style> style,
   std::snprintf(name, sizeof(name), "%s###%016llx", title_.c_str(), static_cast<unsigned long long>(id_.value()));
   if (default_size_) ImGui::SetNextWindowSize(ImVec2(default_size_->x, default_size_->y), ImGuiCond_FirstUseEver);
   if (default_pos_) ImGui::SetNextWindowPos(ImVec2(default_pos_->x, default_pos_->y), ImGuiCond_FirstUseEver);
+  if (anchor_pivot_) {
+    const Rect screen = ctx.screen_rect();
+    const Vec2 at{screen.left() + screen.width() * anchor_pivot_->x + anchor_offset_.x,
+                  screen.top() + screen.height() * anchor_pivot_->y + anchor_offset_.y};
+    ImGui::SetNextWindowPos(ImVec2(at.x, at.y), ImGuiCond_Always, ImVec2(anchor_pivot_->x, anchor_pivot_->y));
+  }
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings;
   if (!resizable_) flags |= ImGuiWindowFlags_NoResize;
   if (!collapsible_) flags |= ImGuiWindowFlags_NoCollapse;

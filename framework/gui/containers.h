@@ -176,6 +176,13 @@ class Window {
     default_pos_ = pos;
     return *this;
   }
+  // Pins the window every frame: its point at `pivot` (fractions of its size, (1, 1) the
+  // bottom-right corner) goes to the screen's point at the same fractions, moved by `offset`.
+  Window& anchor(Vec2 pivot, Vec2 offset) {
+    anchor_pivot_ = pivot;
+    anchor_offset_ = offset;
+    return *this;
+  }
   Window& resizable(bool on) {
     resizable_ = on;
     return *this;
@@ -214,6 +221,8 @@ class Window {
   bool* open_ = nullptr;
   std::optional<Vec2> default_size_;
   std::optional<Vec2> default_pos_;
+  std::optional<Vec2> anchor_pivot_;
+  Vec2 anchor_offset_;
   bool resizable_ = true;
   bool collapsible_ = true;
   bool movable_ = true;

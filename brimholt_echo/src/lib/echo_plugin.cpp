@@ -1,11 +1,16 @@
 #include "brimholt_echo/src/lib/echo_plugin.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cmath>
 #include <span>
 
+#include "brimholt_core/src/design/theme.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_echo/src/dsp/engine/phrase_clock.h"
+#include "brimholt_echo/src/ui/editor_frame_hook.h"
+#include "framework/gui/editor.h"
 #include "framework/plugin/log.h"
 
 namespace brimholt::echo {
@@ -112,28 +117,59 @@ plugin::ProcessStatus EchoPlugin::process(plugin::AudioBuffer& buffer, const plu
 
   float* left = channels > 0 ? buffer.channel(0) : nullptr;
   float* right = channels > 1 ? buffer.channel(1) : nullptr;
+  plugin::FloatParam* const smoothed[] = {
+      &p.modulation_rate, &p.modulation_depth_ms, &p.feedback, &p.mix, &p.drive, &p.low_cut, &p.high_cut, &p.output};
   WaveformCapture& waveform = *waveform_;
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    c.modulation_rate_hz = p.modulation_rate.smoothed.next();
-    c.modulation_depth_ms = p.modulation_depth_ms.smoothed.next();
-    c.feedback = p.feedback.smoothed.next();
-    c.mix = p.mix.smoothed.next();
-    c.drive = p.drive.smoothed.next();
-    c.low_cut_hz = p.low_cut.smoothed.next();
-    c.high_cut_hz = p.high_cut.smoothed.next();
-    c.output_db = p.output.smoothed.next();
-    const BeatPosition beat = beat_at(grid, i);
-    c.beat_valid = beat.valid;
-    c.beat_position = beat.beats;
-
-    const core::StereoFrame in{left ? left[i] : 0.0f, right ? right[i] : 0.0f};
-    const core::StereoFrame out = engine_.process_frame(in, c);
-    if (left) left[i] = out.left;
-    if (right) right[i] = out.right;
-
-    waveform.push(in, out);
-    const std::array<std::span<const float>, 2> slices{std::span<const float>(&out.left, 1),
-                                                       std::span<const float>(&out.right, 1)};
+  // Runs of at most kChunk frames: the engine writes into these, then the block, the waveform
+  // ring and the meter take them.
+  constexpr std::uint32_t kChunk = 256;
+  std::array<float, kChunk> out_left;
+  std::array<float, kChunk> out_right;
+  for (std::uint32_t start = 0; start < frames; start += kChunk) {
+    const std::uint32_t n = std::min(kChunk, frames - start);
+    const float* in_left = left ? left + start : nullptr;
+    const float* in_right = right ? right + start : nullptr;
+    const bool held = std::none_of(std::begin(smoothed), std::end(smoothed),
+                                   [](const plugin::FloatParam* f) { return f->smoothed.is_smoothing(); });
+    if (held) {
+      // No ramp runs: every value holds for the whole run.
+      c.modulation_rate_hz = p.modulation_rate.smoothed.current();
+      c.modulation_depth_ms = p.modulation_depth_ms.smoothed.current();
+      c.feedback = p.feedback.smoothed.current();
+      c.mix = p.mix.smoothed.current();
+      c.drive = p.drive.smoothed.current();
+      c.low_cut_hz = p.low_cut.smoothed.current();
+      c.high_cut_hz = p.high_cut.smoothed.current();
+      c.output_db = p.output.smoothed.current();
+    }
+    if (held && !c.phrase_clock_host) {
+      engine_.process_block(in_left, in_right, out_left.data(), out_right.data(), n, c);
+    } else {
+      for (std::uint32_t i = 0; i < n; ++i) {
+        c.modulation_rate_hz = p.modulation_rate.smoothed.next();
+        c.modulation_depth_ms = p.modulation_depth_ms.smoothed.next();
+        c.feedback = p.feedback.smoothed.next();
+        c.mix = p.mix.smoothed.next();
+        c.drive = p.drive.smoothed.next();
+        c.low_cut_hz = p.low_cut.smoothed.next();
+        c.high_cut_hz = p.high_cut.smoothed.next();
+        c.output_db = p.output.smoothed.next();
+        const BeatPosition beat = beat_at(grid, start + i);
+        c.beat_valid = beat.valid;
+        c.beat_position = beat.beats;
+        const core::StereoFrame out =
+            engine_.process_frame({in_left ? in_left[i] : 0.0f, in_right ? in_right[i] : 0.0f}, c);
+        out_left[i] = out.left;
+        out_right[i] = out.right;
+      }
+    }
+    // The ring takes the raw input and both outputs, also of a mono buffer; then the block.
+    for (std::uint32_t i = 0; i < n; ++i)
+      waveform.push({in_left ? in_left[i] : 0.0f, in_right ? in_right[i] : 0.0f}, {out_left[i], out_right[i]});
+    if (left) std::copy_n(out_left.data(), n, left + start);
+    if (right) std::copy_n(out_right.data(), n, right + start);
+    const std::array<std::span<const float>, 2> slices{std::span<const float>(out_left.data(), n),
+                                                       std::span<const float>(out_right.data(), n)};
     (void)meter_.process(std::span(slices.data(), 2));
   }
 
@@ -146,7 +182,17 @@ plugin::ProcessStatus EchoPlugin::process(plugin::AudioBuffer& buffer, const plu
   return plugin::ProcessStatus::tail(engine_.tail_samples(c));
 }
 
-std::unique_ptr<plugin::Editor> EchoPlugin::editor(plugin::TaskExecutor&) { return nullptr; }
+std::unique_ptr<plugin::Editor> EchoPlugin::editor(plugin::TaskExecutor&) {
+  // The editor holds references of its own to the shared records, so closing it never frees
+  // what the audio side uses.
+  EchoEditorState state{params_, readout_, display_, waveform_};
+  return gui::create_editor<EchoEditorState>(
+      params_->editor_state, std::move(state),
+      [](gui::Context& ctx) { core::install_theme(ctx, plugin::product_description().id); },
+      [](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot&, EchoEditorState& s) {
+        editor_frame_hook(ui, setter, s);
+      });
+}
 
 }  // namespace brimholt::echo
 

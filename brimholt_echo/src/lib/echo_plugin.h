@@ -47,7 +47,7 @@ class EchoPlugin final : public plugin::Plugin {
   // buffer gets only its left channel written); returns the tail.
   plugin::ProcessStatus process(plugin::AudioBuffer& buffer, const plugin::AuxBuffers& aux,
                                 plugin::ProcessContext& context) noexcept override;
-  // None yet.
+  // The echo editor at the persisted editor size.
   std::unique_ptr<plugin::Editor> editor(plugin::TaskExecutor& executor) override;
 
   // ---- the shared records, for the editor

@@ -54,6 +54,26 @@ inline constexpr float kDivisionFactors[7] = {240000.0f, 120000.0f, 60000.0f, 30
 // The delay target of the controls at the given tempo, clamped to 1..2000 ms.
 float delay_target_ms(const EchoControls& c, float tempo_bpm) noexcept;
 
+// The modulation's sine, sin(phase) in double precision for a phase that advances by a
+// fixed increment per call: while the increment holds the value follows by rotation (one
+// complex multiply per call), set afresh from the phase with sin and cos every kRefresh calls,
+// so it stays within a few units of 1e-14 of std::sin; a changed increment takes std::sin
+// until it holds again. skip() marks a call that did not happen (the next one starts afresh).
+class LfoSine {
+ public:
+  static constexpr std::uint32_t kRefresh = 1024;
+  double next(double phase, double increment) noexcept;
+  void skip() noexcept { left_ = 0; }
+
+ private:
+  double increment_ = -1.0;
+  double sin_ = 0.0;
+  double cos_ = 1.0;
+  double step_sin_ = 0.0;
+  double step_cos_ = 1.0;
+  std::uint32_t left_ = 0;
+};
+
 class EchoEngine {
  public:
   static constexpr float kMaxDelayMs = 2000.0f;
@@ -66,6 +86,12 @@ class EchoEngine {
   void reset() noexcept;
 
   core::StereoFrame process_frame(core::StereoFrame input, const EchoControls& c) noexcept;
+  // The same as process_frame on each of `frames` frames with one controls record held for
+  // all of them (the result is identical), with what the record fixes worked out once. A
+  // missing input channel is silence. The host phrase clock, which needs a beat position per
+  // frame, goes frame by frame.
+  void process_block(const float* in_left, const float* in_right, float* out_left, float* out_right,
+                     std::uint32_t frames, const EchoControls& c) noexcept;
 
   // The tail in samples after the block whose last sample had these controls.
   std::uint32_t tail_samples(const EchoControls& c) const noexcept;
@@ -83,9 +109,41 @@ class EchoEngine {
   bool buffers_finite() const noexcept;
 
  private:
-  static float feedback_channel(core::BiquadCoefficients& low_cut, core::BiquadCoefficients& high_cut, float read,
-                                float drive, float fb) noexcept;
   PhrasePhase advance_phrase(const EchoControls& c) noexcept;
+  // The feedback paths of `frames` reads, both channels side by side: each read flushed, through
+  // its low cut and high cut (transposed direct form II, every state flushed), the drive
+  // tanh(y (1 + 4 drive)) / (1 + 4 drive) when drive is above 1e-6, then times the feedback,
+  // flushed.
+  void feedback_stage(const core::StereoFrame* reads, core::StereoFrame* fed, std::uint32_t frames, float drive,
+                      float fb) noexcept;
+  // write and output for `frames` (at most 64) frames whose reads, feedback and gates are
+  // known, four frames at a time.
+  void write_output_stage(const float* in_left, const float* in_right, const core::StereoFrame* reads,
+                          const core::StereoFrame* fed, const float* gates, std::uint32_t frames, float m, float gain,
+                          const EchoControls& c, float* out_left, float* out_right) noexcept;
+  // The steps of a frame, in the order process_frame takes them.
+  void remember_tempo(const EchoControls& c) noexcept;
+  void retarget(float delay_target) noexcept;
+  float glide() noexcept;
+  double lfo_increment(float rate_hz) const noexcept;
+  float modulation(float depth, double increment) noexcept;
+  void note_maxima(float delay, float depth, float fb) noexcept;
+  // The read `ahead` frames after the write position (the frames of a stage whose writes are
+  // still to come), and the whole delay in samples it reads first.
+  float read_position(float delay_ms) const noexcept;
+  std::uint64_t read_delay(float delay_ms) const noexcept;
+  core::StereoFrame read(float delay_ms, std::uint64_t ahead = 0) const noexcept;
+  void design_filters(float low_cut_hz, float high_cut_hz) noexcept;
+  void take_trigger(std::uint32_t trigger_count) noexcept;
+  void write(core::StereoFrame input, float gate, core::StereoFrame feedback, bool ping_pong) noexcept;
+  float output_gain(float output_db) noexcept;
+  core::StereoFrame output(core::StereoFrame input, core::StereoFrame wet_read, float m, float gain, bool bypass,
+                           bool delta) noexcept;
+  // The manual clock: its length for a duration, the phase of a position, and the first
+  // position from which the controls' Delay Start admits (the length when none does).
+  void refresh_phrase_length(float phrase_duration_ms) noexcept;
+  float manual_phase(std::uint64_t pos) const noexcept;
+  std::uint64_t manual_gate_start(const EchoControls& c) noexcept;
 
   std::vector<float> left_;
   std::vector<float> right_;
@@ -98,6 +156,7 @@ class EchoEngine {
   std::uint64_t glide_len_ = 1;
   std::uint64_t glide_remaining_ = 0;
   double lfo_phase_ = 0.0;
+  LfoSine lfo_sine_;
   std::uint64_t phrase_counter_ = 0;
   float sample_rate_ = 1000.0f;
   float delay_current_ms_ = 375.0f;
