@@ -34,9 +34,10 @@
 # CLAP_ENTRY (broken fixtures only) replaces the framework's clap_entry.cpp in the .clap
 # with a source of the fixture's own, for faults that sit between the host and the wrapper.
 #
-# With tests on, every product also gets <lib>_editor_layout (BrimholtLayoutTest.cmake).
+# With tests on, every product also gets <lib>_editor_layout and, unless TEST_ONLY,
+# <lib>_editor_windows (BrimholtEditorTests.cmake).
 
-include(${CMAKE_CURRENT_LIST_DIR}/BrimholtLayoutTest.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/BrimholtEditorTests.cmake)
 
 set(BRIMHOLT_FRAMEWORK_DIR ${CMAKE_CURRENT_LIST_DIR}/../framework)
 get_filename_component(BRIMHOLT_FRAMEWORK_DIR ${BRIMHOLT_FRAMEWORK_DIR} ABSOLUTE)
@@ -123,6 +124,9 @@ function(brimholt_add_product lib)
       set(layout_state ${heavy})
     endif()
     brimholt_add_editor_layout_test(${lib} "${layout_state}")
+  endif()
+  if(NOT ARG_TEST_ONLY)
+    brimholt_add_editor_windows_test(${lib})
   endif()
 endfunction()
 

@@ -1,7 +1,5 @@
-// The bus compressor's editor on a real display (a private Xvfb server): rendered offscreen at
-// its default size, at the smallest size it allows and with the signal-history window open,
-// and the plug-in window embedded in a host's
-// window through the built .clap's gui extension and the built VST3 bundle's editor view.
+// The bus compressor's editor rendered offscreen on a real display (a private Xvfb server) at
+// its default size, at the smallest size it allows and with the signal-history window open.
 // Each image is kept in the build folder for review.
 #include <gtest/gtest.h>
 
@@ -14,28 +12,20 @@
 
 #include "brimholt_bx4/src/lib/bx4_plugin.h"
 #include "brimholt_bx4/src/ui/bx4_editor.h"
-#include "framework/clap/tests/clap_test_host.h"
 #include "framework/gui/editor.h"
 #include "framework/plugin/instance.h"
 #include "framework/plugin/task_executor.h"
 #include "framework/testing/offline_host.h"
-#include "framework/vst3/abi/controller.h"
-#include "framework/vst3/abi/view.h"
-#include "framework/vst3/tests/test_host.h"
 #include "framework/window/png_file.h"
 #include "framework/window/tests/png_probe.h"
 #include "framework/window/window.h"
-// X headers last: their macros clash with names in other headers.
-#include "framework/testing/x11_host_window.h"
 
 namespace brimholt::bx4 {
 namespace {
 
-using brimholt::testing::X11HostWindow;
 using window::testing::PngImage;
-namespace abi = vst3::abi;
 
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_BX4_TEST_ARTIFACTS) + "/" + name; }
+std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
 // A mix bus: noise bursts over a low tone, loud enough to be compressed, quiet between.
 testing::Channels program_material(std::size_t frames) {
@@ -104,74 +94,7 @@ TEST_F(Bx4EditorRender, WholeEditorAtItsDefaultAndASmallSizeAndWithTheHistoryWin
   }
 }
 
-TEST(Bx4ClapWindow, GuiExtensionOpensTheEditorAsAChildOfTheHostWindow) {
-  std::string error;
-  auto module = clap::testing::PluginModule::open(BRIMHOLT_CLAP_PLUGIN_PATH, &error);
-  ASSERT_TRUE(module) << error;
-  clap::testing::TestHost host;
-  clap::testing::TestPlugin plugin(*module, host);
-  ASSERT_TRUE(plugin.ok());
-  ASSERT_TRUE(plugin.activate(48000.0, 1, 512));
-  const clap_plugin_gui_t* gui = plugin.gui();
-  ASSERT_NE(gui, nullptr);
-  const clap_plugin_t* p = plugin.clap();
-  ASSERT_TRUE(gui->is_api_supported(p, CLAP_WINDOW_API_X11, false));
-  ASSERT_TRUE(gui->create(p, CLAP_WINDOW_API_X11, false));
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  ASSERT_TRUE(gui->get_size(p, &width, &height));
-  EXPECT_EQ(width, 1600u);
-  EXPECT_EQ(height, 900u);
-  {
-    const X11HostWindow parent(width, height);
-    ASSERT_TRUE(parent.ok()) << "needs an X display: run through framework/testing/with_xvfb.sh";
-    clap_window_t window{};
-    window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent.parent();
-    ASSERT_TRUE(gui->set_parent(p, &window));
-    ASSERT_TRUE(gui->show(p));
-    const Window child = parent.only_child();
-    ASSERT_NE(child, 0u) << "no child window in the host window";
-    for (int i = 0; i < 10; ++i) host.pump(p);
-    EXPECT_TRUE(gui->hide(p));
-    gui->destroy(p);
-    EXPECT_EQ(parent.only_child(), 0u) << "the child window is gone";
-  }
-}
 
-TEST(Bx4Vst3Window, EditorViewOpensAsAChildOfTheHostWindow) {
-  std::string error;
-  auto module = vst3::test_host::Module::load(BRIMHOLT_VST3_BUNDLE_PATH, &error);
-  ASSERT_TRUE(module) << error;
-  auto instance = vst3::test_host::Instance::create(*module, &error);
-  ASSERT_TRUE(instance) << error;
-  ASSERT_TRUE(instance->activate(48000.0, 512));
-  abi::IPlugView* view = instance->controller()->createView(abi::kViewTypeEditor);
-  ASSERT_NE(view, nullptr);
-  abi::ViewRect size{};
-  ASSERT_EQ(view->getSize(&size), abi::kResultOk);
-  EXPECT_EQ(size.right - size.left, 1600);
-  EXPECT_EQ(size.bottom - size.top, 900);
-  vst3::test_host::PlugFrame frame;
-  view->setFrame(&frame);
-  {
-    const X11HostWindow parent(1600, 900);
-    ASSERT_TRUE(parent.ok()) << "needs an X display: run through framework/testing/with_xvfb.sh";
-    ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent.parent())),
-                             abi::kPlatformTypeX11EmbedWindowID),
-              abi::kResultOk);
-    const Window child = parent.only_child();
-    ASSERT_NE(child, 0u) << "no child window in the host window";
-    for (int i = 0; i < 10; ++i) {
-      frame.fire_descriptors();
-      frame.fire_timers();
-    }
-    EXPECT_EQ(view->removed(), abi::kResultOk);
-    EXPECT_EQ(parent.only_child(), 0u) << "the child window is gone";
-  }
-  view->setFrame(nullptr);
-  EXPECT_EQ(view->release(), 0u);
-}
 
 }  // namespace
 }  // namespace brimholt::bx4

@@ -1,20 +1,15 @@
-// The tremolo's editor on a real display (a private Xvfb server): rendered offscreen at its
+// The tremolo's editor rendered offscreen on a real display (a private Xvfb server) at its
 // default size, at the smallest it allows (also scrolled down) and at a large one, with a
-// second of audio in the waveform monitor (the images are kept in the build folder for
-// review); the standalone program opening its window; the plug-in window embedded in a
-// host's window through the built .clap's gui extension and the built VST3 bundle's editor
-// view.
+// second of audio in the waveform monitor. The images are kept in the build folder for review.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "brimholt_pulse/src/lib/pulse_plugin.h"
 #include "framework/gui/editor.h"
@@ -24,23 +19,13 @@
 #include "framework/window/png_file.h"
 #include "framework/window/tests/png_probe.h"
 #include "framework/window/window.h"
-#include "framework/clap/tests/clap_test_host.h"
-#include "framework/standalone/tests/child_process.h"
-#include "framework/vst3/abi/controller.h"
-#include "framework/vst3/abi/view.h"
-#include "framework/vst3/tests/test_host.h"
-// X headers last: their macros clash with names in other headers.
-#include "framework/testing/x11_host_window.h"
 
 namespace brimholt::pulse {
 namespace {
 
-using brimholt::testing::X11Display;
-using brimholt::testing::X11HostWindow;
 using window::testing::PngImage;
-namespace abi = vst3::abi;
 
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_PULSE_TEST_ARTIFACTS) + "/" + name; }
+std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
 class PulseEditorRender : public ::testing::Test {
  protected:
@@ -113,111 +98,9 @@ TEST_F(PulseEditorRender, WholeEditorAtItsDefaultAndASmallSize) {
   }
 }
 
-// Pumps until the window shows a drawn editor (many colours).
-bool shows_an_editor(const X11Display& x, Window w, const std::function<void()>& pump) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (std::chrono::steady_clock::now() < deadline) {
-    pump();
-    if (x.distinct_colours(w) > 200) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
 
-TEST(PulseStandaloneWindow, OpensTheEditorInAWindowOfItsOwn) {
-  const X11Display x;
-  ASSERT_TRUE(x.ok()) << "needs an X display: run through framework/testing/with_xvfb.sh";
-  standalone::testing::TempDir appdata;
-  standalone::testing::ChildProcess program({BRIMHOLT_PULSE_STANDALONE, "--backend", "dummy", "--tempo", "120"},
-                                            {{"APPDATA", appdata.path()}});
-  ASSERT_TRUE(program.started());
-  ASSERT_TRUE(program.wait_for_output("Opening the editor window", std::chrono::seconds(20))) << program.output();
-  Window window = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (window == 0 && std::chrono::steady_clock::now() < deadline) {
-    for (const Window w : x.children(DefaultRootWindow(x.display()))) {
-      char* name = nullptr;
-      if (XFetchName(x.display(), w, &name) != 0 && name != nullptr) {
-        if (std::string(name) == "Brimholt Pulse") window = w;
-        XFree(name);
-      }
-    }
-    if (window == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_NE(window, 0u) << program.output();
-  EXPECT_TRUE(shows_an_editor(x, window, [] {}));
-  EXPECT_EQ(x.geometry(window), (X11Display::Geometry{1600, 900, true}));
-  program.signal(SIGTERM);
-  EXPECT_EQ(program.wait(std::chrono::seconds(20)), 0) << program.output();
-}
 
-TEST(PulseClapWindow, GuiExtensionOpensTheEditorAsAChildOfTheHostWindow) {
-  std::string error;
-  auto module = clap::testing::PluginModule::open(BRIMHOLT_CLAP_PLUGIN_PATH, &error);
-  ASSERT_TRUE(module) << error;
-  clap::testing::TestHost host;
-  clap::testing::TestPlugin plugin(*module, host);
-  ASSERT_TRUE(plugin.ok());
-  ASSERT_TRUE(plugin.activate(48000.0, 1, 512));
-  const clap_plugin_gui_t* gui = plugin.gui();
-  ASSERT_NE(gui, nullptr);
-  const clap_plugin_t* p = plugin.clap();
-  ASSERT_TRUE(gui->create(p, CLAP_WINDOW_API_X11, false));
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  ASSERT_TRUE(gui->get_size(p, &width, &height));
-  EXPECT_EQ(width, 1600u);
-  EXPECT_EQ(height, 900u);
-  {
-    const X11HostWindow parent(width, height);
-    ASSERT_TRUE(parent.ok()) << "needs an X display: run through framework/testing/with_xvfb.sh";
-    clap_window_t window{};
-    window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent.parent();
-    ASSERT_TRUE(gui->set_parent(p, &window));
-    ASSERT_TRUE(gui->show(p));
-    const Window child = parent.only_child();
-    ASSERT_NE(child, 0u) << "no child window in the host window";
-    EXPECT_TRUE(shows_an_editor(parent, child, [&] { host.pump(p); }));
-    EXPECT_TRUE(gui->hide(p));
-    gui->destroy(p);
-    EXPECT_EQ(parent.only_child(), 0u) << "the child window is gone";
-  }
-}
 
-TEST(PulseVst3Window, EditorViewOpensAsAChildOfTheHostWindow) {
-  std::string error;
-  auto module = vst3::test_host::Module::load(BRIMHOLT_VST3_BUNDLE_PATH, &error);
-  ASSERT_TRUE(module) << error;
-  auto instance = vst3::test_host::Instance::create(*module, &error);
-  ASSERT_TRUE(instance) << error;
-  ASSERT_TRUE(instance->activate(48000.0, 512));
-  abi::IPlugView* view = instance->controller()->createView(abi::kViewTypeEditor);
-  ASSERT_NE(view, nullptr);
-  abi::ViewRect size{};
-  ASSERT_EQ(view->getSize(&size), abi::kResultOk);
-  EXPECT_EQ(size.right - size.left, 1600);
-  EXPECT_EQ(size.bottom - size.top, 900);
-  vst3::test_host::PlugFrame frame;
-  view->setFrame(&frame);
-  {
-    const X11HostWindow parent(1600, 900);
-    ASSERT_TRUE(parent.ok()) << "needs an X display: run through framework/testing/with_xvfb.sh";
-    ASSERT_EQ(view->attached(reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent.parent())),
-                             abi::kPlatformTypeX11EmbedWindowID),
-              abi::kResultOk);
-    const Window child = parent.only_child();
-    ASSERT_NE(child, 0u) << "no child window in the host window";
-    EXPECT_TRUE(shows_an_editor(parent, child, [&] {
-      frame.fire_descriptors();
-      frame.fire_timers();
-    }));
-    EXPECT_EQ(view->removed(), abi::kResultOk);
-    EXPECT_EQ(parent.only_child(), 0u) << "the child window is gone";
-  }
-  view->setFrame(nullptr);
-  EXPECT_EQ(view->release(), 0u);
-}
 
 }  // namespace
 }  // namespace brimholt::pulse
