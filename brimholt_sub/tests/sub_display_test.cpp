@@ -25,7 +25,7 @@ namespace {
 
 using window::testing::PngImage;
 
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_SUB_TEST_ARTIFACTS) + "/" + name; }
+std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
 // A 55 Hz bass note with its octave, decaying and repeating, on both channels.
 testing::Channels bass_line(std::size_t frames) {
