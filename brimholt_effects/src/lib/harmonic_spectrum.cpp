@@ -50,11 +50,11 @@ void series_levels(const std::array<float, kN>& block, float sample_rate_hz,
     double q1[kProbesPerPass] = {};
     double q2[kProbesPerPass] = {};
     for (std::size_t j = 0; j < kProbesPerPass; ++j) {
-      const double f = harmonic_spectrum_probe_hz(first + j, sample_rate_hz);
+      const double f = static_cast<double>(harmonic_spectrum_probe_hz(first + j, sample_rate_hz));
       c[j] = 2.0 * std::cos(2.0 * std::numbers::pi * f / static_cast<double>(sample_rate_hz));
     }
     for (std::size_t n = 0; n < kN; ++n) {
-      const double x = block[n];
+      const double x = static_cast<double>(block[n]);
       for (std::size_t j = 0; j < kProbesPerPass; ++j) {
         const double q = c[j] * q1[j] + x - q2[j];
         q2[j] = q1[j];
