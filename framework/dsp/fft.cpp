@@ -1,6 +1,7 @@
-// The transforms: kissfft plans where the size factors into 2, 3 and 5, Bluestein's chirp
-// method over a power-of-two kissfft plan otherwise (kissfft's generic butterfly for other
-// primes allocates on every call).
+// The transforms: powers of two from 8 up run our own radix-4 transform (pow2_fft.h, several
+// times faster than kissfft's scalar butterflies), other sizes that factor into 2, 3 and 5
+// kissfft's plans, and the rest Bluestein's chirp method over a power-of-two transform
+// (kissfft's generic butterfly for other primes allocates on every call).
 #include "framework/dsp/fft.h"
 
 #include <kiss_fft.h>
@@ -11,9 +12,11 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "framework/dsp/pow2_fft.h"
 #include "framework/plugin/log.h"
 
 namespace brimholt::dsp {
@@ -75,6 +78,10 @@ class Dft {
   explicit Dft(std::size_t n) : n_(n) {
     check_size(n);
     if (n == 1) return;  // X[0] = x[0] both ways
+    if (detail::Pow2Fft::takes(n)) {
+      pow2_.emplace(n);
+      return;
+    }
     if (smooth(n)) {
       forward_ = kiss_plan(n, false);
       inverse_ = kiss_plan(n, true);
@@ -83,9 +90,8 @@ class Dft {
     }
     // X[k] = c[k] sum_j (x[j] c[j]) conj(c[k - j]) with c[j] = e^(-i pi j^2 / N): a circular
     // convolution of length m >= 2N - 1 done with two power-of-two transforms.
-    m_ = std::bit_ceil(2 * n - 1);
-    forward_ = kiss_plan(m_, false);
-    inverse_ = kiss_plan(m_, true);
+    m_ = std::bit_ceil(2 * n - 1);  // 16 or more: the smaller sizes are all smooth
+    pow2_.emplace(m_);
     chirp_.resize(n);
     for (std::size_t j = 0; j < n; ++j) {
       // j^2 mod 2N keeps the angle exact for large j.
@@ -97,7 +103,7 @@ class Dft {
     taps[0] = std::conj(chirp_[0]);
     for (std::size_t j = 1; j < n; ++j) taps[j] = taps[m_ - j] = std::conj(chirp_[j]);
     filter_.resize(m_);
-    kiss_fft(forward_.get(), cpx(taps.data()), cpx(filter_.data()));
+    pow2_->run(taps.data(), filter_.data(), false);
     const float scale = 1.0f / static_cast<float>(m_);  // the inverse below is not scaled
     for (Complex& f : filter_) f *= scale;
     a_.resize(m_);
@@ -112,6 +118,10 @@ class Dft {
       out[0] = in[0];
       return;
     }
+    if (m_ == 0 && pow2_) {
+      pow2_->run(in, out, inverse);
+      return;
+    }
     if (m_ == 0) {
       if (in == out) {
         std::copy_n(in, n_, copy_.data());
@@ -123,9 +133,9 @@ class Dft {
     // The inverse is the conjugate of the forward transform of the conjugate.
     for (std::size_t j = 0; j < n_; ++j) a_[j] = mul(inverse ? std::conj(in[j]) : in[j], chirp_[j]);
     std::fill(a_.begin() + static_cast<std::ptrdiff_t>(n_), a_.end(), Complex{});
-    kiss_fft(forward_.get(), cpx(a_.data()), cpx(b_.data()));
+    pow2_->run(a_.data(), b_.data(), false);
     for (std::size_t j = 0; j < m_; ++j) b_[j] = mul(b_[j], filter_[j]);
-    kiss_fft(inverse_.get(), cpx(b_.data()), cpx(a_.data()));
+    pow2_->run(b_.data(), a_.data(), true);
     for (std::size_t k = 0; k < n_; ++k) {
       const Complex y = mul(a_[k], chirp_[k]);
       out[k] = inverse ? std::conj(y) : y;
@@ -134,8 +144,9 @@ class Dft {
 
  private:
   std::size_t n_;
-  std::size_t m_ = 0;  // the power-of-two length of the chirp method; 0 for kissfft's own and N = 1
-  KissPlan forward_;
+  std::size_t m_ = 0;  // the power-of-two length of the chirp method; 0 for direct transforms and N = 1
+  std::optional<detail::Pow2Fft> pow2_;  // N itself, or m for the chirp method
+  KissPlan forward_;                     // kissfft's own sizes
   KissPlan inverse_;
   std::vector<Complex> copy_;    // in-place calls: kissfft would allocate a copy itself
   std::vector<Complex> chirp_;   // c[j], j < N
@@ -177,7 +188,17 @@ void ComplexFft::inverse(std::span<const Complex> in, std::span<Complex> out) no
 struct RealFft::Plan {
   explicit Plan(std::size_t size) : n(size) {
     check_size(size);
-    if (size % 2 == 0 && smooth(size / 2)) {
+    if (size % 2 == 0 && detail::Pow2Fft::takes(size / 2)) {
+      // The N / 2 odd and even samples as one complex signal, split apart after its transform.
+      const std::size_t h = size / 2;
+      half.emplace(h);
+      scratch.resize(h);
+      turns.resize(h);
+      for (std::size_t k = 0; k < h; ++k) {
+        const double angle = -3.14159265358979323846 * static_cast<double>(k) / static_cast<double>(h);
+        turns[k] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+      }
+    } else if (size % 2 == 0 && smooth(size / 2)) {
       forward = kiss_real_plan(size, false);
       inverse = kiss_real_plan(size, true);
     } else {
@@ -188,6 +209,8 @@ struct RealFft::Plan {
     }
   }
   std::size_t n;
+  std::optional<detail::Pow2Fft> half;  // powers of two from 16: the transform of N / 2 points
+  std::vector<Complex> turns;           // e^(-2 pi i k / N), k < N / 2
   KissRealPlan forward;
   KissRealPlan inverse;
   std::unique_ptr<Dft> dft;
@@ -206,6 +229,25 @@ void RealFft::forward(std::span<const float> in, std::span<Complex> bins) noexce
   check_length(in.size(), size());
   check_length(bins.size(), bin_count());
   Plan& p = *plan_;
+  if (p.half) {
+    // z[j] = x[2j] + i x[2j + 1]; with E and O the transforms of the even and odd samples,
+    // Z[k] = E[k] + i O[k] and X[k] = E[k] + e^(-2 pi i k / N) O[k].
+    const std::size_t h = p.n / 2;
+    Complex* z = p.scratch.data();
+    for (std::size_t j = 0; j < h; ++j) z[j] = {in[2 * j], in[2 * j + 1]};
+    p.half->run(z, z, false);
+    bins[0] = {z[0].real() + z[0].imag(), 0.0f};
+    bins[h] = {z[0].real() - z[0].imag(), 0.0f};
+    for (std::size_t k = 1; k < h; ++k) {
+      const Complex a = z[k];
+      const Complex b = std::conj(z[h - k]);
+      const Complex e = {0.5f * (a.real() + b.real()), 0.5f * (a.imag() + b.imag())};
+      const Complex o = {0.5f * (a.imag() - b.imag()), -0.5f * (a.real() - b.real())};  // (a - b) / 2i
+      const Complex t = mul(o, p.turns[k]);
+      bins[k] = {e.real() + t.real(), e.imag() + t.imag()};
+    }
+    return;
+  }
   if (p.forward) {
     kiss_fftr(p.forward.get(), in.data(), cpx(bins.data()));
     return;
@@ -219,6 +261,28 @@ void RealFft::inverse(std::span<const Complex> bins, std::span<float> out) noexc
   check_length(bins.size(), bin_count());
   check_length(out.size(), size());
   Plan& p = *plan_;
+  if (p.half) {
+    // The forward split undone: Z[k] = 2E[k] + 2i O[k] from X[k] and X[k + N/2] =
+    // conj X[N/2 - k], whose unscaled inverse is N (x[2j] + i x[2j + 1]).
+    const std::size_t h = p.n / 2;
+    Complex* z = p.scratch.data();
+    const auto bin = [&](std::size_t k) {
+      return k == 0 || k == h ? Complex{bins[k].real(), 0.0f} : bins[k];  // a real signal's edge bins are real
+    };
+    for (std::size_t k = 0; k < h; ++k) {
+      const Complex a = bin(k);
+      const Complex b = std::conj(bin(h - k));
+      const Complex e = {a.real() + b.real(), a.imag() + b.imag()};
+      const Complex o = mul({a.real() - b.real(), a.imag() - b.imag()}, std::conj(p.turns[k]));
+      z[k] = {e.real() - o.imag(), e.imag() + o.real()};  // e + i o
+    }
+    p.half->run(z, z, true);
+    for (std::size_t j = 0; j < h; ++j) {
+      out[2 * j] = z[j].real();
+      out[2 * j + 1] = z[j].imag();
+    }
+    return;
+  }
   if (p.inverse) {
     kiss_fftri(p.inverse.get(), cpx(bins.data()), out.data());
     return;

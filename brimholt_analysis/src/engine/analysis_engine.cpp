@@ -124,7 +124,7 @@ void AnalysisEngine::push_frame(float left, float right, AuxFrame aux) noexcept 
   const float abs_left = std::fabs(left);
   const float abs_right = std::fabs(right);
   if (f & kWindowSums) {
-    const double l = left, r = right;
+    const auto l = static_cast<double>(left), r = static_cast<double>(right);
     sum_left_sq_ += l * l;
     sum_right_sq_ += r * r;
     sum_cross_ += l * r;
@@ -224,10 +224,13 @@ void AnalysisEngine::analysis_hop() noexcept {
   for (std::size_t c = 0; c < columns_; c += 2) {
     const float* x = rings_.data() + c * kFftSize;
     const float* y = x + kFftSize;
-    for (std::size_t j = 0; j < kFftSize; ++j) {
-      const std::size_t i = (ring_position_ + j) & (kFftSize - 1);
-      fft_buffer_[j] = dsp::Complex(x[i] * window_[j], y[i] * window_[j]);
-    }
+    // Oldest sample first: the ring from the write position to its end, then its start.
+    const std::size_t tail = kFftSize - ring_position_;
+    dsp::Complex* buffer = fft_buffer_.data();
+    const float* w = window_.data();
+    for (std::size_t j = 0; j < tail; ++j)
+      buffer[j] = dsp::Complex(x[ring_position_ + j] * w[j], y[ring_position_ + j] * w[j]);
+    for (std::size_t j = tail; j < kFftSize; ++j) buffer[j] = dsp::Complex(x[j - tail] * w[j], y[j - tail] * w[j]);
     plan_->forward(fft_buffer_, fft_buffer_);
     const dsp::Complex* z = fft_buffer_.data();
     for (std::size_t k = 0; k < kBins; ++k) {
@@ -239,16 +242,20 @@ void AnalysisEngine::analysis_hop() noexcept {
       const float px = (xr * xr + xi * xi) * g;
       const float py = (yr * yr + yi * yi) * g;
       float* pw = power_.data() + k * kCols + c;
-      float* sm = smoothed_.data() + k * kCols + c;
       pw[0] = px;
       pw[1] = py;
-      sm[0] = flush_subnormal((sm[0] - px) * a + px);
-      sm[1] = flush_subnormal((sm[1] - py) * a + py);
-      if (hold) {
-        float* pk = peak_.data() + k * kCols + c;
-        pk[0] = max_ignoring_nan(pk[0], sm[0]);
-        pk[1] = max_ignoring_nan(pk[1], sm[1]);
-      }
+    }
+  }
+  // The same steps for every bin and column, as one flat run the compiler vectorizes (the
+  // columns a two-column kind leaves unused stay 0).
+  {
+    const std::size_t count = kBins * kCols;
+    const float* pw = power_.data();
+    float* sm = smoothed_.data();
+    for (std::size_t i = 0; i < count; ++i) sm[i] = flush_subnormal((sm[i] - pw[i]) * a + pw[i]);
+    if (hold) {
+      float* pk = peak_.data();
+      for (std::size_t i = 0; i < count; ++i) pk[i] = max_ignoring_nan(pk[i], sm[i]);
     }
   }
   if (features_ & kFlux) {
@@ -273,16 +280,31 @@ void AnalysisEngine::analysis_hop() noexcept {
   if (settings_.freeze) return;
   const float* source = hold && settings_.peak_hold ? peak_.data() : smoothed_.data();
   sh.spectrum_sequence.fetch_add(1, std::memory_order_seq_cst);
-  for (std::size_t k = 0; k < kBins; ++k)
-    for (std::size_t c = 0; c < columns_; ++c)
-      sh.spectrum[k * kCols + c].store(source[k * kCols + c], std::memory_order_release);
+  std::atomic<float>* spectrum = &sh.spectrum[0];
+  if (columns_ == kCols) {
+    for (std::size_t i = 0; i < kBins * kCols; ++i) spectrum[i].store(source[i], std::memory_order_release);
+  } else {
+    for (std::size_t k = 0; k < kBins; ++k)
+      for (std::size_t c = 0; c < columns_; ++c)
+        spectrum[k * kCols + c].store(source[k * kCols + c], std::memory_order_release);
+  }
   sh.spectrum_sequence.fetch_add(1, std::memory_order_seq_cst);
   if (features_ & kBands) {
+    // The band index never falls with k: each band's bins are one run, summed in a register
+    // in the same order as bin by bin.
     std::array<float, AnalysisShared::kBandCount> sums{};
+    std::uint16_t band = band_index_[1];
+    float run = 0.0f;
     for (std::size_t k = 1; k < kBins; ++k) {
       const std::uint16_t b = band_index_[k];
-      if (b < AnalysisShared::kBandCount) sums[b] += (power_[k * kCols] + power_[k * kCols + 1]) / 2.0f;
+      if (b != band) {
+        if (band < AnalysisShared::kBandCount) sums[band] += run;
+        band = b;
+        run = 0.0f;
+      }
+      run += (power_[k * kCols] + power_[k * kCols + 1]) / 2.0f;
     }
+    if (band < AnalysisShared::kBandCount) sums[band] += run;
     const std::uint64_t written = sh.bands_written.load(std::memory_order_relaxed);
     const std::size_t base = (written & (AnalysisShared::kBandFrames - 1)) * AnalysisShared::kBandCount;
     for (std::size_t b = 0; b < sums.size(); ++b) sh.band_history[base + b].store(sums[b], std::memory_order_relaxed);

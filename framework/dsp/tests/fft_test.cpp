@@ -66,8 +66,8 @@ double relative_error(const Got& got, const std::vector<CD>& want) {
 }
 
 constexpr double kTolerance = 2e-5;  // single precision; a wrong twiddle or index gives ~1
-const std::size_t kSizes[] = {1,  2,  3,  4,  5,   6,   7,   8,   11,  12,  15,  16,   17,   30,   31,
-                              45, 64, 97, 98, 100, 127, 128, 210, 243, 256, 510, 1000, 1024, 1025, 2048};
+const std::size_t kSizes[] = {1,  2,  3,   4,  5,   6,   7,   8,   11,  12,  15,   16,   17,   30,   31,  32,
+                              45, 64, 97, 98, 100, 127, 128, 210, 243, 256, 510, 1000, 1024, 1025, 2048, 4096};
 
 TEST(ComplexFft, MatchesTheNaiveDftBothWays) {
   for (const std::size_t n : kSizes) {
@@ -134,7 +134,7 @@ TEST(Fft, LargeSizesRoundTrip) {
 }
 
 TEST(ComplexFft, InPlaceEqualsOutOfPlace) {
-  for (const std::size_t n : {64u, 97u, 1u}) {
+  for (const std::size_t n : {64u, 128u, 97u, 1u}) {
     ComplexFft fft(n);
     std::vector<Complex> x = noise(n, 5), out(n);
     fft.forward(x, out);
