@@ -94,6 +94,26 @@ struct EditorFixture {
   }
 };
 
+// Labels of nodes on the plot's bottom or right edge turn inward, so they are never cut.
+TEST(EnvelopeNodeEditor, LabelsOfNodesOnTheEdgesStayInsideThePlot) {
+  EditorFixture f;
+  f.set.set_levels({0.0f, 42.66f, 40.0f, 80.0f, 20.0f});
+  f.h.run_frames(2);
+  const gui::Rect plot = f.plot();
+  const auto nodes = f.nodes();
+  const auto first = f.h.text_record("0.0");
+  const auto last = f.h.text_record("20.0");
+  ASSERT_TRUE(first && last);
+  EXPECT_NEAR(first->rect.left(), nodes[0].x + 4.0f, 0.01f) << "room on the right";
+  EXPECT_NEAR(first->rect.bottom(), nodes[0].y - 3.0f, 0.01f) << "above the bottom edge";
+  EXPECT_NEAR(last->rect.right(), nodes[4].x - 4.0f, 0.01f) << "left of the right edge";
+  EXPECT_NEAR(last->rect.top(), nodes[4].y + 3.0f, 0.01f);
+  for (const auto& r : {*first, *last}) {
+    EXPECT_LE(r.rect.right(), plot.right());
+    EXPECT_LE(r.rect.bottom(), plot.bottom());
+  }
+}
+
 TEST(EnvelopeNodeEditor, DrawsTheCurveNodesLevelsAndCaption) {
   EditorFixture f;
   f.set.set_levels({10.0f, 42.66f, 40.0f, 80.0f, 20.0f});

@@ -16,4 +16,13 @@ Transport Transport::advanced(std::uint32_t offset) const {
   return t;
 }
 
+std::optional<double> Transport::beat_position() const noexcept {
+  if (!playing) return std::nullopt;
+  if (pos_beats) return *pos_beats;
+  if (!tempo) return std::nullopt;
+  if (pos_seconds) return *pos_seconds * *tempo / 60.0;
+  if (pos_samples) return static_cast<double>(*pos_samples) / static_cast<double>(sample_rate) * *tempo / 60.0;
+  return std::nullopt;
+}
+
 }  // namespace brimholt::plugin

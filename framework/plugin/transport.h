@@ -28,6 +28,11 @@ struct Transport {
   // The transport of a sub-block starting `offset` samples later: positions the host gave
   // are advanced by that many samples (beats only when a tempo is known).
   Transport advanced(std::uint32_t offset) const;
+
+  // The position in beats while playing: the host's beats, else tempo x seconds / 60, else
+  // tempo x (samples / sample_rate) / 60; nothing when stopped or when the host gives too
+  // little. The value is not checked: a host may hand over one that is not finite.
+  std::optional<double> beat_position() const noexcept;
 };
 
 }  // namespace brimholt::plugin

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "framework/gui/containers.h"
 #include "framework/gui/widgets.h"
@@ -14,9 +15,10 @@ std::string_view choice_name(std::span<const std::string_view> names, int value)
   return names[static_cast<std::size_t>(value)];
 }
 
-void choice_dropdown(gui::Ui& ui, const plugin::ParamSetter& setter, const plugin::IntParam& param,
-                     std::string_view label, std::span<const std::string_view> names) {
-  const int current = param.value();
+namespace {
+
+void dropdown(gui::Ui& ui, const plugin::ParamSetter& setter, const plugin::Param& param, int current,
+              std::string_view label, std::span<const std::string_view> names) {
   std::optional<int> chosen;
   ui.horizontal([&](gui::Ui& row) {
     row.label(label);
@@ -35,6 +37,21 @@ void choice_dropdown(gui::Ui& ui, const plugin::ParamSetter& setter, const plugi
   setter.begin_set_parameter(param);
   setter.set_parameter_normalized(param, normalized);
   setter.end_set_parameter(param);
+}
+
+}  // namespace
+
+void choice_dropdown(gui::Ui& ui, const plugin::ParamSetter& setter, const plugin::IntParam& param,
+                     std::string_view label, std::span<const std::string_view> names) {
+  dropdown(ui, setter, param, param.value(), label, names);
+}
+
+void choice_dropdown(gui::Ui& ui, const plugin::ParamSetter& setter, const plugin::EnumParam& param,
+                     std::string_view label) {
+  std::vector<std::string_view> names;
+  names.reserve(param.variants().size());
+  for (const plugin::EnumVariant& v : param.variants()) names.push_back(v.name);
+  dropdown(ui, setter, param, param.value(), label, names);
 }
 
 }  // namespace brimholt::effects

@@ -23,6 +23,10 @@ std::string_view choice_name(std::span<const std::string_view> names, int value)
 void choice_dropdown(gui::Ui& ui, const plugin::ParamSetter& setter, const plugin::IntParam& param,
                      std::string_view label, std::span<const std::string_view> names);
 
+// The same over an enumeration: its variant names are the list.
+void choice_dropdown(gui::Ui& ui, const plugin::ParamSetter& setter, const plugin::EnumParam& param,
+                     std::string_view label);
+
 // The same widget under the name some editors use for it.
 inline void choice_selector(gui::Ui& ui, const plugin::ParamSetter& setter, const plugin::IntParam& param,
                             std::string_view label, std::span<const std::string_view> names) {

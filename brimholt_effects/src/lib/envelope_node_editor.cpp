@@ -84,7 +84,16 @@ void envelope_node_editor(gui::Ui& ui, const plugin::ParamSetter& setter, const 
   const gui::FontId font = gui::FontId::monospace(kNodeTextSize);
   for (int i = 0; i < kNodeCount; ++i) {
     p.circle_filled(points[i], kNodeRadius, kNodeFill);
-    p.text(points[i] + kNodeTextOffset, gui::Align2::left_top(), one_decimal(levels[i]), font, kNodeText);
+    // Below right of the node, or mirrored to its left / above it where the text would
+    // reach past the plot's right or bottom edge (a node on the edge keeps its label inside).
+    const std::string text = one_decimal(levels[i]);
+    const gui::Vec2 size = ui.ctx().fonts().text_size(text, font);
+    const bool left = points[i].x + kNodeTextOffset.x + size.x > plot.right();
+    const bool above = points[i].y + kNodeTextOffset.y + size.y > plot.bottom();
+    const gui::Vec2 at{left ? points[i].x - kNodeTextOffset.x : points[i].x + kNodeTextOffset.x,
+                       above ? points[i].y - kNodeTextOffset.y : points[i].y + kNodeTextOffset.y};
+    const gui::Align2 align{left ? gui::Align::Max : gui::Align::Min, above ? gui::Align::Max : gui::Align::Min};
+    p.text(at, align, text, font, kNodeText);
   }
 
   const gui::Id node_id = response.id.with("node");

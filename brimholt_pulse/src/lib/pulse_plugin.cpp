@@ -22,15 +22,6 @@ core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& 
   return std::move(m).value();
 }
 
-std::optional<double> block_beat_position(const plugin::Transport& t) noexcept {
-  if (!t.playing) return std::nullopt;
-  if (t.pos_beats) return *t.pos_beats;
-  if (!t.tempo) return std::nullopt;
-  if (t.pos_seconds) return *t.pos_seconds * *t.tempo / 60.0;
-  if (t.pos_samples) return static_cast<double>(*t.pos_samples) / static_cast<double>(t.sample_rate) * *t.tempo / 60.0;
-  return std::nullopt;
-}
-
 BeatDivision division_of(std::int32_t index) noexcept {
   return index >= 0 && index < kBeatDivisionCount ? static_cast<BeatDivision>(index) : BeatDivision::Whole;
 }
@@ -54,7 +45,7 @@ BlockTransport read_block_transport(const plugin::Transport& t) noexcept {
     tempo = *b.host_tempo;
   }
   b.beats_per_sample = static_cast<double>(tempo) / (60.0 * static_cast<double>(std::fmax(t.sample_rate, 1000.0f)));
-  if (const auto beat = block_beat_position(t); beat && std::isfinite(*beat)) {
+  if (const auto beat = t.beat_position(); beat && std::isfinite(*beat)) {
     b.beat_valid = true;
     b.beat_position = *beat;
   }
