@@ -48,8 +48,9 @@ endfunction()
 #
 # A product's own offscreen renders of its editor (its sizes, its windows and drawers open),
 # on a private X server: the program <lib>_display_tests, linked with the product library,
-# the window layer and the offline host; BRIMHOLT_TEST_ARTIFACTS names the folder its PNGs
-# go to (<build>/<product>/tests/artifacts), kept for review.
+# the render helper (framework/testing/editor_render.h), the window layer and the offline
+# host; BRIMHOLT_TEST_ARTIFACTS names the folder its PNGs go to
+# (<build>/<product>/tests/artifacts), kept for review.
 function(brimholt_add_editor_render_tests lib)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
   if(NOT BRIMHOLT_BUILD_TESTS OR NOT TARGET GTest::gtest_main)
@@ -61,7 +62,7 @@ function(brimholt_add_editor_render_tests lib)
   add_executable(${exe} ${ARG_SOURCES})
   target_compile_definitions(${exe} PRIVATE BRIMHOLT_TEST_ARTIFACTS="${artifacts}")
   target_link_libraries(${exe} PRIVATE
-    ${lib} ${ARG_LINK} brimholt_framework_window brimholt_framework_testing PkgConfig::IMGUI GTest::gtest_main
-    brimholt_warnings)
+    ${lib} ${ARG_LINK} brimholt_editor_render_testing brimholt_framework_window brimholt_framework_testing
+    PkgConfig::IMGUI GTest::gtest_main brimholt_warnings)
   brimholt_discover_display_tests(${exe})
 endfunction()

@@ -5,8 +5,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -15,17 +13,11 @@
 #include "framework/gui/editor.h"
 #include "framework/plugin/instance.h"
 #include "framework/plugin/task_executor.h"
+#include "framework/testing/editor_render.h"
 #include "framework/testing/offline_host.h"
-#include "framework/window/png_file.h"
-#include "framework/window/tests/png_probe.h"
-#include "framework/window/window.h"
 
 namespace brimholt::bx4 {
 namespace {
-
-using window::testing::PngImage;
-
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
 // A mix bus: noise bursts over a low tone, loud enough to be compressed, quiet between.
 testing::Channels program_material(std::size_t frames) {
@@ -52,49 +44,22 @@ class Bx4EditorRender : public ::testing::Test {
     ASSERT_NE(editor_, nullptr);
   }
 
-  PngImage render(float width, float height, bool history_open, const std::string& name) {
-    auto* gui_editor = dynamic_cast<gui::GuiEditor*>(editor_.get());
-    EXPECT_NE(gui_editor, nullptr);
-    if (gui_editor == nullptr) return {};
-    auto runtime = gui_editor->create_runtime(context_, std::make_shared<plugin::KeyboardPolicySlot>());
-    if (history_open) runtime->context().memory().insert(history_window_open_id(), true);
-    gui::FrameInput input;
-    input.width = width;
-    input.height = height;
-    const std::string path = artifact(name);
-    std::filesystem::remove(path);
-    std::string error;
-    EXPECT_TRUE(window::render_to_png(*runtime, input, 4, path, &error)) << error;
-    std::cout << "rendered " << path << "\n";
-    return PngImage::load(path);
-  }
-
   testing::OfflineHost host_{plugin::product_description()};
-  std::shared_ptr<plugin::InstanceGuiContext> context_ = std::make_shared<plugin::InstanceGuiContext>(host_.instance());
   std::unique_ptr<plugin::Editor> editor_;
 };
 
 TEST_F(Bx4EditorRender, WholeEditorAtItsDefaultAndASmallSizeAndWithTheHistoryWindow) {
-  struct Case {
-    float width;
-    float height;
-    bool detail;
-    const char* name;
-  };
+  const auto open = [](gui::Context& ctx) { ctx.memory().insert(history_window_open_id(), true); };
   // 1200 x 700 is the smallest the editor allows.
-  for (const Case& c :
-       {Case{1600, 900, false, "bx4-editor-1600x900.png"}, Case{1200, 700, false, "bx4-editor-1200x700.png"},
-        Case{1600, 900, true, "bx4-history-window-1600x900.png"}}) {
-    SCOPED_TRACE(c.name);
-    const PngImage image = render(c.width, c.height, c.detail, c.name);
-    ASSERT_EQ(image.width, static_cast<int>(c.width));
-    ASSERT_EQ(image.height, static_cast<int>(c.height));
-    EXPECT_GT(image.distinct_colours(), 500u);
-    EXPECT_GT(image.bright_pixels(40, 20, static_cast<int>(c.width) - 40, 130, 200), 100) << "header texts";
+  for (const testing::EditorRender& r : {
+           testing::EditorRender{1600, 900, "bx4-editor-1600x900.png"},
+           testing::EditorRender{1200, 700, "bx4-editor-1200x700.png"},
+           testing::EditorRender{1600, 900, "bx4-history-window-1600x900.png", open},
+       }) {
+    SCOPED_TRACE(r.file);
+    testing::render_editor(*editor_, host_.instance(), BRIMHOLT_TEST_ARTIFACTS, r);
   }
 }
-
-
 
 }  // namespace
 }  // namespace brimholt::bx4

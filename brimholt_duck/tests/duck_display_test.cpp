@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -15,17 +13,11 @@
 #include "framework/gui/editor.h"
 #include "framework/plugin/instance.h"
 #include "framework/plugin/task_executor.h"
+#include "framework/testing/editor_render.h"
 #include "framework/testing/offline_host.h"
-#include "framework/window/png_file.h"
-#include "framework/window/tests/png_probe.h"
-#include "framework/window/window.h"
 
 namespace brimholt::duck {
 namespace {
-
-using window::testing::PngImage;
-
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
 // A kick-like main input every half second and a hit on the aux input a little before each:
 // the sidechain trigger ducks every kick, so the lanes show the curve.
@@ -52,51 +44,25 @@ class DuckEditorRender : public ::testing::Test {
     ASSERT_NE(editor_, nullptr);
   }
 
-  PngImage render(float width, float height, bool signal_open, bool detail_open, const std::string& name) {
-    auto* gui_editor = dynamic_cast<gui::GuiEditor*>(editor_.get());
-    EXPECT_NE(gui_editor, nullptr);
-    if (gui_editor == nullptr) return {};
-    auto runtime = gui_editor->create_runtime(context_, std::make_shared<plugin::KeyboardPolicySlot>());
-    if (signal_open) runtime->context().memory().insert(signal_window_open_id(), true);
-    // The detail view's own window inside the signal window: its id is the signal window's.
-    if (detail_open)
-      runtime->context().memory().insert(gui::Id(std::string(kSignalWindowTitle)).with("signal-detail-window"), true);
-    gui::FrameInput input;
-    input.width = width;
-    input.height = height;
-    const std::string path = artifact(name);
-    std::filesystem::remove(path);
-    std::string error;
-    EXPECT_TRUE(window::render_to_png(*runtime, input, 4, path, &error)) << error;
-    std::cout << "rendered " << path << "\n";
-    return PngImage::load(path);
-  }
-
   testing::OfflineHost host_{plugin::product_description()};
-  std::shared_ptr<plugin::InstanceGuiContext> context_ = std::make_shared<plugin::InstanceGuiContext>(host_.instance());
   std::unique_ptr<plugin::Editor> editor_;
 };
 
 TEST_F(DuckEditorRender, WholeEditorAtItsDefaultAndSmallSizesAndWithTheSignalWindow) {
-  struct Case {
-    float width;
-    float height;
-    bool signal;
-    bool detail;
-    const char* name;
+  const auto signal = [](gui::Context& ctx) { ctx.memory().insert(signal_window_open_id(), true); };
+  const auto lanes = [signal](gui::Context& ctx) {
+    signal(ctx);
+    ctx.memory().insert(gui::Id(std::string(kSignalWindowTitle)).with("signal-detail-window"), true);
   };
-  // 1200 x 700 is the smallest the editor allows; 1000 x 600 shows how it scrolls below that.
-  for (const Case& c : {Case{1600, 900, false, false, "duck-editor-1600x900.png"},
-                        Case{1200, 700, false, false, "duck-editor-1200x700.png"},
-                        Case{1000, 600, false, false, "duck-editor-1000x600.png"},
-                        Case{1600, 900, true, false, "duck-editor-signal-window-1600x900.png"},
-                        Case{1600, 900, true, true, "duck-editor-signal-window-and-lanes-1600x900.png"}}) {
-    SCOPED_TRACE(c.name);
-    const PngImage image = render(c.width, c.height, c.signal, c.detail, c.name);
-    ASSERT_EQ(image.width, static_cast<int>(c.width));
-    ASSERT_EQ(image.height, static_cast<int>(c.height));
-    EXPECT_GT(image.distinct_colours(), 500u);
-    EXPECT_GT(image.bright_pixels(40, 20, static_cast<int>(c.width) - 40, 130, 200), 100) << "header texts";
+  for (const testing::EditorRender& r : {
+           testing::EditorRender{1600, 900, "duck-editor-1600x900.png"},
+           testing::EditorRender{1200, 700, "duck-editor-1200x700.png"},
+           testing::EditorRender{1000, 600, "duck-editor-1000x600.png"},
+           testing::EditorRender{1600, 900, "duck-editor-signal-window-1600x900.png", signal},
+           testing::EditorRender{1600, 900, "duck-editor-signal-window-and-lanes-1600x900.png", lanes},
+       }) {
+    SCOPED_TRACE(r.file);
+    testing::render_editor(*editor_, host_.instance(), BRIMHOLT_TEST_ARTIFACTS, r);
   }
 }
 

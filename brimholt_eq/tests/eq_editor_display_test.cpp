@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,17 +16,11 @@
 #include "framework/gui/editor.h"
 #include "framework/plugin/instance.h"
 #include "framework/plugin/task_executor.h"
+#include "framework/testing/editor_render.h"
 #include "framework/testing/offline_host.h"
-#include "framework/window/png_file.h"
-#include "framework/window/tests/png_probe.h"
-#include "framework/window/window.h"
 
 namespace brimholt::eq {
 namespace {
-
-using window::testing::PngImage;
-
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
 // ---- the editor of an instance with bands, audio and a selection
 
@@ -68,61 +60,37 @@ class EqEditorRender : public ::testing::Test {
   }
 
   // Renders the editor with band 2 selected and, when asked, one drawer window open.
-  PngImage render(float width, float height, std::string_view drawer, const std::string& name, std::size_t band = 1) {
-    auto* gui_editor = dynamic_cast<gui::GuiEditor*>(editor_.get());
-    EXPECT_NE(gui_editor, nullptr);
-    if (gui_editor == nullptr) return {};
-    auto runtime = gui_editor->create_runtime(context_, std::make_shared<plugin::KeyboardPolicySlot>());
-    gui::Context& ctx = runtime->context();
-    store_selected_bands(ctx, {band});
-    if (!drawer.empty()) ctx.memory().insert(gui::Id(drawer), true);
-    gui::FrameInput input;
-    input.width = width;
-    input.height = height;
-    const std::string path = artifact(name);
-    std::filesystem::remove(path);
-    std::string error;
-    EXPECT_TRUE(window::render_to_png(*runtime, input, 4, path, &error)) << error;
-    std::cout << "rendered " << path << "\n";
-    return PngImage::load(path);
-  }
-
   testing::OfflineHost host_{plugin::product_description()};
-  std::shared_ptr<plugin::InstanceGuiContext> context_ = std::make_shared<plugin::InstanceGuiContext>(host_.instance());
   std::unique_ptr<plugin::Editor> editor_;
 };
 
 TEST_F(EqEditorRender, WholeEditorAtItsSmallestDefaultAndLargestSizes) {
-  struct Case {
-    float width;
-    float height;
-    std::string_view drawer;
-    const char* name;
-    std::size_t band = 1;  // the selected slot
-  };
   const float min_w = static_cast<float>(gui::kMinimumEditorSize.width);
   const float min_h = static_cast<float>(gui::kMinimumEditorSize.height);
-  for (const Case& c : {Case{1600, 900, "", "eq-editor-1600x900.png"}, Case{min_w, min_h, "", "eq-editor-smallest.png"},
-                        Case{2560, 1440, "", "eq-editor-2560x1440.png"},
-                        Case{min_w, min_h, kHistogramOpenKey, "eq-editor-histogram-smallest.png"},
-                        Case{min_w, min_h, kWaveformsOpenKey, "eq-editor-waveforms-smallest.png"},
-                        Case{2560, 1440, kHistogramOpenKey, "eq-editor-histogram-2560x1440.png"},
-                        Case{1600, 900, kHistogramOpenKey, "eq-editor-histogram-1600x900.png"},
-                        Case{1600, 900, kWaveformsOpenKey, "eq-editor-waveforms-1600x900.png"},
-                        // The smallest width, tall enough to show the band strip and the drawers
-                        // whole, with the low cut selected (its header row is the longest).
-                        Case{min_w, 1000, "", "eq-editor-smallest-width-low-cut.png", 0}}) {
-    SCOPED_TRACE(c.name);
-    const PngImage image = render(c.width, c.height, c.drawer, c.name, c.band);
-    ASSERT_EQ(image.width, static_cast<int>(c.width));
-    ASSERT_EQ(image.height, static_cast<int>(c.height));
-    EXPECT_GT(image.distinct_colours(), 500u);
-    EXPECT_GT(image.bright_pixels(40, 20, static_cast<int>(c.width) - 40, 130, 200), 100) << "header texts";
+  // The selected band slot and, when named, one drawer window open.
+  const auto band = [](std::size_t slot, std::string_view drawer) {
+    return [slot, drawer](gui::Context& ctx) {
+      store_selected_bands(ctx, {slot});
+      if (!drawer.empty()) ctx.memory().insert(gui::Id(drawer), true);
+    };
+  };
+  for (const testing::EditorRender& r : {
+           testing::EditorRender{1600, 900, "eq-editor-1600x900.png", band(1, "")},
+           testing::EditorRender{min_w, min_h, "eq-editor-smallest.png", band(1, "")},
+           testing::EditorRender{2560, 1440, "eq-editor-2560x1440.png", band(1, "")},
+           testing::EditorRender{min_w, min_h, "eq-editor-histogram-smallest.png", band(1, kHistogramOpenKey)},
+           testing::EditorRender{min_w, min_h, "eq-editor-waveforms-smallest.png", band(1, kWaveformsOpenKey)},
+           testing::EditorRender{2560, 1440, "eq-editor-histogram-2560x1440.png", band(1, kHistogramOpenKey)},
+           testing::EditorRender{1600, 900, "eq-editor-histogram-1600x900.png", band(1, kHistogramOpenKey)},
+           testing::EditorRender{1600, 900, "eq-editor-waveforms-1600x900.png", band(1, kWaveformsOpenKey)},
+           // The smallest width, tall enough to show the band strip and the drawers whole,
+           // with the low cut selected (its header row is the longest).
+           testing::EditorRender{min_w, 1000, "eq-editor-smallest-width-low-cut.png", band(0, "")},
+       }) {
+    SCOPED_TRACE(r.file);
+    testing::render_editor(*editor_, host_.instance(), BRIMHOLT_TEST_ARTIFACTS, r);
   }
 }
-
-
-
 
 }  // namespace
 }  // namespace brimholt::eq

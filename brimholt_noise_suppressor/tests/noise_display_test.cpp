@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -16,16 +14,11 @@
 #include "framework/gui/editor.h"
 #include "framework/plugin/instance.h"
 #include "framework/plugin/task_executor.h"
+#include "framework/testing/editor_render.h"
 #include "framework/testing/offline_host.h"
-#include "framework/window/tests/png_probe.h"
-#include "framework/window/window.h"
 
 namespace brimholt::noise {
 namespace {
-
-using window::testing::PngImage;
-
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
 // Three seconds of a plucked tone over steady hiss and a little 50 Hz hum.
 void play_noisy_tone(testing::OfflineHost& host) {
@@ -48,30 +41,14 @@ TEST(NoiseEditorRender, WholeEditorAtItsDefaultAndSmallSizes) {
   play_noisy_tone(host);
   ASSERT_LT(host.plugin_as<NoiseSuppressorPlugin>().gain_reduction()->db.load(), 0.0f);
   auto editor = host.plugin().editor(plugin::TaskExecutor::shared());
-  auto* gui_editor = dynamic_cast<gui::GuiEditor*>(editor.get());
-  ASSERT_NE(gui_editor, nullptr);
-  const auto context = std::make_shared<plugin::InstanceGuiContext>(host.instance());
-  struct Case {
-    float width, height;
-    const char* name;
-  };
-  for (const Case c : {Case{1600, 900, "noise-editor-1600x900.png"}, Case{1200, 700, "noise-editor-1200x700.png"},
-                       Case{1000, 600, "noise-editor-1000x600.png"}}) {
-    SCOPED_TRACE(c.name);
-    auto runtime = gui_editor->create_runtime(context, std::make_shared<plugin::KeyboardPolicySlot>());
-    gui::FrameInput input;
-    input.width = c.width;
-    input.height = c.height;
-    const std::string path = artifact(c.name);
-    std::filesystem::remove(path);
-    std::string error;
-    ASSERT_TRUE(window::render_to_png(*runtime, input, 4, path, &error)) << error;
-    std::cout << "rendered " << path << "\n";
-    const PngImage image = PngImage::load(path);
-    ASSERT_EQ(image.width, static_cast<int>(c.width));
-    ASSERT_EQ(image.height, static_cast<int>(c.height));
-    EXPECT_GT(image.distinct_colours(), 500u);
-    EXPECT_GT(image.bright_pixels(40, 20, static_cast<int>(c.width) - 40, 130, 200), 100) << "header texts";
+  ASSERT_NE(editor, nullptr);
+  for (const testing::EditorRender& r : {
+           testing::EditorRender{1600, 900, "noise-editor-1600x900.png"},
+           testing::EditorRender{1200, 700, "noise-editor-1200x700.png"},
+           testing::EditorRender{1000, 600, "noise-editor-1000x600.png"},
+       }) {
+    SCOPED_TRACE(r.file);
+    testing::render_editor(*editor, host.instance(), BRIMHOLT_TEST_ARTIFACTS, r);
   }
 }
 

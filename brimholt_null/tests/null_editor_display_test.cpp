@@ -5,9 +5,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,18 +14,11 @@
 #include "framework/gui/editor.h"
 #include "framework/plugin/instance.h"
 #include "framework/plugin/task_executor.h"
+#include "framework/testing/editor_render.h"
 #include "framework/testing/offline_host.h"
-#include "framework/window/tests/png_probe.h"
-#include "framework/window/window.h"
 
 namespace brimholt::null {
 namespace {
-
-using window::testing::PngImage;
-
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
-
-
 
 // A chord on the main input; the reference is the same chord 12 frames late, 1 dB down and
 // with one partial missing, so the residual holds that partial and some misalignment.
@@ -61,34 +52,15 @@ TEST(NullEditorRender, WholeEditorAtItsDefaultAndASmallSize) {
   play_residual(host);
   ASSERT_GT(host.plugin_as<NullPlugin>().residual_level()->load(), 0.0f);
   auto editor = host.plugin().editor(plugin::TaskExecutor::shared());
-  auto* gui_editor = dynamic_cast<gui::GuiEditor*>(editor.get());
-  ASSERT_NE(gui_editor, nullptr);
-  const auto context = std::make_shared<plugin::InstanceGuiContext>(host.instance());
-  struct Case {
-    float width, height;
-    const char* name;
-  };
-  for (const Case c : {Case{1600, 900, "null-editor-1600x900.png"}, Case{1000, 600, "null-editor-1000x600.png"}}) {
-    SCOPED_TRACE(c.name);
-    auto runtime = gui_editor->create_runtime(context, std::make_shared<plugin::KeyboardPolicySlot>());
-    gui::FrameInput input;
-    input.width = c.width;
-    input.height = c.height;
-    const std::string path = artifact(c.name);
-    std::filesystem::remove(path);
-    std::string error;
-    ASSERT_TRUE(window::render_to_png(*runtime, input, 4, path, &error)) << error;
-    std::cout << "rendered " << path << "\n";
-    const PngImage image = PngImage::load(path);
-    ASSERT_EQ(image.width, static_cast<int>(c.width));
-    ASSERT_EQ(image.height, static_cast<int>(c.height));
-    EXPECT_GT(image.distinct_colours(), 500u);
-    EXPECT_GT(image.bright_pixels(40, 20, static_cast<int>(c.width) - 40, 130, 200), 100) << "header texts";
+  ASSERT_NE(editor, nullptr);
+  for (const testing::EditorRender& r : {
+           testing::EditorRender{1600, 900, "null-editor-1600x900.png"},
+           testing::EditorRender{1200, 700, "null-editor-1200x700.png"},
+       }) {
+    SCOPED_TRACE(r.file);
+    testing::render_editor(*editor, host.instance(), BRIMHOLT_TEST_ARTIFACTS, r);
   }
 }
-
-
-
 
 }  // namespace
 }  // namespace brimholt::null

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -13,17 +11,11 @@
 #include "framework/gui/editor.h"
 #include "framework/plugin/instance.h"
 #include "framework/plugin/task_executor.h"
+#include "framework/testing/editor_render.h"
 #include "framework/testing/offline_host.h"
-#include "framework/window/png_file.h"
-#include "framework/window/tests/png_probe.h"
-#include "framework/window/window.h"
 
 namespace brimholt::op6 {
 namespace {
-
-using window::testing::PngImage;
-
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
 // A vocal-like line: noise phrases over a low tone, loud enough to be levelled, quiet between.
 testing::Channels program_material(std::size_t frames) {
@@ -50,41 +42,17 @@ class Op6EditorRender : public ::testing::Test {
     ASSERT_NE(editor_, nullptr);
   }
 
-  PngImage render(float width, float height, const std::string& name) {
-    auto* gui_editor = dynamic_cast<gui::GuiEditor*>(editor_.get());
-    EXPECT_NE(gui_editor, nullptr);
-    if (gui_editor == nullptr) return {};
-    auto runtime = gui_editor->create_runtime(context_, std::make_shared<plugin::KeyboardPolicySlot>());
-    gui::FrameInput input;
-    input.width = width;
-    input.height = height;
-    const std::string path = artifact(name);
-    std::filesystem::remove(path);
-    std::string error;
-    EXPECT_TRUE(window::render_to_png(*runtime, input, 4, path, &error)) << error;
-    std::cout << "rendered " << path << "\n";
-    return PngImage::load(path);
-  }
-
   testing::OfflineHost host_{plugin::product_description()};
-  std::shared_ptr<plugin::InstanceGuiContext> context_ = std::make_shared<plugin::InstanceGuiContext>(host_.instance());
   std::unique_ptr<plugin::Editor> editor_;
 };
 
 TEST_F(Op6EditorRender, WholeEditorAtItsDefaultAndItsSmallestSize) {
-  struct Case {
-    float width;
-    float height;
-    const char* name;
-  };
-  // 1200 x 700 is the smallest the editor allows.
-  for (const Case& c : {Case{1600, 900, "op6-editor-1600x900.png"}, Case{1200, 700, "op6-editor-1200x700.png"}}) {
-    SCOPED_TRACE(c.name);
-    const PngImage image = render(c.width, c.height, c.name);
-    ASSERT_EQ(image.width, static_cast<int>(c.width));
-    ASSERT_EQ(image.height, static_cast<int>(c.height));
-    EXPECT_GT(image.distinct_colours(), 500u);
-    EXPECT_GT(image.bright_pixels(40, 20, static_cast<int>(c.width) - 40, 130, 200), 100) << "header texts";
+  for (const testing::EditorRender& r : {
+           testing::EditorRender{1600, 900, "op6-editor-1600x900.png"},
+           testing::EditorRender{1200, 700, "op6-editor-1200x700.png"},
+       }) {
+    SCOPED_TRACE(r.file);
+    testing::render_editor(*editor_, host_.instance(), BRIMHOLT_TEST_ARTIFACTS, r);
   }
 }
 

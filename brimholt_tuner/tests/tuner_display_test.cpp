@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -15,16 +13,11 @@
 #include "framework/gui/editor.h"
 #include "framework/plugin/instance.h"
 #include "framework/plugin/task_executor.h"
+#include "framework/testing/editor_render.h"
 #include "framework/testing/offline_host.h"
-#include "framework/window/tests/png_probe.h"
-#include "framework/window/window.h"
 
 namespace brimholt::tuner {
 namespace {
-
-using window::testing::PngImage;
-
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
 // An A a few cents sharp, with a weaker octave above.
 void play_a(testing::OfflineHost& host) {
@@ -40,36 +33,20 @@ void play_a(testing::OfflineHost& host) {
 }
 
 TEST(TunerEditorRender, WholeEditorAtItsDefaultAndSmallestSizes) {
-  struct Case {
-    float width, height;
-    bool play;
-    const char* name;
-  };
-  for (const Case c :
-       {Case{1600, 900, true, "tuner-editor-1600x900.png"}, Case{1200, 700, true, "tuner-editor-1200x700.png"},
-        Case{1600, 900, false, "tuner-editor-silent-1600x900.png"}}) {
-    SCOPED_TRACE(c.name);
+  for (const bool play : {true, false}) {
     testing::OfflineHost host(plugin::product_description());
     ASSERT_TRUE(host.activate(48000.0f, 512));
-    if (c.play) play_a(host);
+    if (play) play_a(host);
     auto editor = host.plugin().editor(plugin::TaskExecutor::shared());
-    auto* gui_editor = dynamic_cast<gui::GuiEditor*>(editor.get());
-    ASSERT_NE(gui_editor, nullptr);
-    const auto context = std::make_shared<plugin::InstanceGuiContext>(host.instance());
-    auto runtime = gui_editor->create_runtime(context, std::make_shared<plugin::KeyboardPolicySlot>());
-    gui::FrameInput input;
-    input.width = c.width;
-    input.height = c.height;
-    const std::string path = artifact(c.name);
-    std::filesystem::remove(path);
-    std::string error;
-    ASSERT_TRUE(window::render_to_png(*runtime, input, 4, path, &error)) << error;
-    std::cout << "rendered " << path << "\n";
-    const PngImage image = PngImage::load(path);
-    ASSERT_EQ(image.width, static_cast<int>(c.width));
-    ASSERT_EQ(image.height, static_cast<int>(c.height));
-    EXPECT_GT(image.distinct_colours(), 500u);
-    EXPECT_GT(image.bright_pixels(40, 20, static_cast<int>(c.width) - 40, 130, 200), 100) << "header texts";
+    ASSERT_NE(editor, nullptr);
+    const std::vector<testing::EditorRender> renders =
+        play ? std::vector<testing::EditorRender>{{1600, 900, "tuner-editor-1600x900.png"},
+                                                  {1200, 700, "tuner-editor-1200x700.png"}}
+             : std::vector<testing::EditorRender>{{1600, 900, "tuner-editor-silent-1600x900.png"}};
+    for (const testing::EditorRender& r : renders) {
+      SCOPED_TRACE(r.file);
+      testing::render_editor(*editor, host.instance(), BRIMHOLT_TEST_ARTIFACTS, r);
+    }
   }
 }
 

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -14,17 +12,11 @@
 #include "framework/gui/editor.h"
 #include "framework/plugin/instance.h"
 #include "framework/plugin/task_executor.h"
+#include "framework/testing/editor_render.h"
 #include "framework/testing/offline_host.h"
-#include "framework/window/png_file.h"
-#include "framework/window/tests/png_probe.h"
-#include "framework/window/window.h"
 
 namespace brimholt::whack {
 namespace {
-
-using window::testing::PngImage;
-
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
 // Hits every 250 ms: a sharp front on a decaying 180 Hz body.
 testing::Channels hits(std::size_t frames) {
@@ -54,59 +46,22 @@ class WhackEditorRender : public ::testing::Test {
 
   // `scroll`: points of wheel movement down over the editor (the small size scrolls to its
   // lower sections).
-  PngImage render(float width, float height, const std::string& name, float scroll = 0.0f) {
-    auto* gui_editor = dynamic_cast<gui::GuiEditor*>(editor_.get());
-    EXPECT_NE(gui_editor, nullptr);
-    if (gui_editor == nullptr) return {};
-    auto runtime = gui_editor->create_runtime(context_, std::make_shared<plugin::KeyboardPolicySlot>());
-    gui::FrameInput input;
-    input.width = width;
-    input.height = height;
-    if (scroll != 0.0f) {
-      // Two frames first, so the scroll area knows how far it can scroll.
-      gui::FrameInput warm = input;
-      warm.events.push_back(gui::InputEvent::pointer_moved(width / 2.0f, height / 2.0f));
-      runtime->run_frame(warm);
-      warm.events.clear();
-      warm.time += 1.0 / 60.0;
-      runtime->run_frame(warm);
-      input.time = warm.time + 1.0 / 60.0;
-      input.events.push_back(gui::InputEvent::wheel(0.0f, -scroll));
-    }
-    const std::string path = artifact(name);
-    std::filesystem::remove(path);
-    std::string error;
-    EXPECT_TRUE(window::render_to_png(*runtime, input, 4, path, &error)) << error;
-    std::cout << "rendered " << path << "\n";
-    return PngImage::load(path);
-  }
-
   testing::OfflineHost host_{plugin::product_description()};
-  std::shared_ptr<plugin::InstanceGuiContext> context_ = std::make_shared<plugin::InstanceGuiContext>(host_.instance());
   std::unique_ptr<plugin::Editor> editor_;
 };
 
 TEST_F(WhackEditorRender, WholeEditorAtItsDefaultAndSmallSizes) {
-  struct Case {
-    float width;
-    float height;
-    const char* name;
-    float scroll;
-  };
   const float min_w = static_cast<float>(editor_->minimum_size().width);
   const float min_h = static_cast<float>(editor_->minimum_size().height);
-  for (const Case& c :
-       {Case{1600, 900, "whack-editor-1600x900.png", 0.0f}, Case{min_w, min_h, "whack-editor-smallest.png", 0.0f},
-        Case{min_w, min_h, "whack-editor-smallest-scrolled.png", 1000.0f},
-        Case{1000, 600, "whack-editor-1000x600.png", 0.0f}, Case{2560, 1440, "whack-editor-2560x1440.png", 0.0f}}) {
-    SCOPED_TRACE(c.name);
-    const PngImage image = render(c.width, c.height, c.name, c.scroll);
-    ASSERT_EQ(image.width, static_cast<int>(c.width));
-    ASSERT_EQ(image.height, static_cast<int>(c.height));
-    EXPECT_GT(image.distinct_colours(), 500u);
-    if (c.scroll == 0.0f) {
-      EXPECT_GT(image.bright_pixels(40, 20, static_cast<int>(c.width) - 40, 130, 200), 100) << "header texts";
-    }
+  for (const testing::EditorRender& r : {
+           testing::EditorRender{1600, 900, "whack-editor-1600x900.png"},
+           testing::EditorRender{min_w, min_h, "whack-editor-smallest.png"},
+           testing::EditorRender{min_w, min_h, "whack-editor-smallest-scrolled.png", {}, 1000.0f},
+           testing::EditorRender{1000, 600, "whack-editor-1000x600.png"},
+           testing::EditorRender{2560, 1440, "whack-editor-2560x1440.png"},
+       }) {
+    SCOPED_TRACE(r.file);
+    testing::render_editor(*editor_, host_.instance(), BRIMHOLT_TEST_ARTIFACTS, r);
   }
 }
 

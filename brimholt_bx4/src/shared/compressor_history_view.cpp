@@ -86,7 +86,8 @@ gui::Response compressor_history_view(gui::Ui& ui, const SignalHistory& history,
                                       const plugin::FloatParam& guide, const plugin::ParamSetter& setter) {
   const CompressorHistoryRow& row = compressor_history_row(member);
   const gui::Color32 accent = ui.visuals().selection.stroke.color;
-  ui.horizontal([&](gui::Ui& r) { eq::signal_history_legend(r, accent); });
+  // The legend wraps where the view is narrow (a card beside others).
+  ui.horizontal_wrapped([&](gui::Ui& r) { eq::signal_history_legend(r, accent); });
 
   const float window_ms = history_window_ms(history.sample_rate());
   const float level = history_guide_level_db(member, guide.value());
