@@ -1,0 +1,136 @@
+// The sub product as hosts run it, one table through the offline host, the built .clap and the
+// built VST3 bundle: identity, ports, the kit's rows (neutral, latency, bypass fade, an
+// impossible rate, a mono buffer), latency at every rate and every signal scenario, whose
+// output must be the per-sample model's bit for bit at every block size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "brimholt_sub/src/lib/sub_plugin.h"
+#include "brimholt_sub/tests/sub_scenarios.h"
+#include "framework/testing/kit/product_kit.h"
+
+#if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
+#include "framework/clap/tests/clap_test_host.h"
+#endif
+#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
+#include "framework/vst3/tests/test_host.h"
+#endif
+
+namespace brimholt::sub {
+namespace {
+
+namespace kit = testing::kit;
+using kit::Format;
+
+void declares_its_identity(kit::Driver& d) {
+  const kit::Identity id = d.identity();
+  EXPECT_EQ(id.name, "Brimholt Sub");
+  EXPECT_EQ(id.vendor, "Brimholt");
+  EXPECT_EQ(id.version, "0.6.1");
+  EXPECT_EQ(id.params, 8u);
+  if (d.format() == Format::Vst3) {
+    EXPECT_EQ(id.id, "mirBuS0b00000000");  // "BrimSub000000000" in COM GUID order
+    EXPECT_EQ(id.categories, "Fx|Tools");
+  } else {
+    EXPECT_EQ(id.id, "audio.brimholt.sub");
+    EXPECT_EQ(id.categories, "audio-effect|utility");
+  }
+  const std::pair<const char*, double> defaults[] = {{"bypass", 0.0}, {"delta", 0.0},  {"cutoff", 120.0},
+                                                     {"drive", 0.25}, {"second", 0.3}, {"third", 0.2},
+                                                     {"wet", 0.5},    {"output", 0.0}};
+  for (const auto& [param, value] : defaults) EXPECT_NEAR(*d.value(param), value, 1e-6) << param;
+}
+
+void latency_zero_at_every_rate(kit::Driver& d) {
+  for (double rate : {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0}) {
+    SCOPED_TRACE(rate);
+    ASSERT_TRUE(d.activate(rate, 512));
+    EXPECT_EQ(d.latency(), 0u);
+    kit::Block b(scenarios::bass_and_noise(512, 3, 0.5f, static_cast<float>(rate)));
+    ASSERT_TRUE(d.process(b));
+    EXPECT_EQ(d.latency(), 0u);
+  }
+}
+
+#if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
+// Main stereo in and out, nothing else.
+void clap_ports(kit::Driver& d) {
+  clap::testing::TestPlugin& p = *d.clap_plugin();
+  const auto inputs = p.audio_port_infos(true);
+  ASSERT_EQ(inputs.size(), 1u);
+  EXPECT_EQ(inputs[0].channel_count, 2u);
+  EXPECT_TRUE(inputs[0].flags & CLAP_AUDIO_PORT_IS_MAIN);
+  ASSERT_EQ(p.audio_port_infos(false).size(), 1u);
+  EXPECT_TRUE(p.note_port_infos(true).empty());
+}
+#endif
+
+#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
+void vst3_buses(kit::Driver& d) {
+  namespace abi = vst3::abi;
+  abi::IComponent* c = d.vst3_instance()->component();
+  EXPECT_EQ(c->getBusCount(abi::kAudio, abi::kInput), 1);
+  EXPECT_EQ(c->getBusCount(abi::kAudio, abi::kOutput), 1);
+  EXPECT_EQ(c->getBusCount(abi::kEvent, abi::kInput), 0);
+}
+#endif
+
+// One signal scenario in blocks of each size: loaded state, the bypass switch as an event at
+// its frame.
+void matches_the_model(const scenarios::Scenario& s, kit::Driver& d) {
+  const scenarios::Channels expected = scenarios::model_output(s);
+  if (s.check) s.check(s.main, expected);
+  const std::size_t frames = s.main[0].size();
+  for (std::uint32_t block : scenarios::kBlockSizes) {
+    SCOPED_TRACE(::testing::Message() << "blocks of " << block);
+    ASSERT_TRUE(d.load_state(scenarios::state_json(s)));
+    ASSERT_TRUE(d.activate(s.rate, block));
+    scenarios::Channels out(s.main.size(), std::vector<float>(frames));
+    for (std::size_t start = 0; start < frames; start += block) {
+      const std::size_t n = std::min<std::size_t>(block, frames - start);
+      scenarios::Channels part;
+      for (const auto& ch : s.main)
+        part.emplace_back(ch.begin() + static_cast<std::ptrdiff_t>(start),
+                          ch.begin() + static_cast<std::ptrdiff_t>(start + n));
+      kit::Block b(std::move(part));
+      if (s.bypass_from && *s.bypass_from >= start && *s.bypass_from < start + n)
+        b.params.push_back({static_cast<std::uint32_t>(*s.bypass_from - start), "bypass", 1.0});
+      ASSERT_TRUE(d.process(b));
+      for (std::size_t c = 0; c < out.size(); ++c)
+        std::copy(b.main[c].begin(), b.main[c].end(), out[c].begin() + static_cast<std::ptrdiff_t>(start));
+    }
+    const auto difference = kit::first_difference(out, expected);
+    ASSERT_FALSE(difference) << *difference;
+  }
+}
+
+std::vector<kit::Scenario> table() {
+  std::vector<kit::Scenario> rows = {
+    {"DeclaresItsIdentity", declares_its_identity},
+    kit::transparent_when_neutral({{"wet", 0.0}}),
+    kit::latency_reported(0),
+    {"LatencyZeroAtEveryRate", latency_zero_at_every_rate},
+    // 5 ms at 48 kHz; the last steps of the fade may already round to the dry sample.
+    kit::bypass_crossfade({{"wet", 1.0}, {"output", -6.0}}, 230, 240),
+    kit::impossible_rate_refused(3'000'000.0, false),  // the defaults add a layer
+    kit::mono_buffer_untouched({{"wet", 1.0}, {"output", -12.0}}),
+#if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
+    {"ClapPorts", clap_ports, {Format::Clap}},
+#endif
+#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
+    {"Vst3Buses", vst3_buses, {Format::Vst3}},
+#endif
+  };
+  for (const auto& s : scenarios::all()) rows.push_back({s.name, [s](kit::Driver& d) { matches_the_model(s, d); }});
+  return rows;
+}
+
+const std::vector<kit::Scenario> kScenarios = table();
+
+BRIMHOLT_PRODUCT_SCENARIOS(SubFormats, kScenarios);
+
+}  // namespace
+}  // namespace brimholt::sub
