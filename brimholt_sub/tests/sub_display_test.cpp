@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <iostream>
 #include <memory>
 #include <string>
 
@@ -15,17 +13,11 @@
 #include "framework/gui/editor.h"
 #include "framework/plugin/instance.h"
 #include "framework/plugin/task_executor.h"
+#include "framework/testing/editor_render.h"
 #include "framework/testing/offline_host.h"
-#include "framework/window/png_file.h"
-#include "framework/window/tests/png_probe.h"
-#include "framework/window/window.h"
 
 namespace brimholt::sub {
 namespace {
-
-using window::testing::PngImage;
-
-std::string artifact(const std::string& name) { return std::string(BRIMHOLT_TEST_ARTIFACTS) + "/" + name; }
 
 // A 55 Hz bass note with its octave, decaying and repeating, on both channels.
 testing::Channels bass_line(std::size_t frames) {
@@ -52,51 +44,24 @@ class SubEditorRender : public ::testing::Test {
     ASSERT_NE(editor_, nullptr);
   }
 
-  PngImage render(float width, float height, bool window_open, const std::string& name) {
-    auto* gui_editor = dynamic_cast<gui::GuiEditor*>(editor_.get());
-    EXPECT_NE(gui_editor, nullptr);
-    if (gui_editor == nullptr) return {};
-    auto runtime = gui_editor->create_runtime(context_, std::make_shared<plugin::KeyboardPolicySlot>());
-    if (window_open) runtime->context().memory().insert(sub_signal_window_id(), true);
-    gui::FrameInput input;
-    input.width = width;
-    input.height = height;
-    const std::string path = artifact(name);
-    std::filesystem::remove(path);
-    std::string error;
-    EXPECT_TRUE(window::render_to_png(*runtime, input, 4, path, &error)) << error;
-    std::cout << "rendered " << path << "\n";
-    return PngImage::load(path);
-  }
-
   testing::OfflineHost host_{plugin::product_description()};
-  std::shared_ptr<plugin::InstanceGuiContext> context_ = std::make_shared<plugin::InstanceGuiContext>(host_.instance());
   std::unique_ptr<plugin::Editor> editor_;
 };
 
 TEST_F(SubEditorRender, WholeEditorAtItsDefaultAndSmallSizesAndWithTheSignalWindow) {
-  struct Case {
-    float width;
-    float height;
-    bool window;
-    const char* name;
-  };
+  EXPECT_EQ(editor_->minimum_size(), kMinimumEditorSize);
+  const auto signal_window = [](gui::Context& ctx) { ctx.memory().insert(sub_signal_window_id(), true); };
   // 1340 x 700 is the smallest the editor allows; at 1000 x 600 the extraction row is cut at
   // its section's edge.
-  for (const Case& c :
-       {Case{1600, 900, false, "sub-editor-1600x900.png"}, Case{1340, 700, false, "sub-editor-1340x700.png"},
-        Case{1000, 600, false, "sub-editor-1000x600.png"},
-        Case{1600, 900, true, "sub-editor-signal-window-1600x900.png"}}) {
-    SCOPED_TRACE(c.name);
-    const PngImage image = render(c.width, c.height, c.window, c.name);
-    ASSERT_EQ(image.width, static_cast<int>(c.width));
-    ASSERT_EQ(image.height, static_cast<int>(c.height));
-    EXPECT_GT(image.distinct_colours(), 500u);
-    EXPECT_GT(image.bright_pixels(40, 20, static_cast<int>(c.width) - 40, 130, 200), 100) << "header texts";
+  for (const testing::EditorRender& r : {
+           testing::EditorRender{1600, 900, "sub-editor-1600x900.png"},
+           testing::EditorRender{1340, 700, "sub-editor-1340x700.png"},
+           testing::EditorRender{1000, 600, "sub-editor-1000x600.png"},
+           testing::EditorRender{1600, 900, "sub-editor-signal-window-1600x900.png", signal_window},
+       }) {
+    SCOPED_TRACE(r.file);
+    testing::render_editor(*editor_, host_.instance(), BRIMHOLT_TEST_ARTIFACTS, r);
   }
-  auto* gui_editor = dynamic_cast<gui::GuiEditor*>(editor_.get());
-  ASSERT_NE(gui_editor, nullptr);
-  EXPECT_EQ(gui_editor->minimum_size(), kMinimumEditorSize);
 }
 
 }  // namespace
