@@ -7,6 +7,7 @@
 
 #include "brimholt_bx4/src/ui/bx4_editor.h"
 #include "brimholt_core/src/design/theme.h"
+#include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "framework/gui/editor.h"
 #include "framework/plugin/log.h"
@@ -68,10 +69,7 @@ plugin::ProcessStatus Bx4Plugin::process(plugin::AudioBuffer& buffer, const plug
   // they are. The samples pass as they came, except that what is not a normal number leaves
   // as 0, as from the stereo path: a host never receives a NaN, an infinity or a subnormal.
   if (buffer.channels() < 2) {
-    for (std::uint32_t c = 0; c < buffer.channels(); ++c) {
-      float* x = buffer.channel(c);
-      for (std::uint32_t i = 0; i < buffer.samples(); ++i) x[i] = core::zero_if_not_normal(x[i]);
-    }
+    core::zero_samples_not_normal(buffer);
     return plugin::ProcessStatus::normal();
   }
 

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+
+#include "framework/plugin/audio.h"
 
 namespace brimholt::core {
 
@@ -11,5 +14,13 @@ inline float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.
 
 // A sample that is not a normal finite number (zero, subnormal, infinite, NaN) becomes 0.
 inline float zero_if_not_normal(float x) noexcept { return std::isnormal(x) ? x : 0.0f; }
+
+// zero_if_not_normal over every sample of `buffer`: the pass of audio a product leaves
+// unprocessed (a buffer of too few channels, a bypassed measurement), so a host is never
+// handed a NaN, an infinity or a subnormal.
+inline void zero_samples_not_normal(plugin::AudioBuffer& buffer) noexcept {
+  for (std::uint32_t c = 0; c < buffer.channels(); ++c)
+    for (float& x : buffer.channel_span(c)) x = zero_if_not_normal(x);
+}
 
 }  // namespace brimholt::core

@@ -122,10 +122,7 @@ plugin::ProcessStatus DuckPlugin::process(plugin::AudioBuffer& buffer, const plu
   if (buffer.channels() < 2) {
     // Nothing is ducked, metered or pushed into the lanes. The samples pass as they are,
     // except that what is not a normal number leaves as 0, as from the stereo path.
-    for (std::uint32_t c = 0; c < buffer.channels(); ++c) {
-      float* x = buffer.channel(c);
-      for (std::uint32_t i = 0; i < buffer.samples(); ++i) x[i] = core::zero_if_not_normal(x[i]);
-    }
+    core::zero_samples_not_normal(buffer);
     return plugin::ProcessStatus::normal();
   }
 

@@ -75,10 +75,7 @@ plugin::ProcessStatus EqPlugin::process(plugin::AudioBuffer& buffer, const plugi
     // Nothing is filtered, metered or captured (the framework keeps the smoothers in
     // time). The samples pass as they are, except that what is not a normal number
     // (infinite, NaN, subnormal) leaves as 0, as from the filtered path.
-    for (std::uint32_t c = 0; c < buffer.channels(); ++c) {
-      float* x = buffer.channel(c);
-      for (std::uint32_t i = 0; i < frames; ++i) x[i] = core::zero_if_not_normal(x[i]);
-    }
+    core::zero_samples_not_normal(buffer);
     publish();
     return plugin::ProcessStatus::normal();
   }

@@ -78,10 +78,7 @@ plugin::ProcessStatus GatePlugin::process(plugin::AudioBuffer& buffer, const plu
     // Nothing is gated, metered or pushed into the lanes. The samples pass as they are,
     // except that what is not a normal number leaves as 0, as from the stereo path: a host
     // must never receive a NaN, an infinity or a subnormal from us.
-    for (std::uint32_t c = 0; c < buffer.channels(); ++c) {
-      float* x = buffer.channel(c);
-      for (std::uint32_t i = 0; i < buffer.samples(); ++i) x[i] = core::zero_if_not_normal(x[i]);
-    }
+    core::zero_samples_not_normal(buffer);
     return plugin::ProcessStatus::normal();
   }
 

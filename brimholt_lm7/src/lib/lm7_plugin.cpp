@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brimholt_core/src/design/theme.h"
+#include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_lm7/src/ui/lm7_editor.h"
 #include "framework/gui/editor.h"
@@ -64,10 +65,7 @@ plugin::ProcessStatus Lm7Plugin::process(plugin::AudioBuffer& buffer, const plug
   // they are. What is not a normal number still leaves as 0: a host never receives a NaN, an
   // infinity or a subnormal from us.
   if (buffer.channels() < 2) {
-    for (std::uint32_t c = 0; c < buffer.channels(); ++c) {
-      float* x = buffer.channel(c);
-      for (std::uint32_t i = 0; i < buffer.samples(); ++i) x[i] = core::zero_if_not_normal(x[i]);
-    }
+    core::zero_samples_not_normal(buffer);
     return plugin::ProcessStatus::normal();
   }
 

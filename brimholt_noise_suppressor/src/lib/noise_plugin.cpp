@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "brimholt_core/src/design/theme.h"
+#include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_noise_suppressor/src/ui/noise_editor.h"
 #include "framework/gui/editor.h"
@@ -58,10 +59,7 @@ plugin::ProcessStatus NoiseSuppressorPlugin::process(plugin::AudioBuffer& buffer
   // Fewer than two channels: nothing is suppressed, metered or recorded. The samples pass as
   // they came, except that what is not a normal number leaves as 0, as from the stereo path.
   if (buffer.channels() < 2) {
-    for (std::uint32_t c = 0; c < buffer.channels(); ++c) {
-      float* x = buffer.channel(c);
-      for (std::uint32_t i = 0; i < frames; ++i) x[i] = core::zero_if_not_normal(x[i]);
-    }
+    core::zero_samples_not_normal(buffer);
     gain_reduction_->db.store(0.0f, std::memory_order_relaxed);
     return plugin::ProcessStatus::normal();
   }

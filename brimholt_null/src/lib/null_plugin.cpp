@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_null/src/lib/null_editor.h"
 #include "framework/plugin/log.h"
@@ -70,10 +71,7 @@ plugin::ProcessStatus NullPlugin::process(plugin::AudioBuffer& buffer, const plu
     // Unprocessed, unmetered and unshown (the framework keeps the smoothers in time). The
     // samples pass as they are, except that what is not a normal number leaves as 0, as
     // from the stereo path: a host is never handed a NaN or an infinity.
-    for (std::uint32_t c = 0; c < buffer.channels(); ++c) {
-      float* x = buffer.channel(c);
-      for (std::uint32_t i = 0; i < frames; ++i) x[i] = core::zero_if_not_normal(x[i]);
-    }
+    core::zero_samples_not_normal(buffer);
     return plugin::ProcessStatus::normal();
   }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "brimholt_core/src/design/theme.h"
+#include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_op6/src/ui/op6_editor.h"
 #include "framework/gui/editor.h"
@@ -65,10 +66,7 @@ plugin::ProcessStatus Op6Plugin::process(plugin::AudioBuffer& buffer, const plug
   // smoothers on by the block). The samples pass as they came, except that what is not a
   // normal number leaves as 0, as from the stereo path.
   if (buffer.channels() < 2) {
-    for (std::uint32_t c = 0; c < buffer.channels(); ++c) {
-      float* x = buffer.channel(c);
-      for (std::uint32_t i = 0; i < buffer.samples(); ++i) x[i] = core::zero_if_not_normal(x[i]);
-    }
+    core::zero_samples_not_normal(buffer);
     gain_reduction_->db.store(0.0f, std::memory_order_relaxed);
     detector_peak_->db.store(kFloorDb, std::memory_order_relaxed);
     return plugin::ProcessStatus::normal();

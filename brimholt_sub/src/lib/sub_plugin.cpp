@@ -70,10 +70,7 @@ plugin::ProcessStatus SubPlugin::process(plugin::AudioBuffer& buffer, const plug
   if (buffer.channels() < 2) {
     // Nothing is processed, metered or shown. Only what is not a normal number leaves as 0:
     // a host must never receive a NaN, an infinity or a subnormal from us.
-    for (std::uint32_t c = 0; c < buffer.channels(); ++c) {
-      float* x = buffer.channel(c);
-      for (std::uint32_t i = 0; i < buffer.samples(); ++i) x[i] = core::zero_if_not_normal(x[i]);
-    }
+    core::zero_samples_not_normal(buffer);
     return plugin::ProcessStatus::normal();
   }
 

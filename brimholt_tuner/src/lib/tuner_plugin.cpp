@@ -83,10 +83,7 @@ plugin::ProcessStatus TunerPlugin::process(plugin::AudioBuffer& buffer, const pl
   const std::uint32_t frames = buffer.samples();
   // Normal samples pass bit for bit; what is not a normal number leaves as 0, so a host is
   // never handed a NaN, an infinity or a subnormal (measured or not).
-  for (std::uint32_t c = 0; c < buffer.channels(); ++c) {
-    float* x = buffer.channel(c);
-    for (std::uint32_t i = 0; i < frames; ++i) x[i] = core::zero_if_not_normal(x[i]);
-  }
+  core::zero_samples_not_normal(buffer);
   if (p.bypass.value()) return plugin::ProcessStatus::normal();
   const bool freeze = p.freeze.value();
   engine_.configure(analysis_settings(p, freeze));
