@@ -16,21 +16,8 @@ namespace {
 
 constexpr std::size_t kSpectrumValues = AnalysisShared::kSpectrumBins * AnalysisShared::kSpectrumColumns;
 
-// The kinds whose displays read the spectrum: 1, 3, 5, 6, 9 and 13.
-bool reads_spectrum(AnalysisKind kind) { return kind <= kMaxAnalysisKind && ((0x226Au >> kind) & 1u) != 0; }
-
-std::size_t window_capacity(AnalysisKind kind) {
-  switch (kind) {
-    case 0:
-    case 13: return 524288;
-    case 2:
-    case 10:
-    case 12: return 262144;
-    case 7: return 65536;
-    case 8: return 32768;
-    default: return 0;
-  }
-}
+// The kinds whose displays read the spectrum are the engine's spectrum kinds (1, 3, 5, 6, 9, 13).
+bool reads_spectrum(AnalysisKind kind) { return has_feature(kind, kSpectrum); }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > AnalysisView::kNone - b ? AnalysisView::kNone : a + b;
@@ -58,7 +45,8 @@ float display_height(AnalysisKind kind, float available_height) {
 }
 
 AnalysisView::AnalysisView(AnalysisKind k, Clock clock) : kind(k), clock_(std::move(clock)) {
-  const std::size_t w = window_capacity(k);
+  // As long as the kind's history ring: a window copy of at most 3/4 of it never reallocates.
+  const auto w = static_cast<std::size_t>(history_length_of(k));
   window.reserve(w);
   if (k == 7 || k == 8 || k == 13) channel_samples.reserve(w);
   if (k == 8 || k == 13) reference_samples.reserve(w);
@@ -135,10 +123,11 @@ FrameState AnalysisView::ui(gui::Ui& ui, const AnalysisShared& shared, const Ana
   return FrameState::Drawn;
 }
 
-// The one dispatch point of the displays.
-void AnalysisView::draw_display(gui::Ui& ui, const AnalysisShared& shared, const AnalysisSettings& settings, float sr) {
+// The one dispatch point of the displays (those still to come read `shared`).
+void AnalysisView::draw_display(gui::Ui& ui, [[maybe_unused]] const AnalysisShared& shared,
+                                const AnalysisSettings& settings, float sr) {
   switch (kind) {
-    case 7: pitch_display(ui, shared, settings, sr); return;
+    case 7: pitch_display(ui, settings, sr); return;
     case 13: return;
     default:
       if (kind < kMaxAnalysisKind) measurement_plot(ui, display_height(kind, ui.available_height()));
@@ -146,14 +135,12 @@ void AnalysisView::draw_display(gui::Ui& ui, const AnalysisShared& shared, const
   }
 }
 
-void AnalysisView::pitch_display(gui::Ui& ui, const AnalysisShared& shared, const AnalysisSettings& settings,
-                                 float sr) {
+void AnalysisView::pitch_display(gui::Ui& ui, const AnalysisSettings& settings, float sr) {
   const TimePoint now = clock_();
   const bool due = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_refresh).count() >= 80;
   const auto max_lag = static_cast<std::uint32_t>(settings.max_lag);
   const bool changed = last_written != last_analysed || sr != analysed_sample_rate || max_lag != analysed_max_lag ||
                        settings.option != analysed_option || settings.window_ms != analysed_window_ms;
-  (void)shared;
   if (due && changed) {
     if (settings.option == 1) {
       selected_channel = 0;

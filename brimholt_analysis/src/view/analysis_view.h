@@ -94,7 +94,7 @@ class AnalysisView {
  private:
   void discard_copies();
   void draw_display(gui::Ui& ui, const AnalysisShared& shared, const AnalysisSettings& settings, float sample_rate);
-  void pitch_display(gui::Ui& ui, const AnalysisShared& shared, const AnalysisSettings& settings, float sample_rate);
+  void pitch_display(gui::Ui& ui, const AnalysisSettings& settings, float sample_rate);
   void footer(gui::Ui& ui, const AnalysisShared& shared, float sample_rate) const;
 
   Clock clock_;
