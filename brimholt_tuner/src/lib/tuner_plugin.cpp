@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <span>
 
 #include "brimholt_core/src/numeric/sample_guards.h"
@@ -91,22 +92,10 @@ plugin::ProcessStatus TunerPlugin::process(plugin::AudioBuffer& buffer, const pl
   const plugin::Transport& t = context.transport();
   const bool tempo_valid = t.tempo && std::isfinite(*t.tempo) && *t.tempo > 0.0;
   if (tempo_valid) tempo_ = static_cast<float>(*t.tempo);
-  double position = beat_position_;
-  bool position_valid = false;
-  if (t.playing) {
-    std::optional<double> p_host;
-    if (t.pos_beats) {
-      p_host = *t.pos_beats;
-    } else if (tempo_valid && t.pos_seconds) {
-      p_host = *t.pos_seconds / 60.0 * *t.tempo;
-    } else if (tempo_valid && t.pos_samples) {
-      p_host = static_cast<double>(*t.pos_samples) / static_cast<double>(sample_rate_) / 60.0 * *t.tempo;
-    }
-    if (p_host && std::isfinite(*p_host)) {
-      position = *p_host;
-      position_valid = true;
-    }
-  }
+  const std::optional<double> host_beats = t.beat_position();
+  // A position derived from seconds or samples counts only with a usable tempo.
+  const bool position_valid = host_beats && std::isfinite(*host_beats) && (t.pos_beats || tempo_valid);
+  const double position = position_valid ? *host_beats : beat_position_;
   if (!freeze) shared_->transport_valid.store(t.playing && tempo_valid && position_valid, std::memory_order_relaxed);
   engine_.set_transport(tempo_, position);
 
