@@ -155,10 +155,10 @@ float read_sample(const BYTE* p, SampleKind kind) {
       return static_cast<float>(v) * (1.0f / 32768.0f);
     }
     case SampleKind::Int24: {
-      const std::int32_t v = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) << 8 |
-                                                       static_cast<std::uint32_t>(p[1]) << 16 |
-                                                       static_cast<std::uint32_t>(p[2]) << 24) >>
-                             8;
+      const std::int32_t v =
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) << 8 | static_cast<std::uint32_t>(p[1]) << 16 |
+                                    static_cast<std::uint32_t>(p[2]) << 24) >>
+          8;
       return static_cast<float>(v) * (1.0f / 8388608.0f);
     }
     case SampleKind::Int32: {
@@ -180,8 +180,7 @@ void write_sample(BYTE* p, SampleKind kind, float v) {
       return;
     }
     case SampleKind::Int24: {
-      const auto s =
-          static_cast<std::int32_t>(std::lrint(std::clamp(v, -1.0f, 8388607.0f / 8388608.0f) * 8388608.0f));
+      const auto s = static_cast<std::int32_t>(std::lrint(std::clamp(v, -1.0f, 8388607.0f / 8388608.0f) * 8388608.0f));
       p[0] = static_cast<BYTE>(s & 0xFF);
       p[1] = static_cast<BYTE>((s >> 8) & 0xFF);
       p[2] = static_cast<BYTE>((s >> 16) & 0xFF);
@@ -290,7 +289,8 @@ std::unique_ptr<Stream> open_stream(ComPtr<IMMDevice> device, std::uint32_t peri
   s->name = friendly_name(device.get());
   s->id = device_id(device.get());
   s->device = std::move(device);
-  HRESULT hr = s->device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(s->client.put()));
+  HRESULT hr =
+      s->device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(s->client.put()));
   if (FAILED(hr)) {
     *error = fmt::format("could not open \"{}\": {}", s->name, hresult_text(hr));
     return nullptr;
@@ -330,7 +330,7 @@ std::unique_ptr<Stream> open_stream(ComPtr<IMMDevice> device, std::uint32_t peri
     return nullptr;
   }
   const auto buffer = static_cast<REFERENCE_TIME>(static_cast<double>(period_frames) * kHundredNsPerSecond /
-                                                 static_cast<double>(format.rate));
+                                                  static_cast<double>(format.rate));
   hr = s->client->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, buffer, 0, request, nullptr);
   CoTaskMemFree(mix);
   if (FAILED(hr)) {
@@ -517,8 +517,8 @@ class WasapiBackend final : public AudioBackend {
     const std::uint32_t inputs = request_.layout.main_input_channels;
     if (inputs > 0) {
       std::string why;
-      capture_ = open_first(find_endpoints(devices_.get(), eCapture, options_.input_device, &why),
-                            options_.period_size, rate, &why);
+      capture_ = open_first(find_endpoints(devices_.get(), eCapture, options_.input_device, &why), options_.period_size,
+                            rate, &why);
       if (!capture_) {
         if (options_.input_device) {
           *error = "the input: " + why;
@@ -528,8 +528,7 @@ class WasapiBackend final : public AudioBackend {
       }
     }
     if (capture_) {
-      const auto capacity =
-          static_cast<std::uint32_t>(std::max(1.0, std::ceil(options_.input_capacity_s * rate)));
+      const auto capacity = static_cast<std::uint32_t>(std::max(1.0, std::ceil(options_.input_capacity_s * rate)));
       const auto target = static_cast<std::uint32_t>(std::lround(options_.input_latency_s * rate));
       bridge_ = std::make_unique<InputBridge>(inputs, capacity, target);
       capture_scratch_.assign(static_cast<std::size_t>(capture_->buffer_frames) * inputs, 0.0f);

@@ -35,8 +35,7 @@ class WinmmMidiInput {
   const std::string& name() const { return name_; }
 
   // [winmm's thread] The callback midiInOpen is given; `instance` is the WinmmMidiInput.
-  static void CALLBACK callback(HMIDIIN handle, UINT message, DWORD_PTR instance, DWORD_PTR param1,
-                                DWORD_PTR param2);
+  static void CALLBACK callback(HMIDIIN handle, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
 
   // [render thread] Moves the waiting notes into `out`, all at offset 0 of the period; notes
   // beyond out.size() are dropped and counted in *dropped. Returns the notes written.
