@@ -18,8 +18,9 @@ namespace {
 constexpr std::size_t kCellBands = AnalysisShared::kBandCount;
 
 std::uint8_t blend(float base, std::uint8_t target, float u) {
+  // u lies in 0..1, so the blend stays within 0..255; the integer part is taken.
   const float v = base * (1.0f - u) + static_cast<float>(target) * u;
-  return static_cast<std::uint8_t>(std::clamp(core::saturating_cast<int>(v), 0, 255));
+  return static_cast<std::uint8_t>(v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f);
 }
 
 // The frames of row `row` of `rows` over `frames` frames: [first, end).
@@ -35,7 +36,8 @@ WaterfallSpan waterfall_span(float time_seconds, float sr, std::uint64_t bands_w
 }
 
 gui::Color32 waterfall_colour(float level_db, float intensity_db, float range_db, gui::Color32 accent) {
-  const float t = std::fmin(std::fmax((level_db + intensity_db + range_db) / range_db, 0.0f), 1.0f);  // NaN: dark
+  float t = (level_db + intensity_db + range_db) / range_db;
+  t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;  // NaN: dark
   const bool hot = t > 0.8f;
   const float u = std::sqrt(t);
   const gui::Color32 target = hot ? palette::kGold : accent;
@@ -60,28 +62,34 @@ void waterfall_display(gui::Ui& ui, AnalysisView& view, const AnalysisShared& sh
     for (std::uint64_t j = row_start(row, n, rows); j < row_start(row + 1, n, rows); ++j) {
       const std::size_t base = static_cast<std::size_t>((j + written - n) % AnalysisShared::kBandFrames) * kCellBands;
       for (std::size_t b = 0; b < kCellBands; ++b)
-        out[b] = std::fmax(out[b], shared.band_history[base + b].load(std::memory_order_relaxed));
+        if (const float v = shared.band_history[base + b].load(std::memory_order_relaxed); v > out[b]) out[b] = v;
     }
   }
+  // One quad per cell, written in place (the buffers hold every cell of the largest image).
   gui::Mesh& mesh = view.buffers.mesh;
-  mesh.vertices.clear();
-  mesh.indices.clear();
+  const auto cell_count = static_cast<std::size_t>(rows) * kCellBands;
+  mesh.vertices.resize(cell_count * 4);
+  mesh.indices.resize(cell_count * 6);
+  gui::MeshVertex* vertex = mesh.vertices.data();
+  std::uint32_t* index = mesh.indices.data();
   const gui::Color32 accent = ui.visuals().selection.stroke.color;
+  float band_x[kCellBands + 1];
+  for (std::size_t b = 0; b <= kCellBands; ++b) band_x[b] = r.left() + static_cast<float>(b) / 96.0f * r.width();
   for (std::uint64_t row = 0; row < rows; ++row) {
     const float y0 = r.top() + static_cast<float>(row) / static_cast<float>(rows) * r.height();
     const float y1 = r.top() + static_cast<float>(row + 1) / static_cast<float>(rows) * r.height();
-    const bool empty_row = row_start(row, n, rows) == row_start(row + 1, n, rows);
     for (std::size_t b = 0; b < kCellBands; ++b) {
-      const float level = empty_row ? -INFINITY : power_db(cells[row * kCellBands + b]);
-      const gui::Color32 c = waterfall_colour(level, settings.intensity_db, settings.range_db, accent);
-      const float x0 = r.left() + static_cast<float>(b) / 96.0f * r.width();
-      const float x1 = r.left() + static_cast<float>(b + 1) / 96.0f * r.width();
-      const std::uint32_t v = mesh.add_vertex({x0, y0}, c);
-      mesh.add_vertex({x1, y0}, c);
-      mesh.add_vertex({x1, y1}, c);
-      mesh.add_vertex({x0, y1}, c);
-      mesh.add_triangle(v, v + 1, v + 2);
-      mesh.add_triangle(v, v + 2, v + 3);
+      const std::size_t cell = static_cast<std::size_t>(row) * kCellBands + b;
+      const gui::Color32 c = waterfall_colour(power_db(cells[cell]), settings.intensity_db, settings.range_db, accent);
+      const auto v = static_cast<std::uint32_t>(cell * 4);
+      vertex[0] = {{band_x[b], y0}, c};
+      vertex[1] = {{band_x[b + 1], y0}, c};
+      vertex[2] = {{band_x[b + 1], y1}, c};
+      vertex[3] = {{band_x[b], y1}, c};
+      vertex += 4;
+      const std::uint32_t quad[6] = {v, v + 1, v + 2, v, v + 2, v + 3};
+      std::copy(quad, quad + 6, index);
+      index += 6;
     }
   }
   gui::Painter painter = ui.painter_at(r);
