@@ -13,8 +13,9 @@ namespace brimholt::analysis {
 void clip_events_display(gui::Ui& ui, AnalysisView& view, const AnalysisShared& shared,
                          const AnalysisSettings& settings, float sr) {
   const HistorySeries series[] = {{0, palette::kMain}, {1, palette::kReference}};
-  view.threshold_edit = statistics_history_plot(ui, shared, sr, series, -60.0f, 18.0f,
-                                                HistoryThreshold{settings.threshold, -24.0f, 0.0f}, 300.0f);
+  view.threshold_edit =
+      statistics_history_plot(ui, shared, sr, series, -60.0f, 18.0f, HistoryThreshold{settings.threshold, -24.0f, 0.0f},
+                              display_height(11, ui.available_height()));
   const std::uint64_t samples[2] = {shared.clip_samples_left.load(std::memory_order_relaxed),
                                     shared.clip_samples_right.load(std::memory_order_relaxed)};
   const std::uint64_t events[2] = {shared.clip_events_left.load(std::memory_order_relaxed),

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "brimholt_analysis/src/view/analysis_view.h"
 #include "brimholt_analysis/src/view/history_plot.h"
 #include "brimholt_analysis/src/view/view_format.h"
 #include "brimholt_analysis/src/view/view_primitives.h"
@@ -19,7 +20,7 @@ void crest_display(gui::Ui& ui, const AnalysisShared& shared, const AnalysisSett
   const LevelSummary summary = shared.level_summary();
   const HistorySeries series[] = {
       {0, palette::kMain}, {1, palette::kReference}, {2, palette::kGreen}, {3, palette::kGold}};
-  statistics_history_plot(ui, shared, sr, series, -90.0f, 6.0f, std::nullopt, 275.0f);
+  statistics_history_plot(ui, shared, sr, series, -90.0f, 6.0f, std::nullopt, display_height(4, ui.available_height()));
   gui::columns(ui, 2, [&](std::span<gui::Ui> cols) {
     const float peaks[2] = {summary.peak_left, summary.peak_right};
     const float rms[2] = {summary.rms_left, summary.rms_right};

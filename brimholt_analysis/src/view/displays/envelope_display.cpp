@@ -27,7 +27,7 @@ constexpr EnvelopeLane kLanes[2] = {{0, palette::kMain, 4, palette::kGreen, "LEF
 }  // namespace
 
 void envelope_display(gui::Ui& ui, AnalysisView& view, const AnalysisSettings& settings, float sr) {
-  const PlotArea plot = measurement_plot(ui, 350.0f);
+  const PlotArea plot = measurement_plot(ui, display_height(12, ui.available_height()));
   const gui::Rect r = plot.inner;
   const std::size_t n = view.window.size();
   const std::size_t shown =

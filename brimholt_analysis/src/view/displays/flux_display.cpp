@@ -15,8 +15,9 @@ namespace brimholt::analysis {
 void flux_display(gui::Ui& ui, AnalysisView& view, const AnalysisShared& shared, const AnalysisSettings& settings,
                   float sr) {
   const HistorySeries series[] = {{6, palette::kMain}};
-  view.threshold_edit = statistics_history_plot(ui, shared, sr, series, 0.0f, 1.0f,
-                                                HistoryThreshold{settings.threshold, 0.01f, 1.0f}, 340.0f);
+  view.threshold_edit =
+      statistics_history_plot(ui, shared, sr, series, 0.0f, 1.0f, HistoryThreshold{settings.threshold, 0.01f, 1.0f},
+                              display_height(9, ui.available_height()));
   const float flux = shared.level_summary().flux_peak;
   const ReadoutRow rows[] = {
       {"SPECTRAL FLUX", std::isfinite(flux) ? fmt::format("{:6.3f}", flux) : std::string(kNoValue)},

@@ -82,7 +82,7 @@ void histogram_display(gui::Ui& ui, AnalysisView& view, const AnalysisSettings& 
   const bool logarithmic = settings.mode == 1;
   const double top_value = axis_top(h, logarithmic);
 
-  const PlotArea plot = measurement_plot(ui, 340.0f);
+  const PlotArea plot = measurement_plot(ui, display_height(10, ui.available_height()));
   const gui::Rect r = plot.inner;
   const float w = r.width();
   const float bin_w = w / static_cast<float>(bins);

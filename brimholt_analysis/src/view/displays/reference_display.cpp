@@ -39,7 +39,7 @@ void reference_display(gui::Ui& ui, AnalysisView& view, const AnalysisShared& sh
                        float sr) {
   refresh_reference_lag(view, shared, settings, sr);
 
-  const PlotArea plot = measurement_plot(ui, 300.0f);
+  const PlotArea plot = measurement_plot(ui, display_height(8, ui.available_height()));
   const gui::Rect r = plot.inner;
   const bool right = view.selected_channel == 1;
   const std::size_t main_column = right ? 1 : 0;

@@ -41,6 +41,7 @@ ScopeSpan scope_span(std::span<const WindowFrame> window, std::uint64_t w, std::
   const std::size_t newest = n >= a ? n - a : 0;
   ScopeSpan span;
   span.start = newest;
+  span.span = a;
   if (trigger == static_cast<std::uint32_t>(ScopeTrigger::RisingZero)) {
     for (std::size_t c = newest; c >= 1; --c) {
       if (window[c - 1].left < 0.0f && window[c].left >= 0.0f) {
@@ -85,11 +86,9 @@ void scope_display(gui::Ui& ui, AnalysisView& view, const AnalysisShared& shared
       return;
     case ScopeSpan::Wait::None: break;
   }
-  const std::size_t shown =
-      static_cast<std::size_t>(std::max<std::uint64_t>(std::min<std::uint64_t>(view.window.size(), w), 1));
   const std::span<const WindowFrame> frames = std::span<const WindowFrame>(view.window).subspan(span.start, span.count);
 
-  const PlotArea plot = measurement_plot(ui, 330.0f);
+  const PlotArea plot = measurement_plot(ui, display_height(0, ui.available_height()));
   const gui::Rect r = plot.inner;
   const bool lanes = settings.mode == 0;
   const float h = r.height() / (lanes ? 4.0f : 1.0f);
@@ -121,7 +120,7 @@ void scope_display(gui::Ui& ui, AnalysisView& view, const AnalysisShared& shared
     painter.text({x + 3.0f, r.top()}, gui::Align2::left_top(), k == 0 ? "1" : "2", plot_font(), palette::kWhite);
   }
 
-  const double t_ms = static_cast<double>(shown) / static_cast<double>(sr) * 1000.0;
+  const double t_ms = static_cast<double>(span.span) / static_cast<double>(sr) * 1000.0;
   const double dt = std::fabs(static_cast<double>(view.cursors[1]) - static_cast<double>(view.cursors[0])) * t_ms;
   const std::string frequency = dt > 0.0 ? fmt::format("{:.2f} Hz", 1000.0 / dt) : std::string(kNoValue);
   ui.label(gui::RichText(fmt::format(

@@ -24,6 +24,7 @@ struct ScopeSpan {
   Wait wait = Wait::None;
   std::size_t start = 0;  // first shown frame of the window
   std::size_t count = 0;  // frames shown (the window frames, or fewer when less is captured)
+  std::size_t span = 1;   // frames the display spans: the window frames as far as captured, at least 1
 };
 
 // Samples per beat (at least 1) and samples since the last beat at the host's tempo and

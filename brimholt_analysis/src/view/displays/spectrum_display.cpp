@@ -42,7 +42,7 @@ std::size_t spectrum_cursor_bin(float fraction, float sr) {
 }
 
 void spectrum_display(gui::Ui& ui, AnalysisView& view, const AnalysisSettings& settings, float sr) {
-  const PlotArea plot = measurement_plot(ui, 350.0f);
+  const PlotArea plot = measurement_plot(ui, display_height(1, ui.available_height()));
   const gui::Rect r = plot.inner;
   const std::span<const float> spectrum = spectrum_or_silence(view.display_spectrum);
   std::vector<gui::Vec2>& points = view.buffers.points;

@@ -38,7 +38,7 @@ void field_points(std::span<const WindowFrame> frames, float zoom, std::uint32_t
 void stereo_field_display(gui::Ui& ui, AnalysisView& view, const AnalysisShared& shared,
                           const AnalysisSettings& settings, float sr) {
   const LevelSummary summary = shared.level_summary();
-  const PlotArea plot = measurement_plot(ui, 320.0f);
+  const PlotArea plot = measurement_plot(ui, display_height(2, ui.available_height()));
   const gui::Rect r = plot.inner;
   const gui::Vec2 c = r.center();
   const float radius = 0.46f * std::min(r.width(), r.height());

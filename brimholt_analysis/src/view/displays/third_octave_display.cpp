@@ -23,7 +23,7 @@ std::string third_octave_label(std::size_t e) {
 }
 
 void third_octave_display(gui::Ui& ui, AnalysisView& view, const AnalysisSettings& settings, float sr) {
-  const PlotArea plot = measurement_plot(ui, 360.0f);
+  const PlotArea plot = measurement_plot(ui, display_height(5, ui.available_height()));
   const gui::Rect r = plot.inner;
   const float w = r.width();
   const std::span<const float> spectrum = spectrum_or_silence(view.display_spectrum);

@@ -74,7 +74,7 @@ void tonal_balance_display(gui::Ui& ui, AnalysisView& view, const AnalysisSettin
       tonal_balance(spectrum_or_silence(view.display_spectrum), sr, settings.low_split_hz, settings.high_split_hz);
   const bool has_energy = t.total > 1e-12;
 
-  const PlotArea plot = measurement_plot(ui, 300.0f);
+  const PlotArea plot = measurement_plot(ui, display_height(6, ui.available_height()));
   const gui::Rect r = plot.inner;
   const float w = r.width();
   gui::Painter painter = ui.painter();

@@ -46,7 +46,7 @@ gui::Color32 waterfall_colour(float level_db, float intensity_db, float range_db
 
 void waterfall_display(gui::Ui& ui, AnalysisView& view, const AnalysisShared& shared, const AnalysisSettings& settings,
                        float sr) {
-  const PlotArea plot = measurement_plot(ui, 370.0f);
+  const PlotArea plot = measurement_plot(ui, display_height(3, ui.available_height()));
   const gui::Rect r = plot.inner;
   const std::uint64_t written = shared.bands_written.load(std::memory_order_acquire);
   const WaterfallSpan span = waterfall_span(settings.time_seconds, sr, written);
