@@ -143,20 +143,22 @@ void ScopePlugin::process_chunk(std::uint32_t n, std::uint32_t aux_frames, const
   pp.balance = p.balance.smoothed.current();
   pp.gain = output_gain(p.output.smoothed.current());
 
-  // 1. The processor, frame by frame.
+  // 1. The processor: frame by frame while a smoother moves, else the block at once.
   StereoProcessor& processor = processor_;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    if (gliding) {
+  if (gliding) {
+    for (std::uint32_t i = 0; i < n; ++i) {
       pp.width = p.width.smoothed.next();
       pp.focus = p.focus.smoothed.next();
       pp.split_hz = p.split.smoothed.next();
       pp.rotation_deg = p.rotation.smoothed.next();
       pp.balance = p.balance.smoothed.next();
       pp.gain = output_gain(p.output.smoothed.next());
+      const core::StereoFrame w = processor.process({in_left_[i], in_right_[i]}, pp);
+      w_left_[i] = w.left;
+      w_right_[i] = w.right;
     }
-    const core::StereoFrame w = processor.process({in_left_[i], in_right_[i]}, pp);
-    w_left_[i] = w.left;
-    w_right_[i] = w.right;
+  } else {
+    processor.process_block(in_left_.data(), in_right_.data(), w_left_.data(), w_right_.data(), n, pp);
   }
   // 2. The meters: the input and the processed signal.
   input_meter_.process(in_left_.data(), in_right_.data(), n, freeze);
@@ -171,11 +173,7 @@ void ScopePlugin::process_chunk(std::uint32_t n, std::uint32_t aux_frames, const
   }
   // 4. The audition route (stereo while bypassed, so bypass also fades the route back).
   const std::uint64_t mode = pp.bypass ? 0 : static_cast<std::uint64_t>(std::max(p.monitor.value(), 0));
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const core::StereoFrame y = processor.audition({w_left_[i], w_right_[i]}, mode);
-    out_left[i] = y.left;
-    out_right[i] = y.right;
-  }
+  processor.audition_block(w_left_.data(), w_right_.data(), out_left, out_right, n, mode);
 }
 
 }  // namespace brimholt::scope

@@ -41,14 +41,15 @@ struct ProcessorParams {
 enum class Route : std::uint8_t { Stereo, Mono, Left, Right, Mid, Side };
 inline constexpr std::size_t kRouteCount = 6;
 
-class StereoProcessor {
+// Everything of the processor that runs before the dry mix (strength, width, focus,
+// rotation, balance and gain), as plain values: a block copies it into locals, so its state
+// stays in registers from frame to frame.
+class WetPath {
  public:
-  explicit StereoProcessor(float sample_rate);
-
-  // Width stage, focus state and the dry line cleared (the crossfades restart at their
-  // targets), the route back to stereo, the strength gain to 1. Coefficients stay.
+  explicit WetPath(float sample_rate);
   void reset() noexcept;
 
+  // The processed frame (output gain included) before the crossfades.
   core::StereoFrame process(core::StereoFrame in, const ProcessorParams& p) noexcept {
     // Strength: a 20 ms one-pole towards 0.5, 1 or 1.5.
     const float target = p.strength == 0 ? 0.5f : p.strength == 1 ? 1.0f : 1.5f;
@@ -82,33 +83,72 @@ class StereoProcessor {
     const float l3 = l2 * cos_ - r2 * sin_;
     const float r3 = r2 * cos_ + l2 * sin_;
 
-    const core::StereoFrame dry = dry_.push(in);
-    const core::CrossfadeMix mix = dry_.advance_mix(p.bypass, p.delta);
     const float beta = bounded(p.balance * g, -1.0f, 1.0f);
     const float left_factor = 1.0f - std::max(beta, 0.0f);
     const float right_factor = 1.0f + std::min(beta, 0.0f);
-    return {core::delay_output(left_factor * l3 * p.gain, dry.left, mix),
-            core::delay_output(right_factor * r3 * p.gain, dry.right, mix)};
+    return {left_factor * l3 * p.gain, right_factor * r3 * p.gain};
+  }
+
+  float sample_rate() const noexcept { return sample_rate_; }
+  float strength_gain() const noexcept { return strength_gain_; }
+  float focus_state() const noexcept { return focus_state_; }
+  float focus_cutoff() const noexcept { return focus_cutoff_; }
+  const WidthStage& width_stage() const noexcept { return width_stage_; }
+
+ private:
+  static constexpr float kTwoPi = 6.28318530717958647692f;
+  static constexpr float kRadiansPerDegree = 0.017453292f;
+
+  // v limited to [lo, hi]; NaN takes the neutral end: lo, or 0 for a range around 0.
+  static float bounded(float v, float lo, float hi) noexcept {
+    if (std::isnan(v)) return lo < 0.0f ? 0.0f : lo;
+    return std::clamp(v, lo, hi);
+  }
+
+  WidthStage width_stage_;
+  float sample_rate_;
+  float focus_state_ = 0.0f;
+  float focus_cutoff_ = std::numeric_limits<float>::quiet_NaN();
+  float focus_coef_ = 0.0f;
+  float strength_gain_ = 1.0f;
+  float strength_coef_;
+  // The last rotation angle and its sine and cosine (NaN: none yet).
+  float theta_ = std::numeric_limits<float>::quiet_NaN();
+  float sin_ = 0.0f;
+  float cos_ = 1.0f;
+};
+
+class StereoProcessor {
+ public:
+  explicit StereoProcessor(float sample_rate);
+
+  // Width stage, focus state and the dry line cleared (the crossfades restart at their
+  // targets), the route back to stereo, the strength gain to 1. Coefficients stay.
+  void reset() noexcept;
+
+  core::StereoFrame process(core::StereoFrame in, const ProcessorParams& p) noexcept {
+    return mix(wet_.process(in, p), in, p);
+  }
+
+  // process for each frame of a block with the same settings (in and out may be the same).
+  void process_block(const float* in_left, const float* in_right, float* out_left, float* out_right,
+                     std::uint32_t frames, const ProcessorParams& p) noexcept {
+    WetPath wet = wet_;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      const core::StereoFrame in{in_left[i], in_right[i]};
+      const core::StereoFrame y = mix(wet.process(in, p), in, p);
+      out_left[i] = y.left;
+      out_right[i] = y.right;
+    }
+    wet_ = wet;
   }
 
   // The route for `mode` (5 and above: side); every route weight slews to its target by at
   // most 5 ms per full swing. w: a frame process returned.
   core::StereoFrame audition(core::StereoFrame w, std::uint64_t mode) noexcept {
     const auto route = static_cast<std::size_t>(std::min<std::uint64_t>(mode, kRouteCount - 1));
-    const float mid = (w.left + w.right) / 2.0f;
-    if (route == settled_route_) {
-      // The weights sit on their targets: the sum of the slewing form reduces to the route.
-      switch (static_cast<Route>(route)) {
-        case Route::Stereo: return {core::zero_if_not_normal(w.left), core::zero_if_not_normal(w.right)};
-        case Route::Mono:
-        case Route::Mid: return {core::zero_if_not_normal(mid), core::zero_if_not_normal(mid)};
-        case Route::Left: return {core::zero_if_not_normal(w.left), core::zero_if_not_normal(w.left)};
-        case Route::Right: return {core::zero_if_not_normal(w.right), core::zero_if_not_normal(w.right)};
-        case Route::Side: break;
-      }
-      const float side = core::zero_if_not_normal((w.left - w.right) / 2.0f);
-      return {side, side};
-    }
+    // The weights sit on their targets: the sum of the slewing form reduces to the route.
+    if (route == settled_route_) return routed(w, static_cast<Route>(route));
     bool settled = true;
     for (std::size_t i = 0; i < kRouteCount; ++i) {
       const float t = i == route ? 1.0f : 0.0f;
@@ -118,6 +158,7 @@ class StereoProcessor {
     }
     if (settled) settled_route_ = route;
     const auto& k = route_weights_;
+    const float mid = (w.left + w.right) / 2.0f;
     const float side = (w.left - w.right) / 2.0f;
     // Mono and mid are the same signal; left plays L on both outputs, right R, side (L - R) / 2.
     const float left = k[0] * w.left + k[1] * mid + k[2] * w.left + k[3] * w.right + k[4] * mid + k[5] * side;
@@ -125,41 +166,57 @@ class StereoProcessor {
     return {core::zero_if_not_normal(left), core::zero_if_not_normal(right)};
   }
 
+  // audition for each frame of a block (out may be w).
+  void audition_block(const float* w_left, const float* w_right, float* out_left, float* out_right,
+                      std::uint32_t frames, std::uint64_t mode) noexcept {
+    std::uint32_t i = 0;
+    for (; i < frames && settled_route_ != std::min<std::uint64_t>(mode, kRouteCount - 1); ++i) {
+      const core::StereoFrame y = audition({w_left[i], w_right[i]}, mode);
+      out_left[i] = y.left;
+      out_right[i] = y.right;
+    }
+    // Settled: one route for the rest of the block, as a plain loop.
+    const auto route = static_cast<Route>(settled_route_);
+    for (; i < frames; ++i) {
+      const core::StereoFrame y = routed({w_left[i], w_right[i]}, route);
+      out_left[i] = y.left;
+      out_right[i] = y.right;
+    }
+  }
+
   // ---- for tests and the plug-in
-  float sample_rate() const noexcept { return sample_rate_; }
-  float strength_gain() const noexcept { return strength_gain_; }
-  float focus_state() const noexcept { return focus_state_; }
-  float focus_cutoff() const noexcept { return focus_cutoff_; }
+  float sample_rate() const noexcept { return wet_.sample_rate(); }
+  float strength_gain() const noexcept { return wet_.strength_gain(); }
+  float focus_state() const noexcept { return wet_.focus_state(); }
+  float focus_cutoff() const noexcept { return wet_.focus_cutoff(); }
   const std::array<float, kRouteCount>& route_weights() const noexcept { return route_weights_; }
-  const WidthStage& width_stage() const noexcept { return width_stage_; }
+  const WidthStage& width_stage() const noexcept { return wet_.width_stage(); }
   const core::DelayLine& dry_line() const noexcept { return dry_; }
 
  private:
-  static constexpr float kTwoPi = 6.28318530717958647692f;
-  static constexpr float kRadiansPerDegree = 0.017453292f;
-  static constexpr std::size_t kUnsettled = kRouteCount;
+  // One route at full weight: stereo (L, R), mono and mid (L + R) / 2 on both, left L on
+  // both, right R on both, side (L - R) / 2 on both.
+  static core::StereoFrame routed(core::StereoFrame w, Route route) noexcept {
+    float a = w.left, b = w.right;
+    if (route == Route::Mono || route == Route::Mid) a = b = (w.left + w.right) / 2.0f;
+    if (route == Route::Left) b = w.left;
+    if (route == Route::Right) a = w.right;
+    if (route == Route::Side) a = b = (w.left - w.right) / 2.0f;
+    return {core::zero_if_not_normal(a), core::zero_if_not_normal(b)};
+  }
 
-  // v limited to [lo, hi]; NaN takes the neutral end: lo, or 0 for a range around 0.
-  static float bounded(float v, float lo, float hi) noexcept {
-    if (std::isnan(v)) return lo < 0.0f ? 0.0f : lo;
-    return std::clamp(v, lo, hi);
+  // The crossfades against the dry frame (the line holds no delay: it is the input).
+  core::StereoFrame mix(core::StereoFrame wet, core::StereoFrame in, const ProcessorParams& p) noexcept {
+    const core::StereoFrame dry = dry_.push(in);
+    const core::CrossfadeMix m = dry_.advance_mix(p.bypass, p.delta);
+    return {core::delay_output(wet.left, dry.left, m), core::delay_output(wet.right, dry.right, m)};
   }
 
   core::DelayLine dry_;
-  WidthStage width_stage_;
-  float sample_rate_;
-  float focus_state_ = 0.0f;
-  float focus_cutoff_ = std::numeric_limits<float>::quiet_NaN();
-  float focus_coef_ = 0.0f;
+  WetPath wet_;
   std::array<float, kRouteCount> route_weights_{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-  float strength_gain_ = 1.0f;
-  float strength_coef_;
   float route_step_;
-  // The last rotation angle and its sine and cosine (NaN: none yet).
-  float theta_ = std::numeric_limits<float>::quiet_NaN();
-  float sin_ = 0.0f;
-  float cos_ = 1.0f;
-  std::size_t settled_route_ = 0;  // the route whose weights sit on their targets, or kUnsettled
+  std::size_t settled_route_ = 0;  // the route whose weights sit on their targets
 };
 
 }  // namespace brimholt::scope
