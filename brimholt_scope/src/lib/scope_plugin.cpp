@@ -166,11 +166,7 @@ void ScopePlugin::process_chunk(std::uint32_t n, std::uint32_t aux_frames, const
   // 3. The capture, from the tap, with the reference where it reaches.
   const float* tap_left = measurement_tap_ != 0 ? w_left_.data() : in_left_.data();
   const float* tap_right = measurement_tap_ != 0 ? w_right_.data() : in_right_.data();
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const analysis::AuxFrame a =
-        i < aux_frames ? analysis::AuxFrame{true, aux_left[i], aux_right[i]} : analysis::AuxFrame{};
-    engine_.push_frame(tap_left[i], tap_right[i], a);
-  }
+  engine_.push_block(tap_left, tap_right, aux_left, aux_right, n, aux_frames);
   // 4. The audition route (stereo while bypassed, so bypass also fades the route back).
   const std::uint64_t mode = pp.bypass ? 0 : static_cast<std::uint64_t>(std::max(p.monitor.value(), 0));
   processor.audition_block(w_left_.data(), w_right_.data(), out_left, out_right, n, mode);
