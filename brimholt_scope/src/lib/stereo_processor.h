@@ -49,18 +49,24 @@ class WetPath {
   explicit WetPath(float sample_rate);
   void reset() noexcept;
 
-  // The processed frame (output gain included) before the crossfades.
-  core::StereoFrame process(core::StereoFrame in, const ProcessorParams& p) noexcept {
+  // The processed frame (output gain included) before the crossfades. Inlined into the
+  // block loop, so that the state stays in registers.
+  [[gnu::always_inline]] core::StereoFrame process(core::StereoFrame in, const ProcessorParams& p) noexcept {
     // Strength: a 20 ms one-pole towards 0.5, 1 or 1.5.
     const float target = p.strength == 0 ? 0.5f : p.strength == 1 ? 1.0f : 1.5f;
     strength_gain_ += (target - strength_gain_) * strength_coef_;
     const float g = strength_gain_;
 
-    const float width = bounded((p.width - 1.0f) * g + 1.0f, 0.0f, 3.0f);
-    const core::StereoFrame w = width_stage_.process(in, width);
+    // The departures from neutral at this strength: worked out again only when the strength
+    // gain or one of the settings moved (sine and cosine with them).
+    const Key& key = derived_.key;
+    if (!(g == key.g && p.width == key.width && p.focus == key.focus && p.rotation_deg == key.rotation &&
+          p.balance == key.balance))
+      derived_ = derive(derived_, p, g);
+    const Derived& d = derived_;
+    const core::StereoFrame w = width_stage_.process(in, d.width);
 
     // Focus: the side signal's low band, subtracted at the full amount.
-    const float amount = bounded(p.focus * g, 0.0f, 1.0f);
     const float top = 0.49f * sample_rate_;
     const float cutoff = std::isnan(p.split_hz) ? top : std::min(p.split_hz, top);
     if (!(cutoff == focus_cutoff_)) {
@@ -69,24 +75,14 @@ class WetPath {
     }
     const float side = (w.left - w.right) / 2.0f;
     focus_state_ = core::zero_if_not_normal(focus_state_ + focus_coef_ * (side - focus_state_));
-    const float folded = amount * focus_state_;
+    const float folded = d.amount * focus_state_;
     const float l2 = w.left - folded;
     const float r2 = w.right + folded;
 
-    // Rotation; sine and cosine only when the angle moves.
-    const float theta = bounded(p.rotation_deg * g, -90.0f, 90.0f) * kRadiansPerDegree;
-    if (!(theta == theta_)) {
-      theta_ = theta;
-      sin_ = theta == 0.0f ? 0.0f : std::sin(theta);
-      cos_ = theta == 0.0f ? 1.0f : std::cos(theta);
-    }
-    const float l3 = l2 * cos_ - r2 * sin_;
-    const float r3 = r2 * cos_ + l2 * sin_;
-
-    const float beta = bounded(p.balance * g, -1.0f, 1.0f);
-    const float left_factor = 1.0f - std::max(beta, 0.0f);
-    const float right_factor = 1.0f + std::min(beta, 0.0f);
-    return {left_factor * l3 * p.gain, right_factor * r3 * p.gain};
+    // Rotation, then balance and gain.
+    const float l3 = l2 * d.cos - r2 * d.sin;
+    const float r3 = r2 * d.cos + l2 * d.sin;
+    return {d.left_factor * l3 * p.gain, d.right_factor * r3 * p.gain};
   }
 
   float sample_rate() const noexcept { return sample_rate_; }
@@ -105,6 +101,41 @@ class WetPath {
     return std::clamp(v, lo, hi);
   }
 
+  struct Key {
+    float g, width, focus, rotation, balance;
+  };
+  // The effective width, focus amount, rotation and balance factors for the strength gain
+  // and settings in key (NaN: none yet).
+  struct Derived {
+    Key key{std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f, 0.0f};
+    float width = 1.0f;
+    float amount = 0.0f;
+    float theta = std::numeric_limits<float>::quiet_NaN();  // radians
+    float sin = 0.0f;
+    float cos = 1.0f;
+    float left_factor = 1.0f;
+    float right_factor = 1.0f;
+  };
+
+  // Out of line and by value, so that the block loop keeps its state in registers; the sine
+  // and cosine only when the angle moved.
+  [[gnu::noinline]] static Derived derive(Derived previous, const ProcessorParams& p, float g) noexcept {
+    Derived d = previous;
+    d.key = {g, p.width, p.focus, p.rotation_deg, p.balance};
+    d.width = bounded((p.width - 1.0f) * g + 1.0f, 0.0f, 3.0f);
+    d.amount = bounded(p.focus * g, 0.0f, 1.0f);
+    const float theta = bounded(p.rotation_deg * g, -90.0f, 90.0f) * kRadiansPerDegree;
+    if (!(theta == d.theta)) {
+      d.theta = theta;
+      d.sin = theta == 0.0f ? 0.0f : std::sin(theta);
+      d.cos = theta == 0.0f ? 1.0f : std::cos(theta);
+    }
+    const float beta = bounded(p.balance * g, -1.0f, 1.0f);
+    d.left_factor = 1.0f - std::max(beta, 0.0f);
+    d.right_factor = 1.0f + std::min(beta, 0.0f);
+    return d;
+  }
+
   WidthStage width_stage_;
   float sample_rate_;
   float focus_state_ = 0.0f;
@@ -112,10 +143,7 @@ class WetPath {
   float focus_coef_ = 0.0f;
   float strength_gain_ = 1.0f;
   float strength_coef_;
-  // The last rotation angle and its sine and cosine (NaN: none yet).
-  float theta_ = std::numeric_limits<float>::quiet_NaN();
-  float sin_ = 0.0f;
-  float cos_ = 1.0f;
+  Derived derived_;
 };
 
 class StereoProcessor {

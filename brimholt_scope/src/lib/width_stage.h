@@ -27,7 +27,7 @@ class WidthStage {
   void reset() noexcept;
 
   // One frame (finite samples) at an effective width in [0, 3].
-  core::StereoFrame process(core::StereoFrame in, float width) noexcept {
+  [[gnu::always_inline]] core::StereoFrame process(core::StereoFrame in, float width) noexcept {
     const float mid = (in.left + in.right) / 2.0f;
     const float side = (in.left - in.right) / 2.0f;
     const float y_low = core::zero_if_not_normal(a_low_ * mid + x_low_ - a_low_ * y_low_);
