@@ -526,8 +526,7 @@ TEST(AnalysisEngineBlocks, PushBlockMatchesFrameByFrame) {
         if (n % 1009 == 0) l[i] = std::numeric_limits<float>::quiet_NaN();
         if (n % 997 == 0) ar[i] = std::numeric_limits<float>::infinity();
       }
-      for (std::size_t i = 0; i < frames; ++i)
-        one.push_frame(l[i], r[i], AuxFrame{i < aux_frames, al[i], ar[i]});
+      for (std::size_t i = 0; i < frames; ++i) one.push_frame(l[i], r[i], AuxFrame{i < aux_frames, al[i], ar[i]});
       many.push_block(l.data(), r.data(), al.data(), ar.data(), frames, aux_frames);
       beat += static_cast<double>(frames) * 100.0 / (48000.0 * 60.0);
     }
@@ -544,14 +543,12 @@ TEST(AnalysisEngineBlocks, PushBlockMatchesFrameByFrame) {
       ASSERT_EQ(std::memcmp(&x, &y, sizeof x), 0) << "stats " << i;
       ASSERT_EQ(a.stats_positions[i].load(), b.stats_positions[i].load()) << i;
     }
-    const std::vector<std::uint64_t> counts_a = {a.history_written,     a.stats_written,    a.spectrum_sequence,
-                                                 a.bands_written,       a.clip_samples_left, a.clip_samples_right,
-                                                 a.clip_events_left,    a.clip_events_right, a.onsets,
-                                                 a.epoch};
-    const std::vector<std::uint64_t> counts_b = {b.history_written,     b.stats_written,    b.spectrum_sequence,
-                                                 b.bands_written,       b.clip_samples_left, b.clip_samples_right,
-                                                 b.clip_events_left,    b.clip_events_right, b.onsets,
-                                                 b.epoch};
+    const std::vector<std::uint64_t> counts_a = {
+        a.history_written,    a.stats_written,    a.spectrum_sequence, a.bands_written, a.clip_samples_left,
+        a.clip_samples_right, a.clip_events_left, a.clip_events_right, a.onsets,        a.epoch};
+    const std::vector<std::uint64_t> counts_b = {
+        b.history_written,    b.stats_written,    b.spectrum_sequence, b.bands_written, b.clip_samples_left,
+        b.clip_samples_right, b.clip_events_left, b.clip_events_right, b.onsets,        b.epoch};
     EXPECT_EQ(counts_a, counts_b);
     EXPECT_EQ(bits(a.max_abs_left.load()), bits(b.max_abs_left.load()));
     EXPECT_EQ(bits(a.beat_phase.load()), bits(b.beat_phase.load()));

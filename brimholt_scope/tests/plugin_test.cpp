@@ -98,11 +98,10 @@ TEST(ScopeParams, FortyRowsInMapOrderWithTheirDefaultsRangesAndUnits) {
 TEST(ScopeParams, TheCaptureSettingsMapTheCurrentValues) {
   Host h;
   const std::vector<std::pair<const char*, float>> values = {
-      {"max_lag", 300},       {"cursor_a", 10},          {"cursor_b", 90},       {"window_ms", 250},
-      {"zoom", 4},            {"attack_ms", 2},          {"release_ms", 900},    {"low_split", 120},
-      {"high_split", 8000},   {"smoothing", 0},          {"cooldown_ms", 50},    {"range_db", 120},
-      {"intensity", -6},      {"time_seconds", 8},       {"clip_threshold", -3}, {"flux_threshold", 0.5f},
-      {"envelope_mode", 1},   {"freeze", 1},             {"peak_hold", 1},       {"width", 2.0f}};
+      {"max_lag", 300},         {"cursor_a", 10},     {"cursor_b", 90},   {"window_ms", 250},   {"zoom", 4},
+      {"attack_ms", 2},         {"release_ms", 900},  {"low_split", 120}, {"high_split", 8000}, {"smoothing", 0},
+      {"cooldown_ms", 50},      {"range_db", 120},    {"intensity", -6},  {"time_seconds", 8},  {"clip_threshold", -3},
+      {"flux_threshold", 0.5f}, {"envelope_mode", 1}, {"freeze", 1},      {"peak_hold", 1},     {"width", 2.0f}};
   for (const auto& [id, v] : values) h.set_param(id, v);
   const analysis::AnalysisSettings s = h.scope().scope_params()->analysis_settings();
   EXPECT_EQ(s.bin_count, 128u);

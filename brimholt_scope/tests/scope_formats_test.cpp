@@ -30,8 +30,8 @@ using kit::Format;
 using testing::Channels;
 
 // Every costly stage away from neutral (the heavy state's settings).
-const kit::Settings kHeavy = {{"strength", 2}, {"width", 2.0},  {"focus", 1.0},   {"rotation", 30.0},
-                              {"balance", 0.25}, {"output", -3.0}, {"monitor", 4}, {"measurement_source", 0},
+const kit::Settings kHeavy = {{"strength", 2},   {"width", 2.0},      {"focus", 1.0}, {"rotation", 30.0},
+                              {"balance", 0.25}, {"output", -3.0},    {"monitor", 4}, {"measurement_source", 0},
                               {"peak_hold", 1},  {"envelope_mode", 1}};
 
 void declares_its_identity_and_ports(kit::Driver& d) {
@@ -354,8 +354,7 @@ const std::vector<kit::Scenario> kScenarios = {
     {"BlockSizesGiveTheSameOutput", block_sizes_give_the_same_output},
     {"ABurstOfNonFiniteSamplesPasses", a_burst_of_non_finite_samples_passes},
     {"StateRoundTrips", state_round_trips},
-    {"TheFirstBlockAndTapChangesResetTheCapture", the_first_block_and_tap_changes_reset_the_capture,
-     {Format::Offline}},
+    {"TheFirstBlockAndTapChangesResetTheCapture", the_first_block_and_tap_changes_reset_the_capture, {Format::Offline}},
     {"TheBeatRunsAt120WithoutAHost", the_beat_runs_at_120_without_a_host, {Format::Offline}},
     {"APlayingHostSetsTheBeat", a_playing_host_sets_the_beat, {Format::Offline}},
     {"AMonoBufferMeasuresNothing", a_mono_buffer_measures_nothing, {Format::Offline}},
@@ -364,7 +363,8 @@ const std::vector<kit::Scenario> kScenarios = {
      a_reset_request_clears_the_measurement_but_not_the_processor,
      {Format::Offline}},
     {"AShortReferenceIsAbsentForTheTail", a_short_reference_is_absent_for_the_tail, {Format::Offline}},
-    {"RatesAreTakenAndARefusedOneKeepsTheMeters", rates_are_taken_and_a_refused_one_keeps_the_meters,
+    {"RatesAreTakenAndARefusedOneKeepsTheMeters",
+     rates_are_taken_and_a_refused_one_keeps_the_meters,
      {Format::Offline}},
 };
 

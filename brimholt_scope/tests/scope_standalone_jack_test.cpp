@@ -27,8 +27,7 @@ TEST(ScopeStandalone, RunsOnJackAndPassesTheSignalUnchanged) {
   ChildProcess program({BRIMHOLT_SCOPE_STANDALONE, "--backend", "jack"},
                        {{"JACK_DEFAULT_SERVER", server.name()}, {"DISPLAY", std::nullopt}, {"BRIMHOLT_LOG", "info"}});
   ASSERT_TRUE(program.wait_for_output("until SIGINT or SIGTERM", 20s)) << program.output();
-  EXPECT_NE(program.output().find("JACK client \"SVX\" running at 48000 Hz"), std::string::npos)
-      << program.output();
+  EXPECT_NE(program.output().find("JACK client \"SVX\" running at 48000 Hz"), std::string::npos) << program.output();
 
   SineClient sine(api, "brimholt-svx-sine");
   ASSERT_TRUE(sine.ok());

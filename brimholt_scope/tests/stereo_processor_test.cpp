@@ -29,7 +29,8 @@ float noise(std::uint64_t n, std::uint32_t seed) {
   return static_cast<float>(s >> 8) / 8388608.0f - 1.0f;
 }
 float sine(std::uint64_t n, double hz) {
-  return static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(n) / static_cast<double>(kRate)));
+  return static_cast<float>(
+      std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(n) / static_cast<double>(kRate)));
 }
 bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
@@ -154,10 +155,26 @@ TEST(StereoProcessor, RotationBalanceAndDelta) {
   delta.delta = true;
   const Case cases[] = {
       // cos 90 degrees in single precision is not exactly 0.
-      {"rotation 90", rotate, [](Frame f) { return Frame{-f.right, f.left}; }, 1e-6f},
-      {"balance 1", balance_left_off, [](Frame f) { return Frame{0.0f, f.right}; }, 0.0f},
-      {"balance -1", balance_right_off, [](Frame f) { return Frame{f.left, 0.0f}; }, 0.0f},
-      {"delta, neutral", delta, [](Frame) { return Frame{0.0f, 0.0f}; }, 0.0f},
+      {"rotation 90", rotate,
+       [](Frame f) {
+         return Frame{-f.right, f.left};
+       },
+       1e-6f},
+      {"balance 1", balance_left_off,
+       [](Frame f) {
+         return Frame{0.0f, f.right};
+       },
+       0.0f},
+      {"balance -1", balance_right_off,
+       [](Frame f) {
+         return Frame{f.left, 0.0f};
+       },
+       0.0f},
+      {"delta, neutral", delta,
+       [](Frame) {
+         return Frame{0.0f, 0.0f};
+       },
+       0.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,11 +245,26 @@ TEST(StereoProcessor, AuditionRoutesSlewIn5ms) {
   };
   const auto mid = [](Frame f) { return (f.left + f.right) / 2.0f; };
   const Case cases[] = {
-      {Route::Mono, [&](Frame f) { return Frame{mid(f), mid(f)}; }},
-      {Route::Left, [](Frame f) { return Frame{f.left, f.left}; }},
-      {Route::Right, [](Frame f) { return Frame{f.right, f.right}; }},
-      {Route::Mid, [&](Frame f) { return Frame{mid(f), mid(f)}; }},
-      {Route::Side, [](Frame f) { return Frame{(f.left - f.right) / 2.0f, (f.left - f.right) / 2.0f}; }},
+      {Route::Mono,
+       [&](Frame f) {
+         return Frame{mid(f), mid(f)};
+       }},
+      {Route::Left,
+       [](Frame f) {
+         return Frame{f.left, f.left};
+       }},
+      {Route::Right,
+       [](Frame f) {
+         return Frame{f.right, f.right};
+       }},
+      {Route::Mid,
+       [&](Frame f) {
+         return Frame{mid(f), mid(f)};
+       }},
+      {Route::Side,
+       [](Frame f) {
+         return Frame{(f.left - f.right) / 2.0f, (f.left - f.right) / 2.0f};
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.route));
@@ -276,7 +308,12 @@ TEST(StereoProcessor, StateRecoversFromAnOverflow) {
   params.rotation_deg = 20.0f;
   StereoProcessor p(kRate);
   run(p, 4800, stereo_noise, params);
-  run(p, 64, [](std::uint64_t) { return Frame{3e38f, -3e38f}; }, params);
+  run(
+      p, 64,
+      [](std::uint64_t) {
+        return Frame{3e38f, -3e38f};
+      },
+      params);
   const std::vector<Frame> out = run(p, 48000, stereo_noise, params);
   EXPECT_TRUE(std::isfinite(p.width_stage().mid_power()));
   EXPECT_TRUE(std::isfinite(p.focus_state()));

@@ -138,8 +138,8 @@ void AnalysisEngine::push_frame(float left, float right, AuxFrame aux) noexcept 
   push_segment(&l, &r, &al, &ar, 1, aux.present);
 }
 
-void AnalysisEngine::push_block(const float* left, const float* right, const float* aux_left,
-                                const float* aux_right, std::size_t frames, std::size_t aux_frames) noexcept {
+void AnalysisEngine::push_block(const float* left, const float* right, const float* aux_left, const float* aux_right,
+                                std::size_t frames, std::size_t aux_frames) noexcept {
   float* l = chunk_.data();
   float* r = l + kChunk;
   float* al = r + kChunk;
@@ -175,8 +175,8 @@ void AnalysisEngine::push_block(const float* left, const float* right, const flo
   }
 }
 
-void AnalysisEngine::push_segment(const float* left, const float* right, const float* aux_left,
-                                  const float* aux_right, std::size_t m, bool aux_present) noexcept {
+void AnalysisEngine::push_segment(const float* left, const float* right, const float* aux_left, const float* aux_right,
+                                  std::size_t m, bool aux_present) noexcept {
   const std::uint32_t f = features_;
   AnalysisShared& sh = *shared_;
   frames_total_ += m;
@@ -279,9 +279,8 @@ void AnalysisEngine::push_segment(const float* left, const float* right, const f
   if ((f & kStatsWindow) && window_count_ >= window_samples_) close_window();
 }
 
-void AnalysisEngine::write_history(const float* left, const float* right, const float* aux_left,
-                                   const float* aux_right, const float* follower_left, const float* follower_right,
-                                   std::size_t m) noexcept {
+void AnalysisEngine::write_history(const float* left, const float* right, const float* aux_left, const float* aux_right,
+                                   const float* follower_left, const float* follower_right, std::size_t m) noexcept {
   switch (shared_->history_channels) {
     case 2: write_frames<2>(left, right, aux_left, aux_right, follower_left, follower_right, m); break;
     case 4: write_frames<4>(left, right, aux_left, aux_right, follower_left, follower_right, m); break;
@@ -291,9 +290,8 @@ void AnalysisEngine::write_history(const float* left, const float* right, const 
 }
 
 template <std::size_t Channels>
-void AnalysisEngine::write_frames(const float* left, const float* right, const float* aux_left,
-                                  const float* aux_right, const float* follower_left, const float* follower_right,
-                                  std::size_t m) noexcept {
+void AnalysisEngine::write_frames(const float* left, const float* right, const float* aux_left, const float* aux_right,
+                                  const float* follower_left, const float* follower_right, std::size_t m) noexcept {
   AnalysisShared& sh = *shared_;
   const std::uint64_t mask = sh.history_length - 1;
   const bool beat = (features_ & kBeat) != 0;

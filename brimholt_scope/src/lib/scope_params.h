@@ -72,10 +72,8 @@ class ScopeParams : public plugin::ParamSet {
                                              .range = plugin::FloatRange::linear(10.0f, 1000.0f),
                                              .default_value = 100.0f,
                                              .unit = " ms"});
-  plugin::FloatParam& zoom = add_float({.id = "zoom",
-                                        .name = "Display zoom",
-                                        .range = plugin::FloatRange::linear(0.1f, 16.0f),
-                                        .default_value = 1.0f});
+  plugin::FloatParam& zoom = add_float(
+      {.id = "zoom", .name = "Display zoom", .range = plugin::FloatRange::linear(0.1f, 16.0f), .default_value = 1.0f});
   plugin::IntParam& scope_trigger = add_int({.id = "scope_trigger", .name = "Scope trigger", .range = {0, 2}});
   plugin::IntParam& scope_overlay = add_int({.id = "scope_overlay", .name = "Scope lanes", .range = {0, 1}});
   plugin::FloatParam& cursor_a = add_float({.id = "cursor_a",

@@ -115,12 +115,13 @@ plugin::ProcessStatus ScopePlugin::process(plugin::AudioBuffer& buffer, const pl
       in_left_[i] = core::finite_or_zero(left[start + i]);
       in_right_[i] = core::finite_or_zero(right[start + i]);
     }
-    const auto aux_n = static_cast<std::uint32_t>(std::min<std::size_t>(aux_frames > start ? aux_frames - start : 0, n));
+    const auto aux_n =
+        static_cast<std::uint32_t>(std::min<std::size_t>(aux_frames > start ? aux_frames - start : 0, n));
     process_chunk(n, aux_n, aux_left ? aux_left + start : nullptr, aux_right ? aux_right + start : nullptr,
                   left + start, right + start);
   }
-  beat_position_ = position + static_cast<double>(tempo_) * static_cast<double>(frames) /
-                                  (static_cast<double>(sample_rate_) * 60.0);
+  beat_position_ =
+      position + static_cast<double>(tempo_) * static_cast<double>(frames) / (static_cast<double>(sample_rate_) * 60.0);
   return plugin::ProcessStatus::normal();
 }
 

@@ -40,8 +40,7 @@ class LoudnessTap {
   LoudnessEntry entry(std::uint64_t n) const noexcept {
     const std::size_t base = static_cast<std::size_t>(n % kEntries) * 4;
     constexpr auto r = std::memory_order_relaxed;
-    return {loudness[base].load(r), loudness[base + 1].load(r), loudness[base + 2].load(r),
-            loudness[base + 3].load(r)};
+    return {loudness[base].load(r), loudness[base + 1].load(r), loudness[base + 2].load(r), loudness[base + 3].load(r)};
   }
   // [audio thread] Stores entry number n.
   void store_entry(std::uint64_t n, const LoudnessEntry& e) noexcept {

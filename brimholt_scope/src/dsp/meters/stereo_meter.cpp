@@ -71,7 +71,8 @@ void StereoMeter::close_block() noexcept {
   if (frozen_) return;
   const core::MeterReadout& out = *h.readout;
   const std::uint64_t n = h.written.load(r);
-  h.store_entry(n, {out.momentary.load(r), out.short_term.load(r), out.integrated.load(r), out.elapsed_seconds.load(r)});
+  h.store_entry(n,
+                {out.momentary.load(r), out.short_term.load(r), out.integrated.load(r), out.elapsed_seconds.load(r)});
   h.written.store(n + 1, r);
 }
 

@@ -20,8 +20,7 @@ class StereoMeter {
  public:
   // A meter at round(sample_rate) Hz (at least 16) for two channels on `history`, whose
   // history restarts and whose peaks read -inf; or the loudness meter's error name.
-  static std::optional<StereoMeter> create(float sample_rate, std::shared_ptr<LoudnessTap> history,
-                                           std::string* error);
+  static std::optional<StereoMeter> create(float sample_rate, std::shared_ptr<LoudnessTap> history, std::string* error);
 
   // One frame (finite samples), as the plug-in measures it.
   void process_frame(float left, float right, bool frozen) noexcept { process(&left, &right, 1, frozen); }
