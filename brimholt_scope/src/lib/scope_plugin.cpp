@@ -190,7 +190,7 @@ const PluginDescription& product_description() {
     d.clap_description = "Stereo Intelligence — processing and programme analysis";
     d.clap_features = {"audio-effect", "analyzer"};
     d.vst3_class_id = "BrimLoudMeterPlg";
-    d.vst3_subcategories = "Analyzer|Fx";
+    d.vst3_subcategories = "Fx|Analyzer";  // the main category first, as hosts read it
     AudioLayout layout;
     layout.main_input_name = "Main stereo";
     layout.main_output_name = "Audition stereo";
