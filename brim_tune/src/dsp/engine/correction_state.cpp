@@ -35,7 +35,7 @@ void CorrectionState::reset() noexcept {
   *this = fresh;
 }
 
-CorrectionOutput CorrectionState::update(bool voiced, float hz, const CorrectionInput& in) noexcept {
+const CorrectionOutput& CorrectionState::update(bool voiced, float hz, const CorrectionInput& in) noexcept {
   const float r = sample_rate_;
   if (!(in.hold == cached_hold_ms_)) {
     cached_hold_ms_ = in.hold;
@@ -55,7 +55,7 @@ CorrectionOutput CorrectionState::update(bool voiced, float hz, const Correction
     ratio_ = std::exp2(offset_ * amount / 1200.0f);
   }
 
-  CorrectionOutput out;
+  CorrectionOutput& out = output_;
   float correction = 1.0f;
   bool note_active = false;
   if (voiced && hz > 0.0f) {

@@ -20,17 +20,6 @@ float rate_of(float sample_rate_hz) noexcept { return std::fmax(sample_rate_hz, 
 
 }  // namespace
 
-CorrectionOutput TuneEngine::initial_output() noexcept {
-  CorrectionOutput out;
-  out.shift_ratio = 1.0f;
-  out.correction_ratio = 1.0f;
-  out.amplitude_gain = 1.0f;
-  out.formant_ratio = 1.0f;
-  out.target_note = 60.0f;
-  out.output_note = 60.0f;
-  return out;
-}
-
 TuneEngine::TuneEngine(float sample_rate_hz, std::shared_ptr<TuneDisplay> display,
                        std::shared_ptr<ScaleResult> scale_result)
     : sample_rate_(rate_of(sample_rate_hz)),
@@ -48,7 +37,6 @@ TuneEngine::TuneEngine(float sample_rate_hz, std::shared_ptr<TuneDisplay> displa
       slew_(sample_rate_, 0),
       estimates_(input_delay_samples_ + 1),
       correction_(sample_rate_),
-      last_output_(initial_output()),
       scale_result_(std::move(scale_result)),
       display_(std::move(display)) {
   const auto r = static_cast<double>(sample_rate_);
@@ -73,7 +61,6 @@ void TuneEngine::reset() noexcept {
   last_estimate_ = {};
   used_estimate_ = {};
   correction_.reset();
-  last_output_ = initial_output();
   histogram_.fill(0.0f);
   voiced_samples_ = 0;
   analysis_on_ = false;
@@ -197,8 +184,7 @@ core::StereoFrame TuneEngine::tick(core::StereoFrame input, const TuneSettings& 
   ci.mod_amplitude = s.mod_amplitude;
   ci.mod_formant_amt = s.mod_formant_amt;
   const bool voiced = used_estimate_.voiced() && used_estimate_.hz > 0.0f;
-  const CorrectionOutput c = correction_.update(voiced, used_estimate_.hz, ci);
-  last_output_ = c;
+  const CorrectionOutput& c = correction_.update(voiced, used_estimate_.hz, ci);
 
   if (voiced) {
     display.input_hz.store(used_estimate_.hz, std::memory_order_relaxed);
