@@ -77,7 +77,7 @@ class FormantProcessor {
   std::vector<Complex> spectrum_;      // N / 2 + 1 bins of the block being processed
   std::vector<Complex> log_spectrum_;  // N / 2 + 1: the peak-held log magnitudes, then the smoothed ones
   std::vector<float> cepstrum_;        // N: the real cepstrum, liftered in place
-  std::vector<float> magnitude_;       // N / 2 + 1: |X[k]|
+  std::vector<float> power_;           // |X[k]|^2 for k <= N / 2, with 4 mirrored bins either side
   std::vector<float> reference_envelope_;
   std::vector<float> current_envelope_;
   std::size_t lifter_;  // q: the highest quefrency kept
