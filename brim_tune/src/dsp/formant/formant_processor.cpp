@@ -101,13 +101,9 @@ void FormantProcessor::reset_pair(std::array<FormantProcessor, 2>& pair) noexcep
   for (FormantProcessor& p : pair) p.reset();
 }
 
-void FormantProcessor::set_frame_controls(float ratio, bool active) noexcept {
+float FormantProcessor::process_sample(float shifted, float dry, float ratio, bool active) noexcept {
   ratio_ = std::isnan(ratio) ? 1.0f : std::clamp(ratio, kMinRatio, kMaxRatio);
   active_ = active;
-}
-
-float FormantProcessor::process_sample(float shifted, float dry, float ratio, bool active) noexcept {
-  set_frame_controls(ratio, active);
   return overlap_.process_sample(shifted, dry, *this);
 }
 

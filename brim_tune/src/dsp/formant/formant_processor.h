@@ -67,9 +67,6 @@ class FormantProcessor {
   std::span<const float> reference_envelope() const noexcept { return reference_envelope_; }
   std::span<const float> current_envelope() const noexcept { return current_envelope_; }
 
-  // The ratio and activity the next frame step uses (process_sample sets them).
-  void set_frame_controls(float ratio, bool active) noexcept;
-
  private:
   std::size_t n_;
   dsp::SidechainOverlapAdd overlap_;
