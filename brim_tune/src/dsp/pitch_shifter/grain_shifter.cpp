@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -145,7 +146,7 @@ float GrainShifter::find_splice(float center, float limit) noexcept {
   const float kf = static_cast<float>(k);
   std::size_t c = wrap(p - h - lo);
   std::int64_t best = 0;
-  float best_cost = INFINITY;
+  float best_cost = std::numeric_limits<float>::infinity();
   bool first = true;
   for (std::int64_t j = lo; j <= hi; j += k, c = back(c, by1)) {
     const float lag = static_cast<float>(j) / kf;
