@@ -38,8 +38,7 @@ GrainShifter::GrainShifter(std::size_t half_span, std::size_t radius, std::size_
     : span_(2 * static_cast<std::uint64_t>(half_span)),
       half_span_(half_span),
       radius_(radius),
-      stride_(stride),
-      stride_signed_(static_cast<std::int64_t>(stride)) {
+      stride_(static_cast<std::int64_t>(stride)) {
   if (half_span == 0 || stride == 0) throw std::invalid_argument("a grain shifter needs a half span and a stride");
   buffer_.assign(2 * (half_span + radius) + 16, 0.0f);
 }
@@ -116,7 +115,7 @@ float GrainShifter::process(float sample, float ratio) noexcept {
 float GrainShifter::find_splice(float center, float limit) noexcept {
   const auto n = static_cast<std::int64_t>(buffer_.size());
   const auto x = static_cast<std::int64_t>(radius_);
-  const std::int64_t k = stride_signed_;
+  const std::int64_t k = stride_;
   const auto p = static_cast<std::int64_t>(pos_);
   const auto wrap = [n](std::int64_t v) noexcept {
     v %= n;
