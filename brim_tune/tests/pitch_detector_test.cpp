@@ -64,7 +64,7 @@ TEST(PitchDetector, FindsToneInItsRangeOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.hz << " Hz at " << c.rate);
     PitchDetector d(c.rate);
-    const auto x = test::tone(c.hz, c.rate, static_cast<std::size_t>(c.rate));
+    const auto x = test::sine(static_cast<std::size_t>(c.rate), c.hz, c.rate);
     const auto estimates = run(d, x, x);
     ASSERT_GT(estimates.size(), 20u);
     // After the first window every estimate is settled.
@@ -82,7 +82,7 @@ TEST(PitchDetector, FindsToneInItsRangeOnly) {
 
 TEST(PitchDetector, UnvoicedUntilHalfAWindowAndAfterReset) {
   PitchDetector d(48000.0f);
-  const auto x = test::tone(300.0f, 48000.0f, 48000);
+  const auto x = test::sine(48000, 300.0f, 48000.0f);
   auto estimates = run(d, x, x);
   EXPECT_FALSE(estimates[0].voiced());  // 512 samples seen: less than half the window
   EXPECT_TRUE(estimates.back().voiced());
@@ -97,7 +97,7 @@ TEST(PitchDetector, UnvoicedUntilHalfAWindowAndAfterReset) {
 TEST(PitchDetector, SilenceIsUnvoicedAtOnce) {
   PitchDetector d(48000.0f);
   // 40 hops of tone, then silence from a hop boundary.
-  const auto x = concat(test::tone(300.0f, 48000.0f, 40 * 512), std::vector<float>(4 * 512, 0.0f));
+  const auto x = concat(test::sine(40 * 512, 300.0f, 48000.0f), std::vector<float>(4 * 512, 0.0f));
   const auto estimates = run(d, x, x);
   ASSERT_EQ(estimates.size(), 44u);
   EXPECT_TRUE(estimates[39].voiced());
@@ -108,7 +108,7 @@ TEST(PitchDetector, OneMissRepeatsTheEstimateTheSecondIsUnvoiced) {
   PitchDetector d(48000.0f);
   // A tone, then loud noise: the first hop the analysis fails on repeats the last estimate,
   // the next one is unvoiced.
-  const auto x = concat(test::tone(300.0f, 48000.0f, 40 * 512), test::noise(20 * 512, 0.5f));
+  const auto x = concat(test::sine(40 * 512, 300.0f, 48000.0f), test::noise(20 * 512, 1, 0.5f));
   const auto estimates = run(d, x, x);
   std::size_t first_unvoiced = 0;
   for (std::size_t i = 40; i < estimates.size(); ++i) {
@@ -126,8 +126,8 @@ TEST(PitchDetector, OneMissRepeatsTheEstimateTheSecondIsUnvoiced) {
 TEST(PitchDetector, JumpNeedsASecondHop) {
   PitchDetector d(48000.0f);
   // 200 Hz, then a glide of two hops into 450 Hz: the detector stays voiced across it.
-  const auto low = test::tone(200.0f, 48000.0f, 60 * 512);
-  const auto high = test::tone(450.0f, 48000.0f, 60 * 512);
+  const auto low = test::sine(60 * 512, 200.0f, 48000.0f);
+  const auto high = test::sine(60 * 512, 450.0f, 48000.0f);
   std::vector<float> x(low.size());
   for (std::size_t i = 0; i < x.size(); ++i) {
     const float g = i < 40 * 512 ? 0.0f : std::fmin(static_cast<float>(i - 40 * 512) / 1024.0f, 1.0f);
@@ -158,7 +158,7 @@ TEST(PitchDetector, JumpNeedsASecondHop) {
 
 TEST(PitchDetector, FollowsTheOnlyChannelWithSignal) {
   PitchDetector d(48000.0f);
-  const auto x = test::tone(250.0f, 48000.0f, 48000);
+  const auto x = test::sine(48000, 250.0f, 48000.0f);
   const std::vector<float> silent(x.size(), 0.0f);
   bool first = true;
   for (std::size_t i = 0; i < x.size(); ++i) {
@@ -174,8 +174,8 @@ TEST(PitchDetector, FollowsTheOnlyChannelWithSignal) {
 
 TEST(PitchDetector, EqualChannelsNeverSwitch) {
   PitchDetector d(48000.0f);
-  const auto x = concat(concat(test::tone(250.0f, 48000.0f, 24000), test::noise(12000, 0.3f)),
-                        test::tone(500.0f, 48000.0f, 24000));
+  const auto x = concat(concat(test::sine(24000, 250.0f, 48000.0f), test::noise(12000, 1, 0.3f)),
+                        test::sine(24000, 500.0f, 48000.0f));
   for (std::size_t i = 0; i < x.size(); ++i) {
     (void)d.push(x[i], x[i]);
     ASSERT_TRUE(d.track_left()) << i;
@@ -185,7 +185,7 @@ TEST(PitchDetector, EqualChannelsNeverSwitch) {
 TEST(PitchDetector, NonFiniteInputReadsAsSilence) {
   PitchDetector d(48000.0f);
   PitchDetector reference(48000.0f);
-  auto x = test::tone(300.0f, 48000.0f, 24000);
+  auto x = test::sine(24000, 300.0f, 48000.0f);
   auto clean = x;
   for (std::size_t i = 0; i < x.size(); i += 97) {
     x[i] = i % 2 ? NAN : INFINITY;

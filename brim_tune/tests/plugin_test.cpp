@@ -138,7 +138,7 @@ TEST(TunePlugin, MonoBufferWritesTheLeftChannelOnly) {
   ASSERT_TRUE(h.activate(48000.0f, 4096));
   for (const char* id : {"correction_amount", "mod_pitch_amt", "mod_amplitude"}) h.set_param(id, 0.0f);
   const std::uint64_t u = h.tune().engine().total_latency();
-  const auto x = test::noise(12000, 0.5f);
+  const auto x = test::noise(12000, 1, 0.5f);
   Channels one{x};
   const Channels out = h.render(one, 4096).output;
   ASSERT_EQ(out.size(), 1u);
@@ -148,7 +148,7 @@ TEST(TunePlugin, MonoBufferWritesTheLeftChannelOnly) {
   // Three channels: the third passes untouched.
   Host h3;
   ASSERT_TRUE(h3.activate(48000.0f, 4096));
-  const Channels three{x, x, test::noise(12000, 0.5f, 3)};
+  const Channels three{x, x, test::noise(12000, 3, 0.5f)};
   const Channels out3 = h3.render(three, 4096).output;
   EXPECT_EQ(out3[2], three[2]);
 }
@@ -220,8 +220,8 @@ TEST(TunePlugin, StateRoundTripsTheDetectedScale) {
 }
 
 TEST(TunePlugin, OutputDoesNotDependOnTheBlockSizeUnderAutomation) {
-  const auto tone = test::tone(233.0f, 48000.0f, 30000);
-  const auto noise = test::noise(30000, 0.05f);
+  const auto tone = test::sine(30000, 233.0f, 48000.0f);
+  const auto noise = test::noise(30000, 1, 0.05f);
   Channels in(2, std::vector<float>(30000));
   for (std::size_t i = 0; i < tone.size(); ++i) {
     in[0][i] = tone[i] + noise[i];
@@ -258,7 +258,7 @@ TEST(TunePlugin, OutputDoesNotDependOnTheBlockSizeUnderAutomation) {
 TEST(TunePlugin, ResetKeepsTheDetectedScaleAndClearsTheMeter) {
   Host h;
   ASSERT_TRUE(h.activate(48000.0f, 512));
-  Channels in{test::tone(300.0f, 48000.0f, 4800), test::tone(300.0f, 48000.0f, 4800)};
+  Channels in{test::sine(4800, 300.0f, 48000.0f), test::sine(4800, 300.0f, 48000.0f)};
   (void)h.render(in, 512);
   h.tune().scale_result()->store(ScaleResult::encode({3, 2}));
   EXPECT_GT(h.tune().meter().frames_since_reset(), 0u);

@@ -23,8 +23,8 @@ TEST(TunePluginProcess, AllocatesNothing) {
   instance.reset();
   const auto id = [&](const char* name) { return static_cast<std::uint32_t>(*instance.params().index_of_id(name)); };
 
-  std::vector<float> left = test::tone(210.0f, 48000.0f, 8192);
-  std::vector<float> right = test::noise(8192, 0.05f);
+  std::vector<float> left = test::sine(8192, 210.0f, 48000.0f);
+  std::vector<float> right = test::noise(8192, 1, 0.05f);
   for (std::size_t i = 0; i < left.size(); ++i) left[i] += right[i];
   float* channels[2] = {left.data(), right.data()};
   const plugin::Transport transport{};

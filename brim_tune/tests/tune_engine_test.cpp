@@ -66,13 +66,13 @@ TEST(TuneEngine, LatencyFollowsTheRate) {
 
 TEST(TuneEngine, BypassIsTheInputDelayedExactly) {
   Engine e(48000.0f);
-  const auto x = test::noise(30000, 0.5f);
+  const auto x = test::noise(30000, 1, 0.5f);
   TuneSettings s;  // defaults: correction and modulation running
   s.transpose = 3;
   auto out = e.run(x, s);
   s.bypass = true;
   const std::size_t from = out.size();
-  const auto more = test::noise(30000, 0.5f, 7);
+  const auto more = test::noise(30000, 7, 0.5f);
   auto tail = e.run(more, s);
   const std::uint64_t u = e.engine.total_latency();
   std::vector<float> input = x;
@@ -89,7 +89,7 @@ TEST(TuneEngine, DeltaWithoutCorrectionNulls) {
   Engine e(48000.0f);
   TuneSettings s = still();
   s.delta = true;
-  const auto out = e.run(test::noise(40000, 0.5f), s);
+  const auto out = e.run(test::noise(40000, 1, 0.5f), s);
   float peak = 0.0f;
   for (std::size_t i = e.engine.total_latency() + 2048; i < out.size(); ++i)
     peak = std::fmax(peak, std::fmax(std::fabs(out[i].left), std::fabs(out[i].right)));
@@ -116,7 +116,7 @@ TEST(TuneEngine, DefaultLevelModulationRunsAt5_6Hz) {
 }
 
 TEST(TuneEngine, LookaheadPicksTheEstimate) {
-  const auto x = test::tone(220.0f, 48000.0f, 48000);
+  const auto x = test::sine(48000, 220.0f, 48000.0f);
   // The estimates the detector makes, per input sample.
   PitchDetector reference(48000.0f);
   std::vector<PitchEstimate> newest(x.size());
@@ -146,7 +146,7 @@ TEST(TuneEngine, LookaheadPicksTheEstimate) {
 }
 
 TEST(TuneEngine, NonFiniteInputReadsAsZero) {
-  const auto x = test::tone(300.0f, 48000.0f, 30000);
+  const auto x = test::sine(30000, 300.0f, 48000.0f);
   auto dirty = x;
   auto clean = x;
   for (std::size_t i = 0; i < x.size(); i += 13) {
@@ -186,7 +186,7 @@ TEST(TuneEngine, CorrectsASteadyToneToTheNearestNote) {
     s.flex_tune = 0.0f;
     s.mod_pitch_amt = 0.0f;
     s.correction_amount = c.amount;
-    const auto x = test::tone(430.0f, 48000.0f, 3 * 48000);
+    const auto x = test::sine(3 * 48000, 430.0f, 48000.0f);
     const auto out = e.run(x, s);
     std::vector<float> left(out.size());
     for (std::size_t i = 0; i < out.size(); ++i) left[i] = out[i].left;
@@ -203,7 +203,7 @@ TEST(TuneEngine, CorrectsASteadyToneToTheNearestNote) {
 TEST(TuneEngine, ResetStartsOverAndKeepsTheDetectedScale) {
   Engine e(48000.0f);
   TuneSettings s;
-  const auto x = test::tone(300.0f, 48000.0f, 20000);
+  const auto x = test::sine(20000, 300.0f, 48000.0f);
   const auto first = e.run(x, s);
   e.result->store(ScaleResult::encode({4, 0}));
   e.engine.reset();

@@ -66,8 +66,8 @@ void bypass_is_the_delayed_input(kit::Driver& d) {
   ASSERT_TRUE(d.activate(48000.0, 1024));
   const std::uint32_t u = d.latency();
   ASSERT_EQ(u, 8048u);
-  const auto l = test::noise(20000, 0.5f, 4);
-  const auto r = test::noise(20000, 0.5f, 5);
+  const auto l = test::noise(20000, 4, 0.5f);
+  const auto r = test::noise(20000, 5, 0.5f);
   const auto out = d.render({l, r}, 1024);
   ASSERT_TRUE(out);
   for (std::size_t i = 0; i < l.size(); ++i) {
