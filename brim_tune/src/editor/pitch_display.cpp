@@ -45,8 +45,7 @@ std::optional<PitchTexts> pitch_texts(const PitchSnapshot& s) {
 std::string_view no_pitch_text(const PitchSnapshot& s) { return s.engaged ? kHoldingText : kNoPitchText; }
 
 gui::Rect cents_bar_rect(gui::Rect area) {
-  return gui::Rect::from_ltrb(area.left() + 24.0f, area.bottom() - 112.0f, area.right() - 24.0f,
-                              area.bottom() - 30.0f);
+  return gui::Rect::from_ltrb(area.left() + 24.0f, area.bottom() - 112.0f, area.right() - 24.0f, area.bottom() - 30.0f);
 }
 
 float cents_bar_x(gui::Rect bar, float cents) {
@@ -73,14 +72,15 @@ void pitch_display(gui::Ui& ui, const PitchSnapshot& snapshot, core::Color prima
     painter.text({cx, y0 + 174.0f}, gui::Align2::center_center(), texts->correction, gui::FontId::monospace(28.0f),
                  primary);
     if (texts->target_path)
-      painter.text({cx, y0 + 211.0f}, gui::Align2::center_center(), *texts->target_path,
-                   gui::FontId::monospace(16.0f), core::palette::kMutedText);
+      painter.text({cx, y0 + 211.0f}, gui::Align2::center_center(), *texts->target_path, gui::FontId::monospace(16.0f),
+                   core::palette::kMutedText);
 
     const gui::Rect bar = cents_bar_rect(r);
     core::plot_grid(painter, bar);
     for (const float v : kTicks) {
       const float x = cents_bar_x(bar, v);
-      painter.line_segment({x, bar.top() + 8.0f}, {x, bar.bottom() - 18.0f}, gui::Stroke(1.0f, core::palette::kGridLine));
+      painter.line_segment({x, bar.top() + 8.0f}, {x, bar.bottom() - 18.0f},
+                           gui::Stroke(1.0f, core::palette::kGridLine));
       painter.text({x, bar.bottom() - 2.0f}, gui::Align2::center_bottom(), fmt::format("{:+.0f}", v),
                    gui::FontId::monospace(12.0f), core::palette::kMutedText);
     }

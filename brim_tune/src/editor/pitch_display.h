@@ -20,7 +20,8 @@ namespace brimholt::tune {
 inline constexpr std::string_view kPitchDisplayHoverText =
     "Detected input pitch and predicted correction path. Predicted pitch is not an independent output "
     "measurement. Breath and silence are not notes; Hold may retain a previous correction.";
-inline constexpr std::string_view kCentsBarCaption = "\u00b1100 ct correction view \u00b7 larger corrections clip at edges";
+inline constexpr std::string_view kCentsBarCaption =
+    "\u00b1100 ct correction view \u00b7 larger corrections clip at edges";
 inline constexpr std::string_view kNoPitchMark = "\u2014";
 inline constexpr std::string_view kHoldingText = "Holding last correction";
 inline constexpr std::string_view kNoPitchText = "No stable monophonic pitch";

@@ -11,25 +11,24 @@ std::optional<float> present_pitch(float value, bool engaged) {
 
 }  // namespace
 
-PitchSnapshot pitch_snapshot(const PitchReading& r) {
+PitchSnapshot pitch_snapshot(const TuneDisplay& d) {
+  constexpr auto kRelaxed = std::memory_order_relaxed;
   PitchSnapshot s;
-  s.input_hz = present_pitch(r.input_hz, r.engaged);
-  s.target_note = present_pitch(r.target_note, r.engaged);
-  s.predicted_hz = present_pitch(r.predicted_hz, r.engaged);
-  s.latency_samples = r.latency_samples;
-  s.latency_ms = r.latency_ms;
-  s.analysis_ms = r.analysis_ms;
-  s.periodicity = r.periodicity;
-  s.engaged = r.engaged;
-  s.tracker_left = r.tracker_left;
+  s.engaged = d.engaged.load(kRelaxed);
+  s.input_hz = present_pitch(d.input_hz.load(kRelaxed), s.engaged);
+  s.target_note = present_pitch(d.target_note.load(kRelaxed), s.engaged);
+  s.predicted_hz = present_pitch(d.predicted_hz.load(kRelaxed), s.engaged);
+  s.latency_samples = d.latency_samples.load(kRelaxed);
+  s.latency_ms = d.latency_ms.load(kRelaxed);
+  s.analysis_ms = d.analysis_ms.load(kRelaxed);
+  s.periodicity = d.periodicity.load(kRelaxed);
+  s.tracker_left = d.tracker_left.load(kRelaxed);
   return s;
 }
 
-std::optional<DetectedScale> detected_scale(std::uint32_t cell, bool scale_detect) {
-  if (!scale_detect || cell == kNoScaleResult || cell > 0x000BFFFFu) return std::nullopt;
-  const std::uint32_t scale = cell & 0xFFFFu;
-  if (scale > 2) return std::nullopt;
-  return DetectedScale{static_cast<int>(cell >> 16), static_cast<int>(scale)};
+std::optional<DetectedScale> detected_scale(std::int32_t cell, bool scale_detect) {
+  if (!scale_detect) return std::nullopt;
+  return ScaleResult::decode(cell);
 }
 
 }  // namespace brimholt::tune

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <optional>
 #include <string>
 
@@ -17,35 +19,52 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
+// A display record holding these readouts.
+struct Reading {
+  float input_hz = 0.0f;
+  float target_note = 0.0f;
+  float predicted_hz = 0.0f;
+  bool engaged = false;
+};
+PitchSnapshot snapshot_of(const Reading& r) {
+  auto d = std::make_shared<TuneDisplay>();
+  d->input_hz = r.input_hz;
+  d->target_note = r.target_note;
+  d->predicted_hz = r.predicted_hz;
+  d->engaged = r.engaged;
+  return pitch_snapshot(*d);
+}
+
 TEST(PitchSnapshot, HidesPitchesThatAreNotThere) {
   struct Case {
     const char* what;
-    PitchReading reading;
+    Reading reading;
     bool input, target, predicted;
   };
   const Case cases[] = {
-      {"engaged off hides all three", {.input_hz = 220, .target_note = 57, .predicted_hz = 221, .engaged = false},
-       false, false, false},
-      {"engaged shows all three", {.input_hz = 220, .target_note = 57, .predicted_hz = 221, .engaged = true},
-       true, true, true},
-      {"input 0 hides only the input", {.input_hz = 0, .target_note = 57, .predicted_hz = 221, .engaged = true},
-       false, true, true},
-      {"input NaN hides only the input", {.input_hz = kNaN, .target_note = 57, .predicted_hz = 221, .engaged = true},
-       false, true, true},
-      {"no prediction", {.input_hz = 220, .target_note = kNaN, .predicted_hz = -1, .engaged = true}, true, false,
-       false},
+      {"engaged off hides all three", {220, 57, 221, false}, false, false, false},
+      {"engaged shows all three", {220, 57, 221, true}, true, true, true},
+      {"input 0 hides only the input", {0, 57, 221, true}, false, true, true},
+      {"input NaN hides only the input", {kNaN, 57, 221, true}, false, true, true},
+      {"no target, no prediction", {220, kNaN, -1, true}, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const PitchSnapshot s = pitch_snapshot(c.reading);
+    const PitchSnapshot s = snapshot_of(c.reading);
     EXPECT_EQ(s.input_hz.has_value(), c.input);
     EXPECT_EQ(s.target_note.has_value(), c.target);
     EXPECT_EQ(s.predicted_hz.has_value(), c.predicted);
     EXPECT_EQ(s.engaged, c.reading.engaged);
   }
-  const PitchSnapshot s = pitch_snapshot(
-      {.input_hz = 220, .latency_samples = 8048, .latency_ms = 167.7f, .analysis_ms = 45.0f, .periodicity = 0.5f,
-       .engaged = true, .tracker_left = false});
+  auto d = std::make_shared<TuneDisplay>();
+  d->input_hz = 220.0f;
+  d->engaged = true;
+  d->latency_samples = 8048;
+  d->latency_ms = 167.7f;
+  d->analysis_ms = 45.0f;
+  d->periodicity = 0.5f;
+  d->tracker_left = false;
+  const PitchSnapshot s = pitch_snapshot(*d);
   EXPECT_EQ(s.input_hz, 220.0f);
   EXPECT_EQ(s.latency_samples, 8048u);
   EXPECT_EQ(s.latency_ms, 167.7f);
@@ -58,20 +77,23 @@ TEST(DetectedScale, UsableResultsWithTheAnalysisOnOnly) {
   struct Case {
     std::uint32_t cell;
     bool detect;
-    std::optional<DetectedScale> expected;
+    std::optional<std::pair<int, int>> expected;  // key, scale
   };
   const Case cases[] = {
-      {0x000B0002u, true, DetectedScale{11, 2}},  // B harmonic minor
-      {0x00090001u, true, DetectedScale{9, 1}},
-      {0x00000000u, true, DetectedScale{0, 0}},
+      {0x000B0002u, true, std::pair{11, 2}},  // B harmonic minor
+      {0x00090001u, true, std::pair{9, 1}},  {0x00000000u, true, std::pair{0, 0}},
       {0x000C0000u, true, std::nullopt},  // key 12
       {0x00000003u, true, std::nullopt},  // scale 3
-      {0x000BFFFFu, true, std::nullopt},
-      {kNoScaleResult, true, std::nullopt},
-      {0x000B0002u, false, std::nullopt},
-      {0x00000000u, false, std::nullopt},
+      {0x000BFFFFu, true, std::nullopt},     {0xFFFFFFFFu, true, std::nullopt},
+      {0x000B0002u, false, std::nullopt},    {0x00000000u, false, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(detected_scale(c.cell, c.detect), c.expected) << std::hex << c.cell;
+  for (const Case& c : cases) {
+    const std::optional<DetectedScale> d = detected_scale(static_cast<std::int32_t>(c.cell), c.detect);
+    ASSERT_EQ(d.has_value(), c.expected.has_value()) << std::hex << c.cell;
+    if (d) {
+      EXPECT_EQ(std::pair(d->key, d->scale), *c.expected) << std::hex << c.cell;
+    }
+  }
 }
 
 PitchSnapshot voiced(float input, std::optional<float> predicted = std::nullopt,
@@ -150,14 +172,14 @@ TEST(CentsBar, MarkerPositionsStopAtTheOuterTicks) {
 struct DisplayRig {
   PitchSnapshot snapshot;
   gui::Rect area;
-  testing::GuiHarness harness{
-      [this](gui::Ui& ui) {
-        ui.allocate_ui_with_layout({600.0f, 420.0f}, gui::Layout::top_down(gui::Align::Min), [&](gui::Ui& cell) {
-          area = cell.available_rect();
-          pitch_display(cell, snapshot, kPrimary);
-        });
-      },
-      [](gui::Context& ctx) { core::install_theme(ctx, "tune"); }};
+  testing::GuiHarness harness{[this](gui::Ui& ui) {
+                                ui.allocate_ui_with_layout({600.0f, 420.0f}, gui::Layout::top_down(gui::Align::Min),
+                                                           [&](gui::Ui& cell) {
+                                                             area = cell.available_rect();
+                                                             pitch_display(cell, snapshot, kPrimary);
+                                                           });
+                              },
+                              [](gui::Context& ctx) { core::install_theme(ctx, "tune"); }};
   static constexpr core::Color kPrimary = core::Color::from_rgb(200, 100, 50);
 
   std::optional<float> marker_x() const {
