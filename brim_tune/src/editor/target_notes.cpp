@@ -15,12 +15,19 @@ bool lit_button(gui::Ui& ui, std::string_view text, bool lit) {
   return gui::Button(gui::RichText(text)).selected(lit).show(ui).clicked();
 }
 
-// The end of every choice of target: chromatic, key / scale and analysis set as given, in
-// this order of writes.
+// The end of a pick of key, scale, notes or a detected scale: chromatic and key / scale as
+// given, then the analysis off, in this order of writes.
 void write_mode(const plugin::ParamSetter& setter, const TuneParams& p, bool chromatic, bool use_scale) {
   write_switch(setter, p.chromatic, chromatic);
   write_switch(setter, p.use_scale, use_scale);
   write_switch(setter, p.scale_detect, false);
+}
+
+// A mode button: the analysis off first, then chromatic and key / scale as given.
+void write_mode_button(const plugin::ParamSetter& setter, const TuneParams& p, bool chromatic, bool use_scale) {
+  write_switch(setter, p.scale_detect, false);
+  write_switch(setter, p.chromatic, chromatic);
+  write_switch(setter, p.use_scale, use_scale);
 }
 
 }  // namespace
@@ -52,9 +59,9 @@ std::string analysis_complete_text(DetectedScale d) {
 
 void scale_mode_row(gui::Ui& ui, const TuneParams& p, const plugin::ParamSetter& setter, ScaleResult& result) {
   const TargetMode mode = target_mode(p);
-  if (lit_button(ui, kChromaticText, mode == TargetMode::Chromatic)) write_mode(setter, p, true, false);
-  if (lit_button(ui, kKeyScaleText, mode == TargetMode::KeyScale)) write_mode(setter, p, false, true);
-  if (lit_button(ui, kCustomText, mode == TargetMode::Custom)) write_mode(setter, p, false, false);
+  if (lit_button(ui, kChromaticText, mode == TargetMode::Chromatic)) write_mode_button(setter, p, true, false);
+  if (lit_button(ui, kKeyScaleText, mode == TargetMode::KeyScale)) write_mode_button(setter, p, false, true);
+  if (lit_button(ui, kCustomText, mode == TargetMode::Custom)) write_mode_button(setter, p, false, false);
   ui.separator();
   const bool key_picked = param_choice(ui, setter, p.key, kPitchClassNames);
   const bool scale_picked = param_choice(ui, setter, p.scale, kScaleNames);
