@@ -54,7 +54,7 @@ void FormantProcessor::reset_pair(std::array<FormantProcessor, 2>& pair) noexcep
 }
 
 void FormantProcessor::set_frame_controls(float ratio, bool active) noexcept {
-  ratio_ = std::isfinite(ratio) ? std::clamp(ratio, kMinRatio, kMaxRatio) : 1.0f;
+  ratio_ = std::isnan(ratio) ? 1.0f : std::clamp(ratio, kMinRatio, kMaxRatio);
   active_ = active;
 }
 

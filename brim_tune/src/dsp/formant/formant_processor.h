@@ -47,7 +47,7 @@ class FormantProcessor {
   std::size_t envelope_size() const noexcept { return n_ / 2 + 1; }
 
   // One shifted (main) and one aligned dry (sidechain) sample in; the output lags by N. The
-  // ratio (clamped to 0.25..4, not finite as 1) and `active` of the sample at which a hop
+  // ratio (clamped to 0.25..4, NaN as 1) and `active` of the sample at which a hop
   // falls apply to that hop's block.
   float process_sample(float shifted, float dry, float ratio, bool active) noexcept;
 

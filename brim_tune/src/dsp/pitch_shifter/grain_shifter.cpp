@@ -29,7 +29,8 @@ GrainShifterSizes GrainShifter::sizes_at(float sample_rate_hz) noexcept {
   // At least 8000 Hz (and so for a rate that is not a number); far above any host rate the
   // sizes stop growing.
   const double r = std::clamp(static_cast<double>(std::fmax(sample_rate_hz, 8000.0f)), 8000.0, 1536000.0);
-  return {rounded_at_least(50.0 * r * 0.0005, 32), rounded_at_least(0.005 * r, 1), rounded_at_least(r / 48000.0, 1)};
+  // 25 ms and 5 ms as exact quotients, so that 44.1 kHz rounds its halves up (1103, 221).
+  return {rounded_at_least(r / 40.0, 32), rounded_at_least(r / 200.0, 1), rounded_at_least(r / 48000.0, 1)};
 }
 
 GrainShifter::GrainShifter(std::size_t half_span, std::size_t radius, std::size_t stride)
@@ -80,7 +81,7 @@ float GrainShifter::process(float sample, float ratio) noexcept {
 
   pos_ = pos_ + 1 == n ? 0 : pos_ + 1;
 
-  if (!std::isfinite(ratio)) ratio = 1.0f;
+  if (std::isnan(ratio)) ratio = 1.0f;
   ratio = std::clamp(ratio, kMinRatio, kMaxRatio);
 
   if (std::fabs(ratio - 1.0f) <= 0.000001f) {

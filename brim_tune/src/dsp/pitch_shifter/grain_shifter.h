@@ -35,8 +35,7 @@ class GrainShifter {
   GrainShifter(std::size_t half_span, std::size_t radius, std::size_t stride);
   explicit GrainShifter(const GrainShifterSizes& sizes) : GrainShifter(sizes.half_span, sizes.radius, sizes.stride) {}
 
-  // One sample in (non-finite stored as 0), one out; ratio clamped to 0.25..4 (not finite:
-  // 1).
+  // One sample in (non-finite stored as 0), one out; ratio clamped to 0.25..4 (NaN as 1).
   float process(float sample, float ratio) noexcept;
 
   // The splice offset for a head wrapping to delay `center`, matched against the other
