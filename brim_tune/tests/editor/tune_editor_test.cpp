@@ -21,6 +21,7 @@
 #include "framework/gui/host_keyboard_policy.h"
 #include "framework/plugin/gui_context.h"
 #include "framework/testing/gui_harness.h"
+#include "framework/testing/layout_check.h"
 #include "framework/testing/offline_host.h"
 
 namespace brimholt::testing {
@@ -411,6 +412,50 @@ TEST(AdvancedMonitor, GroupsStartClosedAndOpenToTheirKnobs) {
   rig.harness.run_frame();
   EXPECT_GT(rig.params.transpose.value(), 0);
   ASSERT_TRUE(rig.context.gestures_well_formed());
+}
+
+}  // namespace
+}  // namespace brimholt::tune
+
+namespace brimholt::tune {
+namespace {
+
+// The states the default state does not reach hold their layout at the smallest, the default
+// and a large size: every knob group open, the analysis listening, a result shown with its
+// adopt button, a custom set of notes, a pitch on the display.
+TEST(TuneEditorLayout, HoldsWithGroupsOpenAndEveryAnalysisPhase) {
+  struct Variant {
+    const char* what;
+    bool detect;
+    std::int32_t cell;
+    bool custom;
+  };
+  for (const Variant& v : {Variant{"listening", true, ScaleResult::kNone, false},
+                           Variant{"result shown", true, ScaleResult::encode({10, 2}), false},
+                           Variant{"custom notes", false, ScaleResult::kNone, true}}) {
+    SCOPED_TRACE(v.what);
+    testing::OfflineHost host(plugin::product_description());
+    ASSERT_TRUE(host.activate(48000.0f, 512));
+    TunePlugin& plugin = host.plugin_as<TunePlugin>();
+    host.set_param("scale_detect", v.detect ? 1.0f : 0.0f);
+    if (v.custom) {
+      host.set_param("chromatic", 0.0f);
+      host.set_param("note_1", 0.0f);
+    }
+    plugin.scale_result()->store(v.cell);
+    TuneDisplay& d = *plugin.display();
+    d.engaged = true;
+    d.input_hz = 1174.66f;
+    d.predicted_hz = 1100.0f;
+    d.target_note = 85.0f;
+    const std::vector<plugin::EditorSize> sizes = {{1200, 700}, {1600, 900}, {2560, 1440}};
+    const auto reports = testing::check_editor_layout(host.instance(), sizes, [&](gui::Context& ctx) {
+      for (const KnobGroup& g : knob_groups(*plugin.tune_params())) ctx.memory().insert(gui::Id(g.title), true);
+    });
+    ASSERT_TRUE(reports.has_value());
+    for (const auto& r : *reports)
+      EXPECT_TRUE(r.report.ok()) << "at " << r.size.width << " x " << r.size.height << ":\n" << r.report.describe();
+  }
 }
 
 }  // namespace
