@@ -14,7 +14,7 @@ namespace {
 // Two lines side by side when they fit the width, else one under the other, each wrapped at
 // the width.
 void monitor_lines(gui::Ui& ui, const std::string& first, const std::string& second) {
-  const gui::FontId font = gui::RichText().font(ui.style(), gui::TextStyle::Body);
+  const gui::FontId font = ui.style().font(gui::TextStyle::Body);
   const float width = ui.ctx().fonts().text_size(first, font).x + ui.style().spacing.item_spacing.x +
                       ui.ctx().fonts().text_size(second, font).x;
   if (width <= ui.available_width()) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "brim_tune/src/editor/advanced_monitor.h"
+#include "brim_tune/src/editor/pitch_display.h"
 #include "brim_tune/src/editor/target_notes.h"
 #include "brim_tune/src/editor/tune_editor.h"
 #include "brim_tune/src/lib/tune_plugin.h"
@@ -175,6 +176,24 @@ TEST_F(TuneEditor, DrawsTheFourSectionsTheReadoutsAndTheFooter) {
   for (const char* text : {"Speed", "Note Transition", "Correction", "Chromatic", "Analyze scale",
                            "No stable monophonic pitch", "PDC 167.67 ms \u00b7 8048 samples", "OUTPUT"})
     EXPECT_TRUE(harness_->find_drawn_text(text)) << text;
+}
+
+TEST_F(TuneEditor, TheCorrectionKnobsAndTheDisplayExplainThemselves) {
+  struct Case {
+    std::string_view under;  // a text drawn inside the hovered area
+    float above;             // how far above that text to point
+    std::string_view hover;
+  };
+  for (const Case& c : {Case{"Speed", 60.0f, kRetuneSpeedHoverText},
+                        Case{"Note Transition", 60.0f, kNoteTransitionHoverText},
+                        Case{"No stable monophonic pitch", 0.0f, kPitchDisplayHoverText}}) {
+    SCOPED_TRACE(c.under);
+    const auto r = harness_->text_record(c.under);
+    ASSERT_TRUE(r);
+    harness_->move_to({r->rect.center().x, r->rect.top() - c.above});
+    harness_->run_frames(3);
+    EXPECT_TRUE(harness_->find_drawn_text(c.hover.substr(0, 30)));
+  }
 }
 
 TEST_F(TuneEditor, ShowsTheDisplayRecordsPitch) {
