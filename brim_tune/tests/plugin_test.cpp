@@ -33,7 +33,7 @@ TEST(TunePlugin, DeclaresItsIdentity) {
   EXPECT_EQ(d.clap_description, "Realtime monophonic pitch correction");
   EXPECT_EQ(d.clap_features, (std::vector<std::string>{"audio-effect", "pitch-shifter"}));
   EXPECT_EQ(d.vst3_class_id, "BrimTunePitchFix");
-  EXPECT_EQ(d.vst3_subcategories, "Pitch Shift|Fx");
+  EXPECT_EQ(d.vst3_subcategories, "Fx|Pitch Shift");
   ASSERT_EQ(d.audio_layouts.size(), 1u);
   EXPECT_EQ(d.audio_layouts[0].main_input_channels, 2u);
   EXPECT_EQ(d.audio_layouts[0].main_output_channels, 2u);

@@ -32,7 +32,7 @@ void declares_its_identity(kit::Driver& d) {
   EXPECT_EQ(id.params, 36u);
   if (d.format() == Format::Vst3) {
     EXPECT_EQ(id.id, "mirBuTenPitchFix");  // "BrimTunePitchFix" in COM GUID order
-    EXPECT_EQ(id.categories, "Pitch Shift|Fx");
+    EXPECT_EQ(id.categories, "Fx|Pitch Shift");
   } else {
     EXPECT_EQ(id.id, "audio.brimholt.tune");
     EXPECT_EQ(id.categories, "audio-effect|pitch-shifter");

@@ -123,7 +123,7 @@ const PluginDescription& product_description() {
     d.clap_description = "Realtime monophonic pitch correction";
     d.clap_features = {"audio-effect", "pitch-shifter"};
     d.vst3_class_id = "BrimTunePitchFix";
-    d.vst3_subcategories = "Pitch Shift|Fx";
+    d.vst3_subcategories = "Fx|Pitch Shift";  // the main category first: hosts sort by it
     d.audio_layouts = {AudioLayout{}};
     d.midi_input = false;
     d.create = [] { return std::make_unique<tune::TunePlugin>(); };

@@ -34,7 +34,7 @@ inline double magnitude_at(std::span<const float> x, double hz, double rate) {
   for (std::size_t i = 0; i < x.size(); ++i) {
     const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / n);
     const double a = 2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate;
-    const double v = x[i];
+    const auto v = static_cast<double>(x[i]);
     re += w * v * std::cos(a);
     im -= w * v * std::sin(a);
   }

@@ -5,16 +5,11 @@
 #include <limits>
 #include <numbers>
 
-#include "brimholt_core/src/numeric/saturating_cast.h"
+#include "brim_tune/src/dsp/engine/tune_math.h"
 
 namespace brimholt::tune {
 
 namespace {
-
-// A clamp that reads NaN as the lower bound.
-float clampf(float v, float lo, float hi) noexcept { return std::fmin(std::fmax(v, lo), hi); }
-
-std::uint64_t samples(float v) noexcept { return core::saturating_cast<std::uint64_t>(std::round(v)); }
 
 std::uint64_t increment(std::uint64_t v) noexcept { return v == std::numeric_limits<std::uint64_t>::max() ? v : v + 1; }
 
@@ -25,6 +20,12 @@ float glide_point(float from, float to, std::uint64_t pos, std::uint64_t len) no
 
 }  // namespace
 
+CorrectionState::CorrectionState(float sample_rate_hz) noexcept
+    : sample_rate_(sample_rate_hz),
+      release_n_(std::max<std::uint64_t>(round_to_samples(0.02f * sample_rate_hz), 1)),
+      humanize_n_(round_to_samples(0.2f * sample_rate_hz)),
+      fade_n_(std::max<std::uint64_t>(round_to_samples(0.05f * sample_rate_hz), 1)) {}
+
 void CorrectionState::reset() noexcept {
   CorrectionState fresh(sample_rate_);
   fresh.cached_transpose_ = cached_transpose_;
@@ -34,24 +35,27 @@ void CorrectionState::reset() noexcept {
   *this = fresh;
 }
 
-CorrectionOutput CorrectionState::update(bool voiced, float hz, const CorrectionInput& in) noexcept {
+const CorrectionOutput& CorrectionState::update(bool voiced, float hz, const CorrectionInput& in) noexcept {
   const float r = sample_rate_;
-  const std::uint64_t hold_n = samples(std::fmax(in.hold, 0.0f) * 0.001f * r);
-  const std::uint64_t release_n = std::max<std::uint64_t>(samples(0.02f * r), 1);
-  const std::uint64_t humanize_n = samples(0.2f * r);
+  if (!(in.hold == cached_hold_ms_)) {
+    cached_hold_ms_ = in.hold;
+    hold_n_ = round_to_samples(in.hold * 0.001f * r);
+  }
+  const std::uint64_t hold_n = hold_n_;
+  const std::uint64_t release_n = release_n_;
   NoteMask mask = in.mask;
   if (in.chromatic) mask.fill(true);
 
-  const float speed = 1.0f - clampf(in.retune_speed, 0.0f, 100.0f) / 100.0f;
+  const float speed = 1.0f - clamp_low_nan(in.retune_speed, 0.0f, 100.0f) / 100.0f;
   float tau = speed * speed * 400.0f;  // ms
-  const float amount = clampf(in.correction_amount, 0.0f, 100.0f);
+  const float amount = clamp_low_nan(in.correction_amount, 0.0f, 100.0f);
   if (amount != cached_amount_) {
     // A new amount rescales the ratio at once, also while a note is held.
     cached_amount_ = amount;
     ratio_ = std::exp2(offset_ * amount / 1200.0f);
   }
 
-  CorrectionOutput out;
+  CorrectionOutput& out = output_;
   float correction = 1.0f;
   bool note_active = false;
   if (voiced && hz > 0.0f) {
@@ -104,22 +108,23 @@ CorrectionOutput CorrectionState::update(bool voiced, float hz, const Correction
         glide_from_ = start;
         glide_to_ = static_cast<float>(n);
         glide_pos_ = 0;
-        glide_len_ = samples(clampf(in.note_transition, 0.0f, 2000.0f) * 0.001f * r);
+        glide_len_ = round_to_samples(clamp_low_nan(in.note_transition, 0.0f, 2000.0f) * 0.001f * r);
         has_target_ = true;
         target_ = n;
         target_age_ = 1;
       }
-      if (target_age_ >= humanize_n) tau *= 1.0f + 3.0f * clampf(in.humanize, 0.0f, 100.0f) / 100.0f;
+      if (target_age_ >= humanize_n_) tau *= 1.0f + 3.0f * clamp_low_nan(in.humanize, 0.0f, 100.0f) / 100.0f;
 
       const auto t = static_cast<float>(target_);
       const float diff = m - t;
-      const float flex = clampf(in.flex_tune, 0.0f, 100.0f) / 100.0f * 0.5f;
-      const float keep = diff > 0.0f ? std::fmin(diff, flex) : diff < 0.0f ? -std::fmin(-diff, flex) : 0.0f;
+      const float flex = clamp_low_nan(in.flex_tune, 0.0f, 100.0f) / 100.0f * 0.5f;
+      const float keep = diff > 0.0f ? (diff < flex ? diff : flex) : diff < 0.0f ? (-diff < flex ? diff : -flex) : 0.0f;
       if (onset) smoothed_ = 0.0f;
       const float desired = keep - diff;
       if (tau != cached_tau_) {
         cached_tau_ = tau;
-        coefficient_ = tau <= 0.0001f ? 1.0f : 1.0f - std::exp(-1.0f / std::fmax(0.001f * tau * r, 1.0f));
+        const float steps = 0.001f * tau * r;
+        coefficient_ = tau <= 0.0001f ? 1.0f : 1.0f - std::exp(-1.0f / (steps > 1.0f ? steps : 1.0f));
       }
       smoothed_ += (desired - smoothed_) * coefficient_;
 
@@ -153,19 +158,22 @@ CorrectionOutput CorrectionState::update(bool voiced, float hz, const Correction
   const bool lfo_used =
       in.mod_amplitude > 0.0f || in.mod_formant_amt > 0.0f || (in.mod_pitch_amt > 0.0f && in.vibrato_depth > 0.0f);
   const float lfo = lfo_used ? std::sin(2.0f * std::numbers::pi_v<float> * lfo_phase_) : 0.0f;
-  lfo_phase_ += clampf(in.vibrato_rate, 0.0f, 20.0f) / r;
-  lfo_phase_ -= std::floor(lfo_phase_);
+  lfo_phase_ += clamp_low_nan(in.vibrato_rate, 0.0f, 20.0f) / r;
+  if (lfo_phase_ >= 1.0f) lfo_phase_ -= std::floor(lfo_phase_);
   if (lfo_phase_ >= 1.0f) lfo_phase_ = 0.0f;
 
   // Vibrato waits for the note, its delay and a 50 ms fade-in.
-  const std::uint64_t delay_n = samples(std::fmax(in.vibrato_delay, 0.0f) * 0.001f * r);
+  if (!(in.vibrato_delay == cached_vibrato_delay_ms_)) {
+    cached_vibrato_delay_ms_ = in.vibrato_delay;
+    vibrato_delay_n_ = round_to_samples(in.vibrato_delay * 0.001f * r);
+  }
   float fade = 0.0f;
-  if (note_active && note_age_ > delay_n)
-    fade = std::fmin(
-        static_cast<float>(note_age_ - delay_n) / static_cast<float>(std::max<std::uint64_t>(samples(0.05f * r), 1)),
-        1.0f);
+  if (note_active && note_age_ > vibrato_delay_n_) {
+    fade = static_cast<float>(note_age_ - vibrato_delay_n_) / static_cast<float>(fade_n_);
+    if (fade > 1.0f) fade = 1.0f;
+  }
   const float vibrato =
-      fade * clampf(in.vibrato_depth, 0.0f, 1.0f) * clampf(in.mod_pitch_amt, 0.0f, 100.0f) / 100.0f * lfo;
+      fade * clamp_low_nan(in.vibrato_depth, 0.0f, 1.0f) * clamp_low_nan(in.mod_pitch_amt, 0.0f, 100.0f) / 100.0f * lfo;
   const float vibrato_ratio = vibrato == 0.0f ? 1.0f : std::exp2(vibrato / 12.0f);
 
   if (in.transpose != cached_transpose_) {
@@ -173,16 +181,16 @@ CorrectionOutput CorrectionState::update(bool voiced, float hz, const Correction
     transpose_ratio_ = std::exp2(static_cast<float>(std::clamp(in.transpose, -12, 12)) / 12.0f);
   }
 
-  const float shift = clampf(in.formant, -100.0f, 100.0f) * 0.12f;
+  const float shift = clamp_low_nan(in.formant, -100.0f, 100.0f) * 0.12f;
   if (shift != cached_formant_) {
     cached_formant_ = shift;
     formant_ratio_ = std::exp2(shift / 12.0f);
   }
-  const float formant_mod = 12.0f * clampf(in.mod_formant_amt, 0.0f, 100.0f) / 100.0f * lfo;
+  const float formant_mod = 12.0f * clamp_low_nan(in.mod_formant_amt, 0.0f, 100.0f) / 100.0f * lfo;
 
   out.shift_ratio = std::clamp(vibrato_ratio * transpose_ratio_ * correction, 0.25f, 4.0f);
   out.correction_ratio = correction;
-  out.amplitude_gain = 1.0f - (lfo + 1.0f) * clampf(in.mod_amplitude, 0.0f, 100.0f) / 200.0f;
+  out.amplitude_gain = 1.0f - (lfo + 1.0f) * clamp_low_nan(in.mod_amplitude, 0.0f, 100.0f) / 200.0f;
   out.formant_ratio =
       formant_mod == 0.0f ? formant_ratio_ : std::exp2(std::clamp(shift + formant_mod, -12.0f, 12.0f) / 12.0f);
   out.target_note = glide_note_;

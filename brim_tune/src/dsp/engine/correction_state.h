@@ -7,6 +7,7 @@
 // [audio thread] update and reset: noexcept, no allocation, no locks.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "brim_tune/src/dsp/engine/scale_model.h"
@@ -47,13 +48,17 @@ struct CorrectionOutput {
 
 class CorrectionState {
  public:
-  explicit CorrectionState(float sample_rate_hz) noexcept : sample_rate_(sample_rate_hz) {}
+  explicit CorrectionState(float sample_rate_hz) noexcept;
 
-  // One sample: voiced and hz are the estimate chosen for the audio being corrected.
-  CorrectionOutput update(bool voiced, float hz, const CorrectionInput& input) noexcept;
+  // One sample: voiced and hz are the estimate chosen for the audio being corrected. The
+  // result stays readable through output() until the next update or reset.
+  const CorrectionOutput& update(bool voiced, float hz, const CorrectionInput& input) noexcept;
   // Back to the initial values; the transpose and formant ratio caches stay.
   void reset() noexcept;
 
+  // The newest result; the neutral one (ratios 1, notes 60, nothing active) after
+  // construction and reset.
+  const CorrectionOutput& output() const noexcept { return output_; }
   float coefficient() const noexcept { return coefficient_; }
   float ratio() const noexcept { return ratio_; }
   bool active() const noexcept { return active_; }
@@ -88,6 +93,16 @@ class CorrectionState {
   float cached_formant_ = 0.0f;
   float formant_ratio_ = 1.0f;
   bool active_ = false;
+  CorrectionOutput output_{};
+
+  // Durations in samples, fixed by the rate or cached for the parameter they come from.
+  std::uint64_t release_n_;   // 20 ms
+  std::uint64_t humanize_n_;  // 200 ms
+  std::uint64_t fade_n_;      // 50 ms, at least 1
+  float cached_hold_ms_ = NAN;
+  std::uint64_t hold_n_ = 0;
+  float cached_vibrato_delay_ms_ = NAN;
+  std::uint64_t vibrato_delay_n_ = 0;
 };
 
 }  // namespace brimholt::tune

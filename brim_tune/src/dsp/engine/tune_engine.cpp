@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "brim_tune/src/dsp/engine/tune_math.h"
 #include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 
@@ -15,29 +16,14 @@ constexpr float kLowestRate = 8000.0f;
 constexpr float kLongestLookaheadMs = 100.0f;
 constexpr float kScaleAnalysisSeconds = 4.6f;
 
-std::uint64_t round_to_u64(float v) noexcept { return core::saturating_cast<std::uint64_t>(std::round(v)); }
-
-float clampf(float v, float lo, float hi) noexcept { return std::fmin(std::fmax(v, lo), hi); }
-
 float rate_of(float sample_rate_hz) noexcept { return std::fmax(sample_rate_hz, kLowestRate); }
 
 }  // namespace
 
-CorrectionOutput TuneEngine::initial_output() noexcept {
-  CorrectionOutput out;
-  out.shift_ratio = 1.0f;
-  out.correction_ratio = 1.0f;
-  out.amplitude_gain = 1.0f;
-  out.formant_ratio = 1.0f;
-  out.target_note = 60.0f;
-  out.output_note = 60.0f;
-  return out;
-}
-
 TuneEngine::TuneEngine(float sample_rate_hz, std::shared_ptr<TuneDisplay> display,
                        std::shared_ptr<ScaleResult> scale_result)
     : sample_rate_(rate_of(sample_rate_hz)),
-      input_delay_samples_(round_to_u64(kLongestLookaheadMs * 0.001f * sample_rate_)),
+      input_delay_samples_(round_to_samples(kLongestLookaheadMs * 0.001f * sample_rate_)),
       shift_latency_(GrainShifter::sizes_at(sample_rate_).half_span),
       formant_latency_(FormantProcessor::block_size_at(sample_rate_)),
       total_latency_(input_delay_samples_ + shift_latency_ + formant_latency_),
@@ -51,7 +37,6 @@ TuneEngine::TuneEngine(float sample_rate_hz, std::shared_ptr<TuneDisplay> displa
       slew_(sample_rate_, 0),
       estimates_(input_delay_samples_ + 1),
       correction_(sample_rate_),
-      last_output_(initial_output()),
       scale_result_(std::move(scale_result)),
       display_(std::move(display)) {
   const auto r = static_cast<double>(sample_rate_);
@@ -76,7 +61,6 @@ void TuneEngine::reset() noexcept {
   last_estimate_ = {};
   used_estimate_ = {};
   correction_.reset();
-  last_output_ = initial_output();
   histogram_.fill(0.0f);
   voiced_samples_ = 0;
   analysis_on_ = false;
@@ -92,11 +76,22 @@ void TuneEngine::reset() noexcept {
 }
 
 EffectiveMask TuneEngine::effective_mask(const TuneSettings& s) noexcept {
-  const MaskInputs inputs{s.notes, s.key, s.scale, scale_result_->load(), s.chromatic, s.use_scale, s.scale_detect};
-  if (mask_cached_ && inputs == mask_inputs_) return effective_;
+  if (effective_mask_changed(s)) {
+    correction_input_.mask = effective_.mask;
+    correction_input_.chromatic = effective_.chromatic;
+  }
+  return effective_;
+}
+
+bool TuneEngine::effective_mask_changed(const TuneSettings& s) noexcept {
+  const std::int32_t detected_value = scale_result_->load();
+  const MaskInputs& c = mask_inputs_;
+  if (mask_cached_ && detected_value == c.detected && s.notes == c.notes && s.key == c.key && s.scale == c.scale &&
+      s.chromatic == c.chromatic && s.use_scale == c.use_scale && s.scale_detect == c.scale_detect)
+    return false;
   mask_cached_ = true;
-  mask_inputs_ = inputs;
-  const std::optional<KeyScale> detected = ScaleResult::decode(inputs.detected);
+  mask_inputs_ = {s.notes, s.key, s.scale, detected_value, s.chromatic, s.use_scale, s.scale_detect};
+  const std::optional<KeyScale> detected = ScaleResult::decode(detected_value);
   if (detected && s.scale_detect) {
     // A usable detected scale overrides the key and scale parameters and chromatic mode.
     effective_ = {false, scale_mask(detected->key, detected->scale)};
@@ -105,7 +100,7 @@ EffectiveMask TuneEngine::effective_mask(const TuneSettings& s) noexcept {
   } else {
     effective_ = {s.chromatic, s.notes};
   }
-  return effective_;
+  return true;
 }
 
 void TuneEngine::analyze_scale(bool scale_detect, const PitchEstimate& estimate) noexcept {
@@ -164,15 +159,16 @@ core::StereoFrame TuneEngine::tick(core::StereoFrame input, const TuneSettings& 
   const std::uint64_t o = input_delay_samples_;
   const std::uint64_t slots = o + 1;
   estimates_[estimate_pos_] = last_estimate_;
-  const std::uint64_t ahead = std::min(round_to_u64(clampf(s.lookahead, 0.0f, 100.0f) * 0.001f * sample_rate_), o);
+  const std::uint64_t ahead =
+      std::min(round_to_samples(clamp_low_nan(s.lookahead, 0.0f, 100.0f) * 0.001f * sample_rate_), o);
   std::uint64_t read = estimate_pos_ + 1 + ahead;
   if (read >= slots) read -= slots;
   used_estimate_ = estimates_[read];
   estimate_pos_ = estimate_pos_ + 1 == slots ? 0 : estimate_pos_ + 1;
 
-  const EffectiveMask allowed = effective_mask(s);
-  CorrectionInput ci;
-  ci.mask = allowed.mask;
+  // The correction's inputs: the mask is copied only when it was recomputed.
+  (void)effective_mask(s);
+  CorrectionInput& ci = correction_input_;
   ci.retune_speed = s.retune_speed;
   ci.note_transition = s.note_transition;
   ci.correction_amount = s.correction_amount;
@@ -187,10 +183,8 @@ core::StereoFrame TuneEngine::tick(core::StereoFrame input, const TuneSettings& 
   ci.mod_pitch_amt = s.mod_pitch_amt;
   ci.mod_amplitude = s.mod_amplitude;
   ci.mod_formant_amt = s.mod_formant_amt;
-  ci.chromatic = allowed.chromatic;
   const bool voiced = used_estimate_.voiced() && used_estimate_.hz > 0.0f;
-  const CorrectionOutput c = correction_.update(voiced, used_estimate_.hz, ci);
-  last_output_ = c;
+  const CorrectionOutput& c = correction_.update(voiced, used_estimate_.hz, ci);
 
   if (voiced) {
     display.input_hz.store(used_estimate_.hz, std::memory_order_relaxed);
@@ -221,10 +215,10 @@ core::StereoFrame TuneEngine::tick(core::StereoFrame input, const TuneSettings& 
 
   if (!(s.output == output_db_)) {
     output_db_ = s.output;
-    output_gain_ = std::pow(10.0f, clampf(s.output, -24.0f, 24.0f) / 20.0f);
+    output_gain_ = std::pow(10.0f, clamp_low_nan(s.output, -24.0f, 24.0f) / 20.0f);
   }
   const core::CrossfadeMix mix = slew_.advance_mix(s.bypass, s.delta);
-  const float w = clampf(s.mix * 0.01f, 0.0f, 1.0f);
+  const float w = clamp_low_nan(s.mix * 0.01f, 0.0f, 1.0f);
   const float amp = c.amplitude_gain;
   const float out_left = core::delay_output((wet_left * amp * w + (1.0f - w) * dry.left) * output_gain_, dry.left, mix);
   const float out_right =

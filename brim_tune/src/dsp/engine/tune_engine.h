@@ -60,7 +60,7 @@ class TuneEngine {
 
   // ---- for tests
   const PitchDetector& detector() const noexcept { return detector_; }
-  const CorrectionOutput& last_output() const noexcept { return last_output_; }
+  const CorrectionOutput& last_output() const noexcept { return correction_.output(); }
   // The estimate the last tick corrected with (chosen by the lookahead).
   const PitchEstimate& used_estimate() const noexcept { return used_estimate_; }
   const std::array<float, 12>& histogram() const noexcept { return histogram_; }
@@ -74,10 +74,10 @@ class TuneEngine {
     bool chromatic = false;
     bool use_scale = false;
     bool scale_detect = false;
-    bool operator==(const MaskInputs&) const = default;
   };
 
-  static CorrectionOutput initial_output() noexcept;
+  // Recomputes the effective mask when an input changed; true when it did.
+  bool effective_mask_changed(const TuneSettings& settings) noexcept;
 
   float sample_rate_;
   std::uint64_t input_delay_samples_;  // o
@@ -96,9 +96,9 @@ class TuneEngine {
   std::vector<PitchEstimate> estimates_;  // o + 1 estimates, one per sample, for the lookahead
   std::uint64_t estimate_pos_ = 0;
   CorrectionState correction_;
+  CorrectionInput correction_input_{};  // rebuilt in place every sample
   PitchEstimate last_estimate_{};
   PitchEstimate used_estimate_{};
-  CorrectionOutput last_output_;
   std::shared_ptr<ScaleResult> scale_result_;
   std::shared_ptr<TuneDisplay> display_;
 

@@ -67,9 +67,6 @@ class FormantProcessor {
   std::span<const float> reference_envelope() const noexcept { return reference_envelope_; }
   std::span<const float> current_envelope() const noexcept { return current_envelope_; }
 
-  // The ratio and activity the next frame step uses (process_sample sets them).
-  void set_frame_controls(float ratio, bool active) noexcept;
-
  private:
   std::size_t n_;
   dsp::SidechainOverlapAdd overlap_;
@@ -77,7 +74,7 @@ class FormantProcessor {
   std::vector<Complex> spectrum_;      // N / 2 + 1 bins of the block being processed
   std::vector<Complex> log_spectrum_;  // N / 2 + 1: the peak-held log magnitudes, then the smoothed ones
   std::vector<float> cepstrum_;        // N: the real cepstrum, liftered in place
-  std::vector<float> magnitude_;       // N / 2 + 1: |X[k]|
+  std::vector<float> power_;           // |X[k]|^2 for k <= N / 2, with 4 mirrored bins either side
   std::vector<float> reference_envelope_;
   std::vector<float> current_envelope_;
   std::size_t lifter_;  // q: the highest quefrency kept

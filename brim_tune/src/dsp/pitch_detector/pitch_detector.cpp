@@ -5,6 +5,9 @@
 #include <limits>
 #include <numbers>
 
+#include <emmintrin.h>
+
+#include "brim_tune/src/dsp/engine/tune_math.h"
 #include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 
@@ -18,11 +21,64 @@ constexpr float kSwitchMargin = 0.03f;  // confidence the other channel may lack
 constexpr float kLowestHz = 50.0f;
 constexpr float kHighestHz = 1200.0f;
 
-std::uint64_t round_to_u64(float v) noexcept { return core::saturating_cast<std::uint64_t>(std::round(v)); }
-
 float semitones(float a, float b) noexcept { return 12.0f * std::log2(a / b); }
 
 }  // namespace
+
+// The low-pass output for the 127 samples at `oldest_first` (plus the pad sample): four
+// partial sums of four lanes each.
+float PitchDetector::fir(const float* oldest_first) const noexcept {
+  __m128 acc[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+  for (std::size_t i = 0; i < kPaddedTaps; i += 16) {
+    for (std::size_t q = 0; q < 4; ++q) {
+      const __m128 t = _mm_loadu_ps(taps_.data() + i + 4 * q);
+      const __m128 x = _mm_loadu_ps(oldest_first + i + 4 * q);
+      acc[q] = _mm_add_ps(acc[q], _mm_mul_ps(t, x));
+    }
+  }
+  const __m128 sum = _mm_add_ps(_mm_add_ps(acc[0], acc[1]), _mm_add_ps(acc[2], acc[3]));
+  alignas(16) float lanes[4];
+  _mm_store_ps(lanes, sum);
+  return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+// d(tau) = sum over j = h .. m - 1 of (frame[j] - frame[j - tau])^2 for tau = 1 .. tau_hi, into
+// out[tau]. Many lags at a time: each lag's sum still runs over j in order (a subtraction, a
+// product, a sum, no fused step), so every value is the plain loop's, bit for bit, and the
+// independent sums fill the vector lanes. Within a group, lane k holds lag tau + width - 1 -
+// k, so that its samples are read forward.
+void PitchDetector::difference(const float* frame, std::size_t h, std::size_t m, std::size_t tau_hi,
+                               float* out) noexcept {
+  std::size_t tau = 1;
+  auto group = [&]<std::size_t kVectors>() {
+    constexpr std::size_t kWidth = 4 * kVectors;
+    for (; tau + kWidth - 1 <= tau_hi; tau += kWidth) {
+      __m128 acc[kVectors];
+      for (std::size_t q = 0; q < kVectors; ++q) acc[q] = _mm_setzero_ps();
+      for (std::size_t j = h; j < m; ++j) {
+        const __m128 x = _mm_set1_ps(frame[j]);
+        const float* back = frame + j - tau - (kWidth - 1);
+        for (std::size_t q = 0; q < kVectors; ++q) {
+          const __m128 e = _mm_sub_ps(x, _mm_loadu_ps(back + 4 * q));
+          acc[q] = _mm_add_ps(acc[q], _mm_mul_ps(e, e));
+        }
+      }
+      alignas(16) float lanes[kWidth];
+      for (std::size_t q = 0; q < kVectors; ++q) _mm_store_ps(lanes + 4 * q, acc[q]);
+      for (std::size_t k = 0; k < kWidth; ++k) out[tau + kWidth - 1 - k] = lanes[k];
+    }
+  };
+  group.template operator()<8>();
+  group.template operator()<1>();
+  for (; tau <= tau_hi; ++tau) {
+    float acc = 0.0f;
+    for (std::size_t j = h; j < m; ++j) {
+      const float e = frame[j] - frame[j - tau];
+      acc += e * e;
+    }
+    out[tau] = acc;
+  }
+}
 
 std::size_t argmin_in_range(const float* values, std::size_t first, std::size_t last) noexcept {
   std::size_t best = first;
@@ -34,11 +90,12 @@ std::size_t argmin_in_range(const float* values, std::size_t first, std::size_t 
 PitchDetector::PitchDetector(float sample_rate_hz) : sample_rate_(std::fmax(sample_rate_hz, 8000.0f)) {
   const float r = sample_rate_;
   window_ = std::max<std::uint64_t>(core::saturating_cast<std::uint64_t>(std::ceil(r * 2048.0f / 44100.0f)), 512);
-  decimation_ = std::max<std::uint64_t>(round_to_u64(r / 12000.0f), 1);
+  decimation_ = std::max<std::uint64_t>(round_to_samples(r / 12000.0f), 1);
+  until_decimation_ = decimation_;
   decimated_rate_ = r / static_cast<float>(decimation_);
   decimated_len_ = (window_ + decimation_ - 1) / decimation_;
   half_ = static_cast<std::size_t>(decimated_len_ / 2);
-  hop_ = std::max<std::uint64_t>(round_to_u64(512.0f * r / 48000.0f), 1);
+  hop_ = std::max<std::uint64_t>(round_to_samples(512.0f * r / 48000.0f), 1);
   tau_min_ = std::max<std::size_t>(core::saturating_cast<std::size_t>(std::floor(decimated_rate_ / kHighestHz)), 2);
   tau_max_ =
       std::min<std::size_t>(core::saturating_cast<std::size_t>(std::ceil(decimated_rate_ / kLowestHz)), half_ - 1);
@@ -51,16 +108,19 @@ PitchDetector::PitchDetector(float sample_rate_hz) : sample_rate_(std::fmax(samp
   // Windowed-sinc low-pass at 0.45 of the decimated rate, normalised to unit gain at DC.
   const float g = 0.9f / static_cast<float>(decimation_);
   const float pi = std::numbers::pi_v<float>;
+  std::array<float, kTaps> taps{};
   float sum = 0.0f;
   for (std::size_t i = 0; i < kTaps; ++i) {
     const float n = static_cast<float>(i) - 63.0f;
     const float ideal = i == 63 ? g : std::sin(g * pi * n) / (pi * n);
     const float hamming = 0.54f - 0.46f * std::cos(2.0f * pi * static_cast<float>(i) / 126.0f);
-    taps_[i] = ideal * hamming;
-    sum += taps_[i];
+    taps[i] = ideal * hamming;
+    sum += taps[i];
   }
   if (sum > 0.0f)
-    for (float& t : taps_) t /= sum;
+    for (float& t : taps) t /= sum;
+  // taps[k] meets the sample k steps older than the newest: stored oldest first.
+  for (std::size_t k = 0; k < kTaps; ++k) taps_[kTaps - 1 - k] = taps[k];
 }
 
 void PitchDetector::reset() noexcept {
@@ -73,6 +133,7 @@ void PitchDetector::reset() noexcept {
   energy_left_ = 0.0f;
   energy_right_ = 0.0f;
   fir_pos_ = 0;
+  until_decimation_ = decimation_;
   write_pos_ = 0;
   hop_count_ = 0;
   samples_seen_ = 0;
@@ -89,21 +150,17 @@ PitchEstimate PitchDetector::push(float left, float right) noexcept {
   const float l = core::finite_or_zero(left);
   const float r = core::finite_or_zero(right);
   history_left_[fir_pos_] = l;
+  history_left_[fir_pos_ + kTaps] = l;
   history_right_[fir_pos_] = r;
+  history_right_[fir_pos_ + kTaps] = r;
   energy_left_ += l * l;
   energy_right_ += r * r;
   ++samples_seen_;
   ++hop_count_;
-  if (samples_seen_ % decimation_ == 0) {
-    // The newest sample is at fir_pos_; taps[k] meets the sample k steps older.
-    float yl = 0.0f;
-    float yr = 0.0f;
-    std::size_t at = fir_pos_;
-    for (std::size_t k = 0; k < kTaps; ++k) {
-      yl += taps_[k] * history_left_[at];
-      yr += taps_[k] * history_right_[at];
-      at = at == 0 ? kTaps - 1 : at - 1;
-    }
+  if (--until_decimation_ == 0) {
+    until_decimation_ = decimation_;
+    const float yl = fir(history_left_.data() + fir_pos_ + 1);
+    const float yr = fir(history_right_.data() + fir_pos_ + 1);
     ring_left_[write_pos_] = yl;
     ring_right_[write_pos_] = yr;
     write_pos_ = write_pos_ + 1 == decimated_len_ ? 0 : write_pos_ + 1;
@@ -202,32 +259,10 @@ PitchDetector::Analysis PitchDetector::analyze(bool left) noexcept {
   for (std::size_t j = h; j < m; ++j) power += fr[j] * fr[j];
   if (std::sqrt(power / static_cast<float>(h)) < kSilence) return {};
 
-  // Difference function. Eight lags at a time: each lag's sum still runs over j in order, so
-  // the result is the plain loop's, and the eight independent sums fill the vector lanes.
+  // Difference function.
   float* cmnd = cmnd_.data();
   cmnd[0] = 1.0f;
-  constexpr std::size_t kLanes = 8;
-  std::size_t tau = 1;
-  for (; tau + kLanes - 1 <= tau_hi; tau += kLanes) {
-    float acc[kLanes] = {};
-    for (std::size_t j = h; j < m; ++j) {
-      const float x = fr[j];
-      const float* back = fr + j - tau;
-      for (std::size_t k = 0; k < kLanes; ++k) {
-        const float e = x - back[-static_cast<std::ptrdiff_t>(k)];
-        acc[k] += e * e;
-      }
-    }
-    for (std::size_t k = 0; k < kLanes; ++k) cmnd[tau + k] = acc[k];
-  }
-  for (; tau <= tau_hi; ++tau) {
-    float acc = 0.0f;
-    for (std::size_t j = h; j < m; ++j) {
-      const float e = fr[j] - fr[j - tau];
-      acc += e * e;
-    }
-    cmnd[tau] = acc;
-  }
+  difference(fr, h, m, tau_hi, cmnd);
 
   // Cumulative mean normalisation.
   float running = 0.0f;
@@ -271,7 +306,7 @@ PitchDetector::Analysis PitchDetector::analyze(bool left) noexcept {
   // Jump guard: a leap of more than seven semitones must be seen on two hops in a row while
   // the previous period still scores as periodic.
   if (voiced_ && std::fabs(semitones(f, hz_)) > 7.0f) {
-    const std::uint64_t tp = round_to_u64(decimated_rate_ / hz_);
+    const std::uint64_t tp = round_to_samples(decimated_rate_ / hz_);
     const float gp = tp >= tau_min_ && tp <= tau_hi ? cmnd[tp] : 1.0f;
     const std::uint64_t n = jump_pending_ && std::fabs(semitones(f, jump_hz_)) < 1.0f ? jump_count_ + 1 : 1;
     jump_count_ = n;

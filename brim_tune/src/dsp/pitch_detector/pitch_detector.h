@@ -68,6 +68,8 @@ class PitchDetector {
   };
 
   PitchEstimate hop_analysis() noexcept;
+  float fir(const float* oldest_first) const noexcept;
+  static void difference(const float* frame, std::size_t h, std::size_t m, std::size_t tau_hi, float* out) noexcept;
   Analysis analyze(bool left) noexcept;
 
   std::vector<float> ring_left_;
@@ -86,6 +88,7 @@ class PitchDetector {
   std::size_t tau_min_ = 2;
   std::size_t tau_max_ = 2;
   std::uint64_t fir_pos_ = 0;
+  std::uint64_t until_decimation_ = 1;  // input samples until the next decimated one
   std::uint64_t write_pos_ = 0;
   std::uint64_t hop_count_ = 0;
   std::uint64_t samples_seen_ = 0;
@@ -94,9 +97,13 @@ class PitchDetector {
   std::uint64_t jump_count_ = 0;
   float sample_rate_ = 8000.0f;
   float decimated_rate_ = 8000.0f;  // c
-  std::array<float, kTaps> taps_{};
-  std::array<float, kTaps> history_left_{};
-  std::array<float, kTaps> history_right_{};
+  // The taps oldest sample first, padded with a zero tap to a whole number of vectors.
+  static constexpr std::size_t kPaddedTaps = 128;
+  std::array<float, kPaddedTaps> taps_{};
+  // The last 127 input samples per channel, each stored twice (at p and p + 127) so that
+  // the newest 127 always lie in one run [fir_pos + 1, fir_pos + 127].
+  std::array<float, 2 * kPaddedTaps> history_left_{};
+  std::array<float, 2 * kPaddedTaps> history_right_{};
   float energy_left_ = 0.0f;
   float energy_right_ = 0.0f;
   float confidence_ = 0.0f;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -37,8 +38,7 @@ GrainShifter::GrainShifter(std::size_t half_span, std::size_t radius, std::size_
     : span_(2 * static_cast<std::uint64_t>(half_span)),
       half_span_(half_span),
       radius_(radius),
-      stride_(stride),
-      stride_signed_(static_cast<std::int64_t>(stride)) {
+      stride_(static_cast<std::int64_t>(stride)) {
   if (half_span == 0 || stride == 0) throw std::invalid_argument("a grain shifter needs a half span and a stride");
   buffer_.assign(2 * (half_span + radius) + 16, 0.0f);
 }
@@ -53,31 +53,38 @@ void GrainShifter::reset() noexcept {
 
 float GrainShifter::process(float sample, float ratio) noexcept {
   const std::uint64_t n = buffer_.size();
-  const float nf = static_cast<float>(n);
-  const float w = static_cast<float>(span_);
+  const float nf = static_cast<float>(static_cast<std::int64_t>(n));
+  const float w = static_cast<float>(static_cast<std::int64_t>(span_));
 
   buffer_[pos_] = std::isfinite(sample) ? sample : 0.0f;
 
   const float phase_a = phase_;
   const float phase_b = frac(phase_a + 0.5f);
 
-  // One head's read: delay clamped into the buffer, position (pos + N - d) mod N, four taps.
-  struct Read {
-    float xm1, x0, x1, x2, t;
-  };
-  const auto read = [&](float delay) noexcept {
+  // Raised-cosine weights: head B is half a cycle ahead, so its cosine is the negated one
+  // and the two weights sum to 1 (at phase 0.5 exactly 1 and 0).
+  const float c = std::cos(2.0f * std::numbers::pi_v<float> * phase_a);
+  const float weight_a = 0.5f * (1.0f - c);
+  const float weight_b = 0.5f * (1.0f + c);
+
+  // One head's read: delay clamped into the buffer, position (pos + N - d) mod N, the cubic
+  // through four taps. A head of weight 0 adds nothing and is not read.
+  const auto head = [&](float delay, float weight) noexcept {
+    if (weight == 0.0f) return 0.0f;
     const float d = std::clamp(delay, 2.0f, nf - 3.0f);
-    float r = static_cast<float>(pos_ + n) - d;
+    // Signed conversions: they are single instructions, and every value here is far below
+    // 2^31.
+    float r = static_cast<float>(static_cast<std::int64_t>(pos_ + n)) - d;
     if (r >= nf) r -= nf;
-    const auto i = static_cast<std::uint64_t>(r);
-    const float t = r - static_cast<float>(i);
+    const auto i = static_cast<std::uint64_t>(static_cast<std::int32_t>(r));
+    const float t = r - static_cast<float>(static_cast<std::int32_t>(i));
     const std::uint64_t im1 = i == 0 ? n - 1 : i - 1;
     const std::uint64_t i1 = i + 1 >= n ? i + 1 - n : i + 1;
     const std::uint64_t i2 = i + 2 >= n ? i + 2 - n : i + 2;
-    return Read{buffer_[im1], buffer_[i], buffer_[i1], buffer_[i2], t};
+    return weight * cubic(buffer_[im1], buffer_[i], buffer_[i1], buffer_[i2], t);
   };
-  const Read a = read(w * phase_a + offset_a_);
-  const Read b = read(w * phase_b + offset_b_);
+  const float y_a = head(w * phase_a + offset_a_, weight_a);
+  const float y_b = head(w * phase_b + offset_b_, weight_b);
 
   pos_ = pos_ + 1 == n ? 0 : pos_ + 1;
 
@@ -102,18 +109,13 @@ float GrainShifter::process(float sample, float ratio) noexcept {
     phase_ = next_a;
   }
 
-  // Raised-cosine weights: head B is half a cycle ahead, so its cosine is the negated one
-  // and the two weights sum to 1 (at phase 0.5 exactly 1 and 0).
-  const float c = std::cos(2.0f * std::numbers::pi_v<float> * phase_a);
-  const float weight_a = 0.5f * (1.0f - c);
-  const float weight_b = 0.5f * (1.0f + c);
-  return weight_a * cubic(a.xm1, a.x0, a.x1, a.x2, a.t) + weight_b * cubic(b.xm1, b.x0, b.x1, b.x2, b.t);
+  return y_a + y_b;
 }
 
 float GrainShifter::find_splice(float center, float limit) noexcept {
   const auto n = static_cast<std::int64_t>(buffer_.size());
   const auto x = static_cast<std::int64_t>(radius_);
-  const std::int64_t k = stride_signed_;
+  const std::int64_t k = stride_;
   const auto p = static_cast<std::int64_t>(pos_);
   const auto wrap = [n](std::int64_t v) noexcept {
     v %= n;
@@ -143,7 +145,7 @@ float GrainShifter::find_splice(float center, float limit) noexcept {
   const float kf = static_cast<float>(k);
   std::size_t c = wrap(p - h - lo);
   std::int64_t best = 0;
-  float best_cost = INFINITY;
+  float best_cost = std::numeric_limits<float>::infinity();
   bool first = true;
   for (std::int64_t j = lo; j <= hi; j += k, c = back(c, by1)) {
     const float lag = static_cast<float>(j) / kf;

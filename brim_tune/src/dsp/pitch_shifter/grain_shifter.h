@@ -58,10 +58,9 @@ class GrainShifter {
   std::uint64_t pos_ = 0;      // write position
   float offset_a_ = 0.0f;      // splice offsets of the two heads, in samples
   float offset_b_ = 0.0f;
-  std::uint64_t radius_;        // x
-  std::uint64_t stride_;        // k
-  std::int64_t stride_signed_;  // k, for the signed lag arithmetic
-  float phase_ = 0.5f;          // head A; head B is half a cycle ahead
+  std::uint64_t radius_;  // x
+  std::int64_t stride_;   // k, signed like the lags it steps
+  float phase_ = 0.5f;    // head A; head B is half a cycle ahead
 };
 
 }  // namespace brimholt::tune
