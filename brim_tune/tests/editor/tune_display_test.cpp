@@ -1,7 +1,8 @@
 // The pitch corrector's editor on a real display (a private Xvfb server), rendered offscreen
 // after a steady 430 Hz tone has run through it: at its default size with every knob group
-// closed and with every group open, at the smallest size it allows and at 1000 x 600. Each
-// image is kept in the build folder for review.
+// closed and with every group open (scrolled through them too), at the smallest size it allows
+// and at 1000 x 600, and with a finished scale analysis. Each image is kept in the build folder
+// for review.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,6 +63,11 @@ TEST(TuneEditorRender, WholeEditorAtItsDefaultAndSmallSizesWithTheGroupsClosedAn
     SCOPED_TRACE(r.file);
     testing::render_editor(*editor, host.instance(), BRIMHOLT_TEST_ARTIFACTS, r);
   }
+  // A finished analysis: the result line with its adopt button, the detected notes lit.
+  host.set_param("scale_detect", 1.0f);
+  host.plugin_as<TunePlugin>().scale_result()->store(ScaleResult::encode({9, 1}));
+  testing::render_editor(*editor, host.instance(), BRIMHOLT_TEST_ARTIFACTS,
+                         testing::EditorRender{1600, 900, "tune-editor-analysis-result-1600x900.png"});
 }
 
 }  // namespace

@@ -184,9 +184,9 @@ TEST_F(TuneEditor, TheCorrectionKnobsAndTheDisplayExplainThemselves) {
     float above;             // how far above that text to point
     std::string_view hover;
   };
-  for (const Case& c : {Case{"Speed", 60.0f, kRetuneSpeedHoverText},
-                        Case{"Note Transition", 60.0f, kNoteTransitionHoverText},
-                        Case{"No stable monophonic pitch", 0.0f, kPitchDisplayHoverText}}) {
+  for (const Case& c :
+       {Case{"Speed", 60.0f, kRetuneSpeedHoverText}, Case{"Note Transition", 60.0f, kNoteTransitionHoverText},
+        Case{"No stable monophonic pitch", 0.0f, kPitchDisplayHoverText}}) {
     SCOPED_TRACE(c.under);
     const auto r = harness_->text_record(c.under);
     ASSERT_TRUE(r);
