@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brim_tune/src/editor/tune_editor.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "framework/plugin/log.h"
 
@@ -101,7 +102,9 @@ plugin::ProcessStatus TunePlugin::process(plugin::AudioBuffer& buffer, const plu
   return plugin::ProcessStatus::normal();
 }
 
-std::unique_ptr<plugin::Editor> TunePlugin::editor(plugin::TaskExecutor&) { return nullptr; }
+std::unique_ptr<plugin::Editor> TunePlugin::editor(plugin::TaskExecutor&) {
+  return create_tune_editor({display_, scale_result_, params_, readout_});
+}
 
 }  // namespace brimholt::tune
 
