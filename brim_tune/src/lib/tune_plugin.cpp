@@ -4,18 +4,13 @@
 #include <cmath>
 
 #include "brim_tune/src/editor/tune_editor.h"
+#include "brimholt_core/src/meter/product_meter.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "framework/plugin/log.h"
 
 namespace brimholt::tune {
 
 namespace {
-
-core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& readout) {
-  auto m = core::OutputMeter::create(static_cast<std::uint32_t>(TunePlugin::kDefaultSampleRate), 2, readout);
-  if (!m) plugin::fatal("valid default meter");
-  return std::move(m).value();
-}
 
 // The settings that change only between blocks: everything but the four smoothed values.
 TuneSettings block_settings(const TuneParams& p) noexcept {
@@ -55,7 +50,7 @@ TunePlugin::TunePlugin()
       params_(std::make_shared<TuneParams>()),
       scale_result_(params_->scale_result),
       readout_(std::make_shared<core::MeterReadout>()),
-      meter_(make_default_meter(readout_)),
+      meter_(core::default_stereo_meter(TunePlugin::kDefaultSampleRate, readout_)),
       engine_(kDefaultSampleRate, display_, scale_result_) {}
 
 bool TunePlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConfig& config,
@@ -63,14 +58,8 @@ bool TunePlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConf
   const float rate = std::fmax(config.sample_rate, kLowestSampleRate);
   engine_ = TuneEngine(rate, display_, scale_result_);
   context.set_latency_samples(static_cast<std::uint32_t>(engine_.total_latency()));
-  const auto meter_rate = std::max(core::saturating_cast<std::uint32_t>(std::round(rate)), std::uint32_t{16});
-  auto m = core::OutputMeter::create(meter_rate, 2, readout_);
-  if (!m) {
-    plugin::log_error("Failed to initialize OutputMeter: {}", core::meter_error_name(m.error()));
-    return false;
-  }
-  meter_ = std::move(m).value();
-  return true;
+  return core::prepare_stereo_meter(meter_, rate, readout_,
+                                    {.floor_hz = 16, .failure = "Failed to initialize OutputMeter"});
 }
 
 void TunePlugin::reset() noexcept {
