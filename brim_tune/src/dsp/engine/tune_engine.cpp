@@ -159,8 +159,12 @@ core::StereoFrame TuneEngine::tick(core::StereoFrame input, const TuneSettings& 
   const std::uint64_t o = input_delay_samples_;
   const std::uint64_t slots = o + 1;
   estimates_[estimate_pos_] = last_estimate_;
-  const std::uint64_t ahead =
-      std::min(round_to_samples(clamp_low_nan(s.lookahead, 0.0f, 100.0f) * 0.001f * sample_rate_), o);
+  if (!(s.lookahead == lookahead_ms_)) {
+    lookahead_ms_ = s.lookahead;
+    lookahead_samples_ =
+        std::min(round_to_samples(clamp_low_nan(s.lookahead, 0.0f, 100.0f) * 0.001f * sample_rate_), o);
+  }
+  const std::uint64_t ahead = lookahead_samples_;
   std::uint64_t read = estimate_pos_ + 1 + ahead;
   if (read >= slots) read -= slots;
   used_estimate_ = estimates_[read];
