@@ -103,7 +103,7 @@ float GrainShifter::settled_step(float sample) noexcept {
   return y;
 }
 
-float GrainShifter::step(float sample, float ratio, const Heads& heads) noexcept {
+[[gnu::always_inline]] inline float GrainShifter::step(float sample, float ratio, const Heads& heads) noexcept {
   const std::uint64_t n = buffer_.size();
   const float nf = static_cast<float>(static_cast<std::int64_t>(n));
   const float w = static_cast<float>(static_cast<std::int64_t>(span_));
