@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "brimholt_core/src/numeric/sample_guards.h"
+#include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_distortion/src/dsp/engine/tanh_lanes.h"
 
 namespace brimholt::distortion {
@@ -45,7 +46,7 @@ float filter(core::BiquadCoefficients& f, float x) noexcept {
 void clear(core::BiquadCoefficients& f) noexcept { f.z1 = f.z2 = 0.0f; }
 
 std::uint32_t ramp_length(float rate) noexcept {
-  return static_cast<std::uint32_t>(std::max(1.0f, std::round(0.02f * rate)));
+  return core::saturating_cast<std::uint32_t>(std::max(1.0f, std::round(0.02f * rate)));
 }
 
 }  // namespace
