@@ -4,24 +4,14 @@
 #include <array>
 #include <cmath>
 
-#include "brimholt_core/src/numeric/saturating_cast.h"
+#include "brimholt_core/src/meter/product_meter.h"
 #include "framework/plugin/log.h"
 
 namespace brimholt::distortion {
 
-namespace {
-
-core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& readout) {
-  auto m = core::OutputMeter::create(static_cast<std::uint32_t>(DistortionPlugin::kDefaultSampleRate), 2, readout);
-  if (!m) plugin::fatal("valid default meter");
-  return std::move(m).value();
-}
-
-}  // namespace
-
 DistortionPlugin::DistortionPlugin()
     : readout_(std::make_shared<core::MeterReadout>()),
-      meter_(make_default_meter(readout_)),
+      meter_(core::default_stereo_meter(kDefaultSampleRate, readout_)),
       params_(std::make_shared<DistortionParams>()),
       waveform_(std::make_shared<WaveformCapture>()),
       engine_(kDefaultSampleRate) {}
@@ -29,13 +19,9 @@ DistortionPlugin::DistortionPlugin()
 bool DistortionPlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConfig& config,
                                   plugin::InitContext& context) {
   const float rate = config.sample_rate;
-  const double rounded = std::max(std::round(static_cast<double>(rate)), 16.0);
-  auto m = core::OutputMeter::create(core::saturating_cast<std::uint32_t>(rounded), 2, readout_);
-  if (!m) {
-    plugin::log_error("Failed to initialize OutputMeter: {}", core::meter_error_name(m.error()));
+  if (!core::prepare_stereo_meter(meter_, static_cast<double>(rate), readout_,
+                                  {.floor_hz = 16, .failure = "Failed to initialize OutputMeter"}))
     return false;
-  }
-  meter_ = std::move(m).value();
   engine_ = DistortionEngine(rate);
   waveform_->set_sample_rate(rate);
   waveform_->clear();
