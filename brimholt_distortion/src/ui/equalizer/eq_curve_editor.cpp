@@ -44,8 +44,7 @@ float EqPlotAxes::frequency_at(float x) const noexcept {
   return kEqLowestHz * std::exp(t * std::log(f_max / kEqLowestHz));
 }
 float EqPlotAxes::gain_at(float y) const noexcept {
-  return clamp_loose((area.center().y - y) / (area.height() / 2.0f) * kEqViewRangeDb, -kEqViewRangeDb,
-                     kEqViewRangeDb);
+  return clamp_loose((area.center().y - y) / (area.height() / 2.0f) * kEqViewRangeDb, -kEqViewRangeDb, kEqViewRangeDb);
 }
 
 EqPlotAxes eq_plot_axes(gui::Rect plot, float f_max) noexcept {
@@ -56,8 +55,8 @@ std::optional<double> eq_node_level_db(const core::BiquadDesign& c, double hz, d
   const double s = std::sin(std::numbers::pi * hz / sample_rate_hz);
   const double phi = s * s;
   const double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
-  const double n = (b0 + b1 + b2) * (b0 + b1 + b2) - 4.0 * (b0 * b1 + 4.0 * b0 * b2 + b1 * b2) * phi +
-                   16.0 * b0 * b2 * phi * phi;
+  const double n =
+      (b0 + b1 + b2) * (b0 + b1 + b2) - 4.0 * (b0 * b1 + 4.0 * b0 * b2 + b1 * b2) * phi + 16.0 * b0 * b2 * phi * phi;
   const double d = (1.0 + a1 + a2) * (1.0 + a1 + a2) - 4.0 * (a1 + 4.0 * a2 + a1 * a2) * phi + 16.0 * a2 * phi * phi;
   if (!(n > 0.0) || !(d > 0.0)) return std::nullopt;
   return 10.0 * std::log10(n / d);
@@ -139,8 +138,7 @@ gui::Response eq_curve_editor(gui::Ui& ui, EqEditorState& state, EqCurveStorage&
 
   // Interaction, before anything is drawn.
   const std::optional<gui::Vec2> pointer = response.interact_pointer_pos();
-  if ((response.clicked() || response.drag_started()) && pointer)
-    state.selected = nearest_eq_node(positions, *pointer);
+  if ((response.clicked() || response.drag_started()) && pointer) state.selected = nearest_eq_node(positions, *pointer);
   if (response.drag_started()) {
     state.drag = state.selected;
     const EqNodeParams& n = params.eq_nodes[state.selected];

@@ -27,8 +27,7 @@ namespace brimholt::distortion {
 
 inline constexpr std::string_view kEqHeaderLabel = "EQ \u00b7 target response";
 inline constexpr std::string_view kFlatText = "Flat";
-inline constexpr std::string_view kFlatHoverText =
-    "Reset all four gains to 0 dB; frequencies and Q stay unchanged.";
+inline constexpr std::string_view kFlatHoverText = "Reset all four gains to 0 dB; frequencies and Q stay unchanged.";
 inline constexpr std::string_view kEqPlotHoverText =
     "Drag a node: frequency and gain. Double-click: zero that gain. Advanced opens every band's Q, enable and "
     "numeric controls. Actual static EQ target, \u00b112 dB view (larger summed responses clip at graph bounds), not "
