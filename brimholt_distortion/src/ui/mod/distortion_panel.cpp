@@ -202,8 +202,8 @@ std::string character_tooltip_text(std::int32_t character, std::int32_t model) {
   return character_description(c, m);
 }
 
-void distortion_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamSetter& setter,
-                      DistortionEditorState& state) {
+gui::Rect distortion_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamSetter& setter,
+                           DistortionEditorState& state) {
   const DistortionParams& params = *state.shared.params;
   const WaveformCapture& capture = *state.shared.waveform;
   core::editor_header(ui, info, kProductId, setter, params.bypass);
@@ -238,6 +238,7 @@ void distortion_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::
       default: break;
     }
   }
+  return panel;
 }
 
 }  // namespace brimholt::distortion

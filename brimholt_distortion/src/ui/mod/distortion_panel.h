@@ -47,7 +47,8 @@ std::string_view band_route_text(bool multiband, bool band_enabled) noexcept;
 std::string character_tooltip_text(std::int32_t character, std::int32_t model);
 
 // The content the product frame runs: header, readout, model tabs and the nine sections.
-void distortion_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamSetter& setter,
-                      DistortionEditorState& state);
+// Returns the panel's rectangle.
+gui::Rect distortion_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamSetter& setter,
+                           DistortionEditorState& state);
 
 }  // namespace brimholt::distortion

@@ -26,10 +26,10 @@ void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, Distortio
       });
 }
 
-std::unique_ptr<plugin::Editor> create_distortion_editor(DistortionShared shared) {
+std::unique_ptr<plugin::Editor> create_distortion_editor(DistortionShared shared, DistortionViewState view) {
   std::shared_ptr<plugin::EditorState> size = shared.params->editor_state;
   return gui::create_editor<DistortionEditorState>(
-      std::move(size), DistortionEditorState{std::move(shared), {}},
+      std::move(size), DistortionEditorState{std::move(shared), std::move(view)},
       [](gui::Context& ctx) { core::install_theme(ctx, kProductId); },
       [](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot&, DistortionEditorState& s) {
         editor_frame_hook(ui, setter, s);

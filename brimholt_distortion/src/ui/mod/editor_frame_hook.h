@@ -18,8 +18,9 @@ inline constexpr float kAdvancedHeight = 340.0f;
 
 void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, DistortionEditorState& state);
 
-// The framework's editor over the shared records, at the stored window size, with a fresh
-// view state; its windows install the distortion's theme. [main thread]
-std::unique_ptr<plugin::Editor> create_distortion_editor(DistortionShared shared);
+// The framework's editor over the shared records, at the stored window size, starting from
+// `view` (a fresh view state unless a test opens the Advanced window); its windows install
+// the distortion's theme. [main thread]
+std::unique_ptr<plugin::Editor> create_distortion_editor(DistortionShared shared, DistortionViewState view = {});
 
 }  // namespace brimholt::distortion
