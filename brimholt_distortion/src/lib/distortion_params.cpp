@@ -40,7 +40,11 @@ std::optional<std::int32_t> variant_value(std::span<const char* const> names, st
 
 std::string gain_db_text(float gain) {
   if (!(gain > 0.0f)) return "-inf";
-  return fmt::format("{:.1f}", 20.0f * std::log10(gain));
+  // A gain just below 1 rounds to zero decibels: shown without a sign, so that the text
+  // reads back as the value it shows.
+  std::string text = fmt::format("{:.1f}", 20.0f * std::log10(gain));
+  if (text == "-0.0") text.erase(0, 1);
+  return text;
 }
 
 std::optional<float> gain_db_value(std::string_view text) {
