@@ -137,8 +137,12 @@ gui::Response eq_curve_editor(gui::Ui& ui, EqEditorState& state, EqCurveStorage&
   }
 
   // Interaction, before anything is drawn.
+  // A drag picks the node nearest to where its press began (the pointer has moved past the
+  // drag threshold by the time the drag starts).
   const std::optional<gui::Vec2> pointer = response.interact_pointer_pos();
-  if ((response.clicked() || response.drag_started()) && pointer) state.selected = nearest_eq_node(positions, *pointer);
+  const std::optional<gui::Vec2> pick =
+      response.drag_started() && response.press_origin() ? response.press_origin() : pointer;
+  if ((response.clicked() || response.drag_started()) && pick) state.selected = nearest_eq_node(positions, *pick);
   if (response.drag_started()) {
     state.drag = state.selected;
     const EqNodeParams& n = params.eq_nodes[state.selected];
