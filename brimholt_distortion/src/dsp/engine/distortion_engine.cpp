@@ -1,7 +1,9 @@
 #include "brimholt_distortion/src/dsp/engine/distortion_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -41,6 +43,27 @@ float filter(core::BiquadCoefficients& f, float x) noexcept {
 }
 
 void clear(core::BiquadCoefficients& f) noexcept { f.z1 = f.z2 = 0.0f; }
+
+#if defined(__GLIBC__) && defined(__x86_64__)
+using Lanes = float __attribute__((vector_size(16)));
+// The C library's 4-lane single-precision tanh (its vector maths library).
+extern "C" Lanes _ZGVbN4v_tanhf(Lanes x) noexcept;
+
+// tanh of n values in place, four at a time.
+void tanh_lanes(float* v, std::size_t n) noexcept {
+  for (std::size_t i = 0; i < n; i += 4) {
+    const std::size_t count = std::min<std::size_t>(4, n - i);
+    Lanes x = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::memcpy(&x, v + i, count * sizeof(float));
+    x = _ZGVbN4v_tanhf(x);
+    std::memcpy(v + i, &x, count * sizeof(float));
+  }
+}
+#else
+void tanh_lanes(float* v, std::size_t n) noexcept {
+  for (std::size_t i = 0; i < n; ++i) v[i] = std::tanh(v[i]);
+}
+#endif
 
 std::uint32_t ramp_length(float rate) noexcept {
   return static_cast<std::uint32_t>(std::max(1.0f, std::round(0.02f * rate)));
@@ -219,51 +242,72 @@ void DistortionEngine::update_designs(const std::array<float, kModelCount>& weig
   }
 }
 
-StereoFrame DistortionEngine::run_bank(ModelBank& bank, StereoFrame x, const std::array<float, kModelCount>& weights,
-                                       std::size_t selected, float drive, float band_gain) noexcept {
-  if (!bank.initialised) {
-    for (auto& stage : bank.stages) stage.clear_states();
-    bank.active = {false, false, false};
-    bank.initialised = true;
+void DistortionEngine::run_banks(BankLanes& lanes, std::size_t count, const std::array<float, kModelCount>& weights,
+                                 std::size_t selected, float drive) noexcept {
+  const std::size_t n = 2 * count;
+  for (std::size_t j = 0; j < count; ++j) {
+    ModelBank& bank = *lanes.bank[j];
+    if (!bank.initialised) {
+      for (auto& stage : bank.stages) stage.clear_states();
+      bank.active = {false, false, false};
+      bank.initialised = true;
+    }
   }
   const CharacterConstants& k = current_;
-  StereoFrame out{0.0f, 0.0f};
+  std::array<float, 2 * kBankCount> out{};
   for (std::size_t m = 0; m < kModelCount; ++m) {
-    ModelStage& st = bank.stages[m];
     if (m != selected && !(weights[m] > 0.0f)) {
-      if (bank.active[m]) {
-        st.clear_states();
-        bank.active[m] = false;
+      // A model that fell silent restarts from silent filters when it runs again.
+      for (std::size_t j = 0; j < count; ++j) {
+        ModelBank& bank = *lanes.bank[j];
+        if (bank.active[m]) {
+          bank.stages[m].clear_states();
+          bank.active[m] = false;
+        }
       }
       continue;
     }
-    bank.active[m] = true;
-    const float g = (1.0f + kDriveConstant[m] * drive) * band_gain;
-    StereoFrame y;
-    switch (m) {
-      case 0: {
-        const auto law = [&k](float v) noexcept {
-          const float s =
-              v > 0.0f ? std::tanh(v * k.positive_slope) : std::tanh(v * k.negative_slope) * k.negative_scale;
-          return clamp_symmetric(s, k.ceiling);
-        };
-        y.left = law(filter(st.first_left, g * x.left));
-        y.right = law(filter(st.first_right, g * x.right));
-        break;
+    // Lanes 2j and 2j + 1 are bank j's left and right channel: the tanh of every lane runs at once.
+    std::array<float, 2 * kBankCount> v;
+    for (std::size_t j = 0; j < count; ++j) {
+      ModelBank& bank = *lanes.bank[j];
+      bank.active[m] = true;
+      ModelStage& st = bank.stages[m];
+      const float g = (1.0f + kDriveConstant[m] * drive) * lanes.gain[j];
+      const float l = lanes.in[2 * j], r = lanes.in[2 * j + 1];
+      switch (m) {
+        case 0:
+          v[2 * j] = filter(st.first_left, g * l);
+          v[2 * j + 1] = filter(st.first_right, g * r);
+          break;
+        case 1:
+          v[2 * j] = filter(st.second_left, filter(st.first_left, clamp_symmetric(g * l, k.clip_threshold)));
+          v[2 * j + 1] = filter(st.second_right, filter(st.first_right, clamp_symmetric(g * r, k.clip_threshold)));
+          break;
+        default:
+          v[2 * j] = g * filter(st.first_left, l);
+          v[2 * j + 1] = g * filter(st.first_right, r);
+          break;
       }
-      case 1:
-        y.left = filter(st.second_left, filter(st.first_left, clamp_symmetric(g * x.left, k.clip_threshold)));
-        y.right = filter(st.second_right, filter(st.first_right, clamp_symmetric(g * x.right, k.clip_threshold)));
-        break;
-      default:
-        y.left = filter(st.second_left, std::tanh(g * filter(st.first_left, x.left)));
-        y.right = filter(st.second_right, std::tanh(g * filter(st.first_right, x.right)));
-        break;
     }
-    out.left += weights[m] * y.left;
-    out.right += weights[m] * y.right;
+    if (m == 0) {
+      // The diode-like law: its own slope on each side, the negative half scaled, both clamped.
+      std::array<float, 2 * kBankCount> t;
+      for (std::size_t i = 0; i < n; ++i) t[i] = v[i] * (v[i] > 0.0f ? k.positive_slope : k.negative_slope);
+      tanh_lanes(t.data(), n);
+      for (std::size_t i = 0; i < n; ++i)
+        v[i] = clamp_symmetric(v[i] > 0.0f ? t[i] : t[i] * k.negative_scale, k.ceiling);
+    } else if (m == 2) {
+      tanh_lanes(v.data(), n);
+      for (std::size_t j = 0; j < count; ++j) {
+        ModelStage& st = lanes.bank[j]->stages[m];
+        v[2 * j] = filter(st.second_left, v[2 * j]);
+        v[2 * j + 1] = filter(st.second_right, v[2 * j + 1]);
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) out[i] += weights[m] * v[i];
   }
-  return out;
+  lanes.in = out;
 }
 
 StereoFrame DistortionEngine::run_eq(StereoFrame x, const DistortionSettings& s) noexcept {
@@ -278,13 +322,17 @@ StereoFrame DistortionEngine::run_eq(StereoFrame x, const DistortionSettings& s)
       clear(right);
       continue;
     }
-    if (left.set(kEqNodeShapes[n], node.freq, u, node.q, sample_rate_)) {
+    // The design compares its clamped inputs itself; the same raw inputs skip even that.
+    const std::array<std::uint32_t, 3> inputs = {std::bit_cast<std::uint32_t>(node.freq),
+                                                 std::bit_cast<std::uint32_t>(u), std::bit_cast<std::uint32_t>(node.q)};
+    if (inputs != eq_inputs_[n] && left.set(kEqNodeShapes[n], node.freq, u, node.q, sample_rate_)) {
       right.b0 = left.b0;
       right.b1 = left.b1;
       right.b2 = left.b2;
       right.a1 = left.a1;
       right.a2 = left.a2;
     }
+    eq_inputs_[n] = inputs;
     x.left = filter(left, x.left);
     x.right = filter(right, x.right);
   }
@@ -338,35 +386,49 @@ StereoFrame DistortionEngine::process(StereoFrame input, const DistortionSetting
   // 6. Multiband crossfade.
   const float w = multiband_ramp_.advance(s.multiband ? 1.0f : 0.0f);
 
-  // 7. Full band.
-  StereoFrame v = trimmed;
+  // 7. and 8. The full band while the crossfade is not fully on, each enabled band while it
+  // is not fully off; all banks that run take their models together.
+  std::array<float, kBandCount> band_weight;
+  for (std::size_t b = 0; b < kBandCount; ++b) band_weight[b] = band_ramps_[b].advance(s.band_enabled[b] ? 1.0f : 0.0f);
+  const std::array<const StereoFrame*, kBandCount> band_frames = {&bands.low, &bands.mid, &bands.high};
+  BankLanes lanes;
+  std::array<std::size_t, kBankCount> lane_band;  // the band of each bank that runs; kBandCount: the full band
+  std::size_t n = 0;
+  const auto enter = [&](ModelBank& bank, StereoFrame x, float gain, std::size_t band) noexcept {
+    lanes.bank[n] = &bank;
+    lanes.in[2 * n] = x.left;
+    lanes.in[2 * n + 1] = x.right;
+    lanes.gain[n] = gain;
+    lane_band[n++] = band;
+  };
   if (w < 1.0f) {
-    v = run_bank(banks_[kFullBand], trimmed, weights, selected, s.saturation, 1.0f);
+    enter(banks_[kFullBand], trimmed, 1.0f, kBandCount);
   } else {
     banks_[kFullBand].initialised = false;
   }
-
-  // 8. Bands.
-  std::array<float, kBandCount> band_weight;
-  for (std::size_t b = 0; b < kBandCount; ++b) band_weight[b] = band_ramps_[b].advance(s.band_enabled[b] ? 1.0f : 0.0f);
-  StereoFrame j = trimmed;
-  if (w > 0.0f) {
-    const StereoFrame* band_frames[kBandCount] = {&bands.low, &bands.mid, &bands.high};
-    for (std::size_t b = 0; b < kBandCount; ++b) {
-      ModelBank& bank = banks_[b + 1];
-      const float r = band_weight[b];
-      if (!(r > 0.0f)) {
-        bank.initialised = false;
-        continue;
-      }
-      const StereoFrame band = *band_frames[b];
-      const float kb = band_gains_[b].gain_for(s.band_drive[b]);
-      const StereoFrame processed = run_bank(bank, band, weights, selected, s.saturation, kb);
-      j.left += r * (processed.left - band.left);
-      j.right += r * (processed.right - band.right);
+  for (std::size_t b = 0; b < kBandCount; ++b) {
+    ModelBank& bank = banks_[b + 1];
+    if (!(w > 0.0f) || !(band_weight[b] > 0.0f)) {
+      bank.initialised = false;
+      continue;
     }
-  } else {
-    for (std::size_t b = 1; b <= kBandCount; ++b) banks_[b].initialised = false;
+    enter(bank, *band_frames[b], band_gains_[b].gain_for(s.band_drive[b]), b);
+  }
+  run_banks(lanes, n, weights, selected, s.saturation);
+
+  StereoFrame v = trimmed;
+  StereoFrame j = trimmed;
+  for (std::size_t i = 0; i < n; ++i) {
+    const StereoFrame processed{lanes.in[2 * i], lanes.in[2 * i + 1]};
+    const std::size_t b = lane_band[i];
+    if (b == kBandCount) {
+      v = processed;
+      continue;
+    }
+    const float r = band_weight[b];
+    const StereoFrame band = *band_frames[b];
+    j.left += r * (processed.left - band.left);
+    j.right += r * (processed.right - band.right);
   }
 
   // 9. Full band against multiband.

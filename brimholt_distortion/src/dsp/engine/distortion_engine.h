@@ -240,8 +240,19 @@ class DistortionEngine {
   core::CrossfadeMix dry_mix() const noexcept { return dry_.mix(); }
 
  private:
-  StereoFrame run_bank(ModelBank& bank, StereoFrame x, const std::array<float, kModelCount>& weights,
-                       std::size_t selected, float drive, float band_gain) noexcept;
+  static constexpr std::size_t kBankCount = 4;  // full band, low, mid, high
+
+  // The banks that run on one sample, side by side: bank j's input channels in lanes 2j and
+  // 2j + 1 (replaced by what the models made of them) and its band gain.
+  struct BankLanes {
+    std::array<ModelBank*, kBankCount> bank;
+    std::array<float, 2 * kBankCount> in;
+    std::array<float, kBankCount> gain;
+  };
+  // Runs the first count banks of lanes through the models that are selected or fading, each
+  // weighted.
+  void run_banks(BankLanes& lanes, std::size_t count, const std::array<float, kModelCount>& weights,
+                 std::size_t selected, float drive) noexcept;
   void update_designs(const std::array<float, kModelCount>& weights, std::size_t selected, float color) noexcept;
   StereoFrame run_eq(StereoFrame x, const DistortionSettings& s) noexcept;
 
@@ -253,9 +264,15 @@ class DistortionEngine {
   std::array<LinearRamp, kBandCount> band_ramps_{};
   LinearRamp character_ramp_{};
   std::array<LinearRamp, kEqNodeCount> eq_ramps_{};
-  std::array<ModelBank, 4> banks_{};
+  std::array<ModelBank, kBankCount> banks_{};
   std::array<core::BiquadCoefficients, kEqNodeCount> eq_left_{};
   std::array<core::BiquadCoefficients, kEqNodeCount> eq_right_{};
+  // The bits of each node's frequency, gain and Q at its last design (NaN patterns: none yet).
+  std::array<std::array<std::uint32_t, 3>, kEqNodeCount> eq_inputs_ = [] {
+    std::array<std::array<std::uint32_t, 3>, kEqNodeCount> a{};
+    for (auto& node : a) node = {0xffffffffu, 0xffffffffu, 0xffffffffu};
+    return a;
+  }();
   DbGainCache input_gain_{};
   std::array<DbGainCache, kBandCount> band_gains_{};
   CharacterConstants start_{};
