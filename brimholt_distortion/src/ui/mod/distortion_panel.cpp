@@ -54,9 +54,8 @@ constexpr std::array<GridRect, kSectionCount> kSections = {{
     {530, 220, 640, 100},
 }};
 
-// What each section's child area holds gets this: the area's UI and the editor's state.
+// What the sections' contents read: the setter, the editor's state and this frame's colours and rate.
 struct PanelContext {
-  const core::ProductInfo& info;
   const plugin::ParamSetter& setter;
   DistortionEditorState& state;
   const DistortionParams& params;
@@ -210,7 +209,7 @@ gui::Rect distortion_panel(gui::Ui& ui, const core::ProductInfo& info, const plu
   core::header_measurement(ui, *state.shared.readout);
 
   const gui::Color32 accent = ui.visuals().selection.stroke.color;
-  const PanelContext p{info, setter, state, params, accent, info.primary, capture.sample_rate()};
+  const PanelContext p{setter, state, params, accent, info.primary, capture.sample_rate()};
   model_tabs(ui, p);
 
   const gui::Rect panel = core::allocate_plot_rect(ui, kPanelHeightLimit);

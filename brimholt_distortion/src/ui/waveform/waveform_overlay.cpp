@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 
 #include "brimholt_core/src/design/palette.h"
+#include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
+#include "brimholt_eq/src/shared/signal_history_view.h"
 
 namespace brimholt::distortion {
 
@@ -21,17 +23,14 @@ constexpr float kLegendHeight = 30.0f;  // the trace band starts this far below 
 constexpr float kFooterHeight = 21.0f;  // and ends this far above the bottom
 constexpr float kProcessedLegendOffset = 155.0f;
 
-float finite_or_zero(float v) noexcept { return std::isfinite(v) ? v : 0.0f; }
-
+// One frame's value of a trace: the monitor's trace kinds share their codes with the history
+// view's sources (input, output, output - input); a non-finite value reads as 0.
+static_assert(static_cast<int>(WaveformTrace::Input) == static_cast<int>(eq::HistorySource::Input));
+static_assert(static_cast<int>(WaveformTrace::Output) == static_cast<int>(eq::HistorySource::Output));
+static_assert(static_cast<int>(WaveformTrace::Difference) == static_cast<int>(eq::HistorySource::Difference));
 float trace_value(const core::WaveformFrame& f, WaveformTrace trace, int channel) noexcept {
-  const float in = channel == 0 ? f.input_left : f.input_right;
-  const float out = channel == 0 ? f.output_left : f.output_right;
-  switch (trace) {
-    case WaveformTrace::Input: return finite_or_zero(in);
-    case WaveformTrace::Output: return finite_or_zero(out);
-    case WaveformTrace::Difference: return finite_or_zero(out - in);
-  }
-  return 0.0f;
+  return eq::signal_history_value(f, static_cast<eq::HistorySource>(trace),
+                                  channel == 0 ? eq::HistoryChannel::Left : eq::HistoryChannel::Right);
 }
 
 // A 1 px wide vertical bar from y0 to y1 at x as two triangles.
@@ -48,7 +47,7 @@ void add_column_line(gui::Mesh& mesh, float x, float y0, float y1, gui::Color32 
 
 float overlay_range(std::span<const core::WaveformFrame> frames, bool show_residual) noexcept {
   float peak = 0.0f;
-  const auto widen = [&peak](float v) { peak = std::max(peak, std::fabs(finite_or_zero(v))); };
+  const auto widen = [&peak](float v) { peak = std::max(peak, std::fabs(core::finite_or_zero(v))); };
   for (const core::WaveformFrame& f : frames) {
     widen(f.input_left);
     widen(f.input_right);
