@@ -27,6 +27,7 @@
 #include "brimholt_distortion/src/ui/mod/side_panels.h"
 #include "brimholt_distortion/src/widgets/param_drag_field.h"
 #include "framework/testing/gui_harness.h"
+#include "framework/testing/layout_check.h"
 #include "framework/testing/offline_host.h"
 #include "framework/testing/recording_gui_context.h"
 
@@ -606,6 +607,21 @@ TEST_F(DistortionEditor, HarmonicsViewReportsABypassedSineAndForgetsItOnReset) {
   host_.reset();  // the ring's sequence moves: the next frame empties the cache
   frames.run_frame();
   EXPECT_TRUE(frames.find_drawn_text(kNoPeriodicInput));
+}
+
+TEST_F(DistortionEditor, LayoutHoldsWithTheAdvancedWindowOpen) {
+  play(0.2f);
+  DistortionEditorState state{plugin().shared(), {}};
+  state.view.advanced_open = true;
+  state.view.show_residual = true;
+  testing::RecordingGuiContext recorder{host_.instance()};
+  plugin::ParamSetter setter{recorder};
+  const auto reports = testing::check_frame_layout([&](gui::Ui& ui) { editor_frame_hook(ui, setter, state); },
+                                                   {{1600, 900}, {1200, 700}},
+                                                   [](gui::Context& ctx) { core::install_theme(ctx, "distortion"); });
+  ASSERT_EQ(reports.size(), 2u);
+  for (const testing::SizedLayoutReport& r : reports)
+    EXPECT_TRUE(r.report.ok()) << r.size.width << " x " << r.size.height << ":\n" << r.report.describe();
 }
 
 }  // namespace
