@@ -54,7 +54,7 @@ struct HarmonicsCache {
   std::optional<HarmonicsClock::time_point> last_time;
   std::uint64_t seen_sequence = 0;
   HarmonicsReport report;
-  HarmonicsNow now = &HarmonicsClock::now;
+  HarmonicsNow now = [] { return HarmonicsClock::now(); };
 };
 
 // Brings the cache up to date for this frame: keeps the report while the ring's sequence is

@@ -113,7 +113,7 @@ void clip_transfer_panel(gui::Ui& ui, const DistortionParams& params) {
   if (!ui.is_rect_visible(rect)) return;
   gui::Painter painter = ui.painter_at(rect);
   core::plot_grid(painter, rect);
-  const std::int64_t model = std::clamp<std::int64_t>(params.model.value(), 0, kModelCount - 1);
+  const DistortionModel model = model_from_index(params.model.value());
   const DistortionCharacter character = character_from_index(params.character.value());
   const auto points = transfer_curve_points(rect, static_cast<std::uint32_t>(model), character_constants(character));
   const gui::Color32 accent = ui.visuals().selection.stroke.color;
