@@ -2,10 +2,15 @@
 // curve and the character descriptions.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
+#include <vector>
 #include <string>
 
 #include "brimholt_distortion/src/dsp/engine/distortion_engine.h"
+#include "brimholt_distortion/src/dsp/engine/tanh_lanes.h"
+#include "brimholt_sub/src/lib/portable_tanh.h"
 
 namespace brimholt::distortion {
 namespace {
@@ -72,6 +77,37 @@ TEST(CharacterDescription, PrintsTheTableColumn) {
       {9, 9, "360 Hz high-pass before the original tanh and 3.2 kHz shelf."},  // both clamped
   };
   for (const Case& c : cases) EXPECT_EQ(character_description(c.character, c.model), c.text);
+}
+
+// The models' tanh in pairs gives the scalar portable tanh's bits for every value: so the
+// Linux and Windows builds render the same bits.
+TEST(TanhLanes, GiveThePortableTanhBitForBit) {
+  std::vector<float> values = {0.0f,
+                               -0.0f,
+                               1e-40f,
+                               -1e-30f,
+                               1e-8f,
+                               9.0f,
+                               -9.0f,
+                               std::nextafter(9.0f, 0.0f),
+                               100.0f,
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN()};
+  for (float x = -12.0f; x < 12.0f; x += 0.000731f) values.push_back(x);
+  for (float x = 1e-7f; x < 1.0f; x *= 1.01f) values.push_back(-x);
+  std::vector<float> lanes = values;
+  for (std::size_t n : {lanes.size(), std::size_t{5}, std::size_t{1}}) {
+    lanes = values;
+    tanh_lanes(lanes.data(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const float expected = sub::portable_tanh(values[i]);
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(lanes[i]), std::bit_cast<std::uint32_t>(expected))
+          << values[i] << " of " << n;
+    }
+    for (std::size_t i = n; i < lanes.size(); ++i)
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(lanes[i]), std::bit_cast<std::uint32_t>(values[i]));
+  }
 }
 
 }  // namespace

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 #include <fmt/format.h>
 
 #include "brimholt_core/src/numeric/sample_guards.h"
+#include "brimholt_core/src/numeric/saturating_cast.h"
+#include "brimholt_distortion/src/dsp/engine/tanh_lanes.h"
 
 namespace brimholt::distortion {
 
@@ -44,29 +45,8 @@ float filter(core::BiquadCoefficients& f, float x) noexcept {
 
 void clear(core::BiquadCoefficients& f) noexcept { f.z1 = f.z2 = 0.0f; }
 
-#if defined(__GLIBC__) && defined(__x86_64__)
-using Lanes = float __attribute__((vector_size(16)));
-// The C library's 4-lane single-precision tanh (its vector maths library).
-extern "C" Lanes _ZGVbN4v_tanhf(Lanes x) noexcept;
-
-// tanh of n values in place, four at a time.
-void tanh_lanes(float* v, std::size_t n) noexcept {
-  for (std::size_t i = 0; i < n; i += 4) {
-    const std::size_t count = std::min<std::size_t>(4, n - i);
-    Lanes x = {0.0f, 0.0f, 0.0f, 0.0f};
-    std::memcpy(&x, v + i, count * sizeof(float));
-    x = _ZGVbN4v_tanhf(x);
-    std::memcpy(v + i, &x, count * sizeof(float));
-  }
-}
-#else
-void tanh_lanes(float* v, std::size_t n) noexcept {
-  for (std::size_t i = 0; i < n; ++i) v[i] = std::tanh(v[i]);
-}
-#endif
-
 std::uint32_t ramp_length(float rate) noexcept {
-  return static_cast<std::uint32_t>(std::max(1.0f, std::round(0.02f * rate)));
+  return core::saturating_cast<std::uint32_t>(std::max(1.0f, std::round(0.02f * rate)));
 }
 
 }  // namespace
@@ -267,8 +247,8 @@ void DistortionEngine::run_banks(BankLanes& lanes, std::size_t count, const std:
       }
       continue;
     }
-    // Lanes 2j and 2j + 1 are bank j's left and right channel: the tanh of every lane runs at once.
-    std::array<float, 2 * kBankCount> v;
+    // Lanes 2j and 2j + 1 are bank j's left and right channel, so the tanh takes them in pairs.
+    std::array<float, 2 * kBankCount> v{};
     for (std::size_t j = 0; j < count; ++j) {
       ModelBank& bank = *lanes.bank[j];
       bank.active[m] = true;
@@ -292,7 +272,7 @@ void DistortionEngine::run_banks(BankLanes& lanes, std::size_t count, const std:
     }
     if (m == 0) {
       // The diode-like law: its own slope on each side, the negative half scaled, both clamped.
-      std::array<float, 2 * kBankCount> t;
+      std::array<float, 2 * kBankCount> t{};
       for (std::size_t i = 0; i < n; ++i) t[i] = v[i] * (v[i] > 0.0f ? k.positive_slope : k.negative_slope);
       tanh_lanes(t.data(), n);
       for (std::size_t i = 0; i < n; ++i)
