@@ -54,7 +54,8 @@ EqPlotAxes eq_plot_axes(gui::Rect plot, float f_max) noexcept {
 std::optional<double> eq_node_level_db(const core::BiquadDesign& c, double hz, double sample_rate_hz) noexcept {
   const double s = std::sin(std::numbers::pi * hz / sample_rate_hz);
   const double phi = s * s;
-  const double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
+  const auto d64 = [](float v) { return static_cast<double>(v); };
+  const double b0 = d64(c.b0), b1 = d64(c.b1), b2 = d64(c.b2), a1 = d64(c.a1), a2 = d64(c.a2);
   const double n =
       (b0 + b1 + b2) * (b0 + b1 + b2) - 4.0 * (b0 * b1 + 4.0 * b0 * b2 + b1 * b2) * phi + 16.0 * b0 * b2 * phi * phi;
   const double d = (1.0 + a1 + a2) * (1.0 + a1 + a2) - 4.0 * (a1 + 4.0 * a2 + a1 * a2) * phi + 16.0 * a2 * phi * phi;
@@ -75,11 +76,12 @@ std::array<gui::Vec2, kEqCurvePoints> eq_response_points(const EqPlotAxes& axes,
   const gui::Rect& a = axes.area;
   for (std::size_t i = 0; i < kEqCurvePoints; ++i) {
     const float x = a.left() + a.width() * static_cast<float>(i) / static_cast<float>(kEqCurvePoints - 1);
-    const double hz = axes.frequency_at(x);
+    const double hz = static_cast<double>(axes.frequency_at(x));
     double level = 0.0;
     for (std::size_t k = 0; k < kEqNodeCount; ++k) {
       if (!audible[k]) continue;
-      if (const std::optional<double> db = eq_node_level_db(designs[k], hz, sample_rate_hz)) level += *db;
+      if (const std::optional<double> db = eq_node_level_db(designs[k], hz, static_cast<double>(sample_rate_hz)))
+        level += *db;
     }
     const float shown = clamp_loose(static_cast<float>(level), -kEqViewRangeDb, kEqViewRangeDb);
     points[i] = {x, axes.y_of(shown)};

@@ -70,15 +70,16 @@ HarmonicsReport analyse_harmonics(std::span<const core::WaveformFrame, kHarmonic
   const std::size_t n = kHarmonicsWindow - lag_hi;
   double e0 = 0.0;
   for (std::size_t t = 0; t < n; ++t) {
-    const double l = frames[t].input_left, r = frames[t].input_right;
+    const double l = static_cast<double>(frames[t].input_left), r = static_cast<double>(frames[t].input_right);
     e0 += l * l + r * r;
   }
   std::array<double, kMaxLag + 1> corr{};
   for (std::size_t lag = lag_lo - 1; lag <= lag_hi; ++lag) {
     double c = 0.0, e1 = 0.0;
     for (std::size_t t = 0; t < n; ++t) {
-      const double l0 = frames[t].input_left, r0 = frames[t].input_right;
-      const double l1 = frames[t + lag].input_left, r1 = frames[t + lag].input_right;
+      const double l0 = static_cast<double>(frames[t].input_left), r0 = static_cast<double>(frames[t].input_right);
+      const double l1 = static_cast<double>(frames[t + lag].input_left);
+      const double r1 = static_cast<double>(frames[t + lag].input_right);
       c += l0 * l1 + r0 * r1;
       e1 += l1 * l1 + r1 * r1;
     }
