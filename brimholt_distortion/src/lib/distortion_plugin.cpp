@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "brimholt_core/src/meter/product_meter.h"
+#include "brimholt_distortion/src/ui/mod/editor_frame_hook.h"
 #include "framework/plugin/log.h"
 
 namespace brimholt::distortion {
@@ -72,7 +73,10 @@ plugin::ProcessStatus DistortionPlugin::process(plugin::AudioBuffer& buffer, con
   return plugin::ProcessStatus::normal();
 }
 
-std::unique_ptr<plugin::Editor> DistortionPlugin::editor(plugin::TaskExecutor&) { return nullptr; }
+std::unique_ptr<plugin::Editor> DistortionPlugin::editor(plugin::TaskExecutor&) {
+  // The editor holds references of its own to the shared records.
+  return create_distortion_editor(shared());
+}
 
 }  // namespace brimholt::distortion
 
