@@ -9,8 +9,7 @@
 #include <string>
 
 #include "brimholt_distortion/src/dsp/engine/distortion_engine.h"
-#include "brimholt_distortion/src/dsp/engine/tanh_lanes.h"
-#include "brimholt_sub/src/lib/portable_tanh.h"
+#include "brimholt_core/src/numeric/portable_tanh.h"
 
 namespace brimholt::distortion {
 namespace {
@@ -99,9 +98,9 @@ TEST(TanhLanes, GiveThePortableTanhBitForBit) {
   std::vector<float> lanes = values;
   for (std::size_t n : {lanes.size(), std::size_t{5}, std::size_t{1}}) {
     lanes = values;
-    tanh_lanes(lanes.data(), n);
+    core::tanh_lanes(lanes.data(), n);
     for (std::size_t i = 0; i < n; ++i) {
-      const float expected = sub::portable_tanh(values[i]);
+      const float expected = core::portable_tanh(values[i]);
       ASSERT_EQ(std::bit_cast<std::uint32_t>(lanes[i]), std::bit_cast<std::uint32_t>(expected))
           << values[i] << " of " << n;
     }

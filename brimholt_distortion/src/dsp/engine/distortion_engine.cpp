@@ -8,7 +8,7 @@
 
 #include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
-#include "brimholt_distortion/src/dsp/engine/tanh_lanes.h"
+#include "brimholt_core/src/numeric/portable_tanh.h"
 
 namespace brimholt::distortion {
 
@@ -274,11 +274,11 @@ void DistortionEngine::run_banks(BankLanes& lanes, std::size_t count, const std:
       // The diode-like law: its own slope on each side, the negative half scaled, both clamped.
       std::array<float, 2 * kBankCount> t{};
       for (std::size_t i = 0; i < n; ++i) t[i] = v[i] * (v[i] > 0.0f ? k.positive_slope : k.negative_slope);
-      tanh_lanes(t.data(), n);
+      core::tanh_lanes(t.data(), n);
       for (std::size_t i = 0; i < n; ++i)
         v[i] = clamp_symmetric(v[i] > 0.0f ? t[i] : t[i] * k.negative_scale, k.ceiling);
     } else if (m == 2) {
-      tanh_lanes(v.data(), n);
+      core::tanh_lanes(v.data(), n);
       for (std::size_t j = 0; j < count; ++j) {
         ModelStage& st = lanes.bank[j]->stages[m];
         v[2 * j] = filter(st.second_left, v[2 * j]);

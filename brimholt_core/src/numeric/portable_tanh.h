@@ -1,9 +1,13 @@
-// The portable single-precision tanh (brimholt_sub/src/lib/portable_tanh.h) on pairs of
-// values at once: the same steps in the same order on two double lanes, so every value comes
-// out bit for bit as the scalar function gives it, on every platform and compiler, while
-// the two lanes share each instruction. The distortion's models take the tanh of every
-// channel of every band this way; the scalar function is the reference of its tests.
-// [any thread] Pure function; real-time safe.
+// tanh in single precision that gives the same bits on every platform: built from the basic
+// IEEE operations only (the C libraries' tanhf differ in their last bits between Linux and
+// Windows, and a product's filters can turn such differences into audible-level drift
+// between the two builds). Evaluated in double precision and rounded once: within one unit
+// in the last place of the exact value. Odd; +-1 from |x| = 9 on (where tanh rounds to 1);
+// NaN stays NaN.
+// portable_tanh_pair and tanh_lanes take the same steps in the same order on two double
+// lanes, so every value comes out bit for bit as portable_tanh gives it, while the two lanes
+// share each instruction.
+// [any thread] Pure functions; real-time safe.
 #pragma once
 
 #include <cmath>
@@ -11,7 +15,38 @@
 #include <cstdint>
 #include <cstring>
 
-namespace brimholt::distortion {
+namespace brimholt::core {
+
+namespace detail {
+
+// e^(-2a) - 1 for a >= 0, without cancellation for small a: -2a = k ln 2 + r with |r| at
+// most ln 2 / 2, e^r - 1 from its Taylor series to r^13 (below 1e-17 relative), then
+// scaled by 2^k.
+inline double exp_minus_two_minus_one(double a) noexcept {
+  constexpr double kLn2 = 0.6931471805599453;
+  constexpr double kInvLn2 = 1.4426950408889634;
+  const double y = -2.0 * a;
+  const double k = std::nearbyint(y * kInvLn2);
+  const double r = y - k * kLn2;
+  double p = 1.0 / 6227020800.0;  // 1 / 13!
+  constexpr double kInverseFactorials[] = {
+      1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0,
+      1.0 / 720.0,       1.0 / 120.0,      1.0 / 24.0,      1.0 / 6.0,      0.5,           1.0};
+  for (double c : kInverseFactorials) p = p * r + c;
+  const double em1 = p * r;  // e^r - 1
+  if (k == 0.0) return em1;
+  return std::ldexp(em1 + 1.0, static_cast<int>(k)) - 1.0;
+}
+
+}  // namespace detail
+
+inline float portable_tanh(float x) noexcept {
+  const float a = std::fabs(x);
+  if (!(a < 9.0f)) return std::isnan(x) ? x : std::copysign(1.0f, x);
+  const double em1 = detail::exp_minus_two_minus_one(static_cast<double>(a));
+  const float t = static_cast<float>(-em1 / (2.0 + em1));
+  return std::copysign(t, x);
+}
 
 namespace detail {
 
@@ -59,7 +94,7 @@ inline Doubles exp_minus_two_minus_one(Doubles a) noexcept {
 
 }  // namespace detail
 
-// tanh of two values: odd, +-1 from |x| = 9 on, NaN stays NaN.
+// tanh of two values at once, bit for bit as portable_tanh gives each.
 inline void portable_tanh_pair(float& x0, float& x1) noexcept {
   const float in[2] = {x0, x1};
   const detail::Doubles a = {static_cast<double>(std::fabs(in[0])), static_cast<double>(std::fabs(in[1]))};
@@ -88,4 +123,4 @@ inline void tanh_lanes(float* v, std::size_t n) noexcept {
   }
 }
 
-}  // namespace brimholt::distortion
+}  // namespace brimholt::core
