@@ -1,10 +1,13 @@
 // The pitch detector on its own: its sizes per rate, what it finds in tones, silence and
-// noise, the one-hop bridge, the jump guard and the choice of the tracked channel.
+// noise, the one-hop bridge, the jump guard, the choice of the tracked channel, and the
+// wide-vector difference function against the narrow one.
 #include "brim_tune/src/dsp/pitch_detector/pitch_detector.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "brim_tune/tests/tune_signals.h"
@@ -77,6 +80,34 @@ TEST(PitchDetector, FindsToneInItsRangeOnly) {
     if (c.voiced) {
       EXPECT_GT(d.confidence(), 0.9f);
     }
+  }
+}
+
+// The difference function in 256-bit vectors (where the processor has them) against the
+// 128-bit one: every estimate and confidence the same, bit for bit, at rates whose lag
+// ranges leave different remainders, on a tone, a jump and noise (both channels analysed).
+TEST(PitchDetector, WideVectorsGiveTheSameEstimatesBitForBit) {
+  for (const float rate : {48000.0f, 44100.0f, 8000.0f, 96000.0f, 22050.0f}) {
+    SCOPED_TRACE(rate);
+    const auto n = static_cast<std::size_t>(rate);
+    const std::vector<float> left =
+        concat(concat(test::sine(n / 2, 210.0f, rate), test::sine(n / 2, 470.0f, rate)), test::noise(n / 2, 7, 0.3f));
+    const std::vector<float> right =
+        concat(concat(test::noise(n / 2, 8, 0.01f), test::sine(n / 2, 330.0f, rate)), test::noise(n / 2, 9, 0.4f));
+    PitchDetector wide(rate), narrow(rate);
+    narrow.use_wide_vectors(false);
+    std::size_t voiced = 0;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      const PitchEstimate a = wide.push(left[i], right[i]);
+      const PitchEstimate b = narrow.push(left[i], right[i]);
+      ASSERT_EQ(a.state, b.state) << "sample " << i;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(a.hz), std::bit_cast<std::uint32_t>(b.hz)) << "sample " << i;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(wide.confidence()), std::bit_cast<std::uint32_t>(narrow.confidence()))
+          << "sample " << i;
+      ASSERT_EQ(wide.track_left(), narrow.track_left()) << "sample " << i;
+      voiced += a.voiced() ? 1 : 0;
+    }
+    EXPECT_GT(voiced, 10u);
   }
 }
 

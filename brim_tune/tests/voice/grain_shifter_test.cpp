@@ -1,11 +1,14 @@
 // The grain shifter: its sizes per rate, ratio 1 as an exact delay, the pitch of a steady
 // tone at other ratios, the clamped ratio range, the walk back to an exact delay after a
-// shift, the splice search on a fixture whose best lag is known, non-finite input, reset.
+// shift, the settled shortcut and the stereo pair against the full path, the splice search
+// on a fixture whose best lag is known, non-finite input, reset.
 #include "brim_tune/src/dsp/pitch_shifter/grain_shifter.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -47,6 +50,75 @@ TEST(GrainShifter, RatioOneIsTheInputDelayedBitForBit) {
       ASSERT_EQ(y, t < f ? 0.0f : x[t - f]) << "sample " << t;
     }
     EXPECT_EQ(shifter.phase(), 0.5f);
+  }
+}
+
+// The settled shortcut (ratio 1, phase 0.5, no offsets) and the stereo pair against the
+// full two-head path, bit for bit, over ratios moving in and out of 1 (a one-sample shift,
+// ratios within the tolerance of 1, NaN, the clamped ends) on noise with a few samples that
+// the cubic treats specially: -0, and values so large that its terms overflow.
+TEST(GrainShifter, ShortcutAndPairMatchTheFullPathBitForBit) {
+  constexpr float kBig = 3.0e38f;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Stretch {
+    float ratio;
+    std::size_t samples;
+  };
+  const Stretch stretches[] = {{1.0f, 3000},       {1.3f, 5000},       {1.0f, 30000}, {0.7f, 1},    {1.0f, 26000},
+                               {1.0000005f, 4000}, {0.9999995f, 4000}, {nan, 3000},   {0.1f, 2500}, {1.0f, 27000},
+                               {10.0f, 700},       {1.0f, 26000},      {0.5f, 3}};
+  std::vector<float> ratios;
+  for (const Stretch& s : stretches) ratios.insert(ratios.end(), s.samples, s.ratio);
+  std::vector<float> left = test::noise(ratios.size(), 21);
+  std::vector<float> right = test::noise(ratios.size(), 22);
+  for (std::size_t t = 100; t < left.size(); t += 9973) {
+    left[t] = -0.0f;
+    right[t] = kBig;
+    right[t + 1] = -kBig;
+    left[t + 2] = kBig;
+  }
+
+  const auto sizes = GrainShifter::sizes_at(48000.0f);
+  GrainShifter full_left(sizes), full_right(sizes), fast_left(sizes), fast_right(sizes), pair_left(sizes),
+      pair_right(sizes);
+  full_left.use_settled_shortcut(false);
+  full_right.use_settled_shortcut(false);
+  std::size_t settled_samples = 0;
+  for (std::size_t t = 0; t < ratios.size(); ++t) {
+    settled_samples += fast_left.settled() ? 1 : 0;
+    const float want_left = full_left.process(left[t], ratios[t]);
+    const float want_right = full_right.process(right[t], ratios[t]);
+    const float fast_l = fast_left.process(left[t], ratios[t]);
+    const float fast_r = fast_right.process(right[t], ratios[t]);
+    float pair_l = left[t], pair_r = right[t];
+    GrainShifter::process_pair(pair_left, pair_right, pair_l, pair_r, ratios[t]);
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(fast_l), std::bit_cast<std::uint32_t>(want_left)) << "sample " << t;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(fast_r), std::bit_cast<std::uint32_t>(want_right)) << "sample " << t;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(pair_l), std::bit_cast<std::uint32_t>(want_left)) << "sample " << t;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(pair_r), std::bit_cast<std::uint32_t>(want_right)) << "sample " << t;
+    ASSERT_EQ(fast_left.phase(), full_left.phase()) << "sample " << t;
+    ASSERT_EQ(pair_right.offset_b(), full_right.offset_b()) << "sample " << t;
+  }
+  // The shortcut did run, over most of the settled stretches.
+  EXPECT_GT(settled_samples, ratios.size() / 2);
+}
+
+// A pair whose phases differ (one channel reset alone) still gives each channel's own
+// output.
+TEST(GrainShifter, PairWithDifferentPhasesRunsEachChannelAlone) {
+  const auto sizes = GrainShifter::sizes_at(44100.0f);
+  GrainShifter left(sizes), right(sizes), alone_left(sizes), alone_right(sizes);
+  const std::vector<float> x = test::noise(9000, 5);
+  for (std::size_t t = 0; t < x.size(); ++t) {
+    if (t == 3000) {
+      right.reset();
+      alone_right.reset();
+    }
+    const float ratio = t < 6000 ? 1.25f : 1.0f;
+    float l = x[t], r = -x[t];
+    GrainShifter::process_pair(left, right, l, r, ratio);
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(l), std::bit_cast<std::uint32_t>(alone_left.process(x[t], ratio))) << t;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(r), std::bit_cast<std::uint32_t>(alone_right.process(-x[t], ratio))) << t;
   }
 }
 

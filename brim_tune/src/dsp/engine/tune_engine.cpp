@@ -159,8 +159,12 @@ core::StereoFrame TuneEngine::tick(core::StereoFrame input, const TuneSettings& 
   const std::uint64_t o = input_delay_samples_;
   const std::uint64_t slots = o + 1;
   estimates_[estimate_pos_] = last_estimate_;
-  const std::uint64_t ahead =
-      std::min(round_to_samples(clamp_low_nan(s.lookahead, 0.0f, 100.0f) * 0.001f * sample_rate_), o);
+  if (!(s.lookahead == lookahead_ms_)) {
+    lookahead_ms_ = s.lookahead;
+    lookahead_samples_ =
+        std::min(round_to_samples(clamp_low_nan(s.lookahead, 0.0f, 100.0f) * 0.001f * sample_rate_), o);
+  }
+  const std::uint64_t ahead = lookahead_samples_;
   std::uint64_t read = estimate_pos_ + 1 + ahead;
   if (read >= slots) read -= slots;
   used_estimate_ = estimates_[read];
@@ -205,8 +209,9 @@ core::StereoFrame TuneEngine::tick(core::StereoFrame input, const TuneSettings& 
 
   // The corrected path: delayed input, shifted, aligned dry beside it for the envelopes.
   const core::StereoFrame delayed = input_delay_.push(in);
-  const float shifted_left = shifters_[0].process(delayed.left, c.shift_ratio);
-  const float shifted_right = shifters_[1].process(delayed.right, c.shift_ratio);
+  float shifted_left = delayed.left;
+  float shifted_right = delayed.right;
+  GrainShifter::process_pair(shifters_[0], shifters_[1], shifted_left, shifted_right, c.shift_ratio);
   const core::StereoFrame aligned = shift_align_.push(delayed);
   const bool active = std::fabs(c.shift_ratio - 1.0f) > 0.0001f || std::fabs(c.formant_ratio - 1.0f) > 0.0001f;
   const float wet_left = formants_[0].process_sample(shifted_left, aligned.left, c.formant_ratio, active);

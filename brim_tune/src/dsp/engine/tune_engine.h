@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -111,6 +112,10 @@ class TuneEngine {
 
   float output_db_ = 0.0f;
   float output_gain_ = 1.0f;
+  // The lookahead setting and its length in samples, recomputed when the setting changes
+  // (NaN always differs).
+  float lookahead_ms_ = std::numeric_limits<float>::quiet_NaN();
+  std::uint64_t lookahead_samples_ = 0;
 };
 
 }  // namespace brimholt::tune

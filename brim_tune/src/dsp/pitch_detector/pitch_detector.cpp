@@ -5,7 +5,7 @@
 #include <limits>
 #include <numbers>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "brim_tune/src/dsp/engine/tune_math.h"
 #include "brimholt_core/src/numeric/sample_guards.h"
@@ -42,14 +42,54 @@ float PitchDetector::fir(const float* oldest_first) const noexcept {
   return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 
+namespace {
+
+// The difference function's lag groups in 256-bit vectors, laid out as difference lays out
+// its 128-bit ones (below). Returns the first lag left for the narrower code.
+template <std::size_t kVectors>
+__attribute__((target("avx"))) void difference_group_256(const float* frame, std::size_t h, std::size_t m,
+                                                         std::size_t tau_hi, float* out, std::size_t& tau) noexcept {
+  constexpr std::size_t kWidth = 8 * kVectors;
+  for (; tau + kWidth - 1 <= tau_hi; tau += kWidth) {
+    __m256 acc[kVectors];
+    for (std::size_t q = 0; q < kVectors; ++q) acc[q] = _mm256_setzero_ps();
+    for (std::size_t j = h; j < m; ++j) {
+      const __m256 x = _mm256_set1_ps(frame[j]);
+      const float* back = frame + j - tau - (kWidth - 1);
+      for (std::size_t q = 0; q < kVectors; ++q) {
+        const __m256 e = _mm256_sub_ps(x, _mm256_loadu_ps(back + 8 * q));
+        acc[q] = _mm256_add_ps(acc[q], _mm256_mul_ps(e, e));
+      }
+    }
+    alignas(32) float lanes[kWidth];
+    for (std::size_t q = 0; q < kVectors; ++q) _mm256_store_ps(lanes + 8 * q, acc[q]);
+    for (std::size_t k = 0; k < kWidth; ++k) out[tau + kWidth - 1 - k] = lanes[k];
+  }
+}
+
+__attribute__((target("avx"))) std::size_t difference_256(const float* frame, std::size_t h, std::size_t m,
+                                                          std::size_t tau_hi, float* out) noexcept {
+  std::size_t tau = 1;
+  difference_group_256<8>(frame, h, m, tau_hi, out, tau);
+  difference_group_256<1>(frame, h, m, tau_hi, out, tau);
+  return tau;
+}
+
+bool has_256_bit_vectors() noexcept {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
+
+}  // namespace
+
 // d(tau) = sum over j = h .. m - 1 of (frame[j] - frame[j - tau])^2 for tau = 1 .. tau_hi, into
 // out[tau]. Many lags at a time: each lag's sum still runs over j in order (a subtraction, a
 // product, a sum, no fused step), so every value is the plain loop's, bit for bit, and the
 // independent sums fill the vector lanes. Within a group, lane k holds lag tau + width - 1 -
 // k, so that its samples are read forward.
-void PitchDetector::difference(const float* frame, std::size_t h, std::size_t m, std::size_t tau_hi,
-                               float* out) noexcept {
-  std::size_t tau = 1;
+void PitchDetector::difference(const float* frame, std::size_t h, std::size_t m, std::size_t tau_hi, float* out,
+                               bool wide) noexcept {
+  std::size_t tau = wide ? difference_256(frame, h, m, tau_hi, out) : 1;
   auto group = [&]<std::size_t kVectors>() {
     constexpr std::size_t kWidth = 4 * kVectors;
     for (; tau + kWidth - 1 <= tau_hi; tau += kWidth) {
@@ -99,6 +139,9 @@ PitchDetector::PitchDetector(float sample_rate_hz) : sample_rate_(std::fmax(samp
   tau_min_ = std::max<std::size_t>(core::saturating_cast<std::size_t>(std::floor(decimated_rate_ / kHighestHz)), 2);
   tau_max_ =
       std::min<std::size_t>(core::saturating_cast<std::size_t>(std::ceil(decimated_rate_ / kLowestHz)), half_ - 1);
+
+  wide_available_ = has_256_bit_vectors();
+  wide_ = wide_available_;
 
   ring_left_.assign(decimated_len_, 0.0f);
   ring_right_.assign(decimated_len_, 0.0f);
@@ -262,7 +305,7 @@ PitchDetector::Analysis PitchDetector::analyze(bool left) noexcept {
   // Difference function.
   float* cmnd = cmnd_.data();
   cmnd[0] = 1.0f;
-  difference(fr, h, m, tau_hi, cmnd);
+  difference(fr, h, m, tau_hi, cmnd, wide_);
 
   // Cumulative mean normalisation.
   float running = 0.0f;

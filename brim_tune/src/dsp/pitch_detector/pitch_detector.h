@@ -60,6 +60,10 @@ class PitchDetector {
   bool track_left() const noexcept { return track_left_; }
   // A jump of more than seven semitones was seen and awaits its confirmation.
   bool jump_pending() const noexcept { return jump_pending_; }
+  // For tests: off computes the difference function with 128-bit vectors only, which must
+  // give the same values as the 256-bit ones the processor may offer. On by default where
+  // the processor has them.
+  void use_wide_vectors(bool on) noexcept { wide_ = on && wide_available_; }
 
  private:
   struct Analysis {
@@ -69,7 +73,9 @@ class PitchDetector {
 
   PitchEstimate hop_analysis() noexcept;
   float fir(const float* oldest_first) const noexcept;
-  static void difference(const float* frame, std::size_t h, std::size_t m, std::size_t tau_hi, float* out) noexcept;
+  // wide: with 256-bit vectors where the processor has them (the same values, bit for bit).
+  static void difference(const float* frame, std::size_t h, std::size_t m, std::size_t tau_hi, float* out,
+                         bool wide) noexcept;
   Analysis analyze(bool left) noexcept;
 
   std::vector<float> ring_left_;
@@ -95,6 +101,8 @@ class PitchDetector {
   std::uint64_t switch_count_ = 0;  // saturating
   std::uint64_t miss_count_ = 0;
   std::uint64_t jump_count_ = 0;
+  bool wide_available_ = false;  // the processor runs 256-bit vectors
+  bool wide_ = false;
   float sample_rate_ = 8000.0f;
   float decimated_rate_ = 8000.0f;  // c
   // The taps oldest sample first, padded with a zero tap to a whole number of vectors.

@@ -41,6 +41,9 @@ GrainShifter::GrainShifter(std::size_t half_span, std::size_t radius, std::size_
       stride_(static_cast<std::int64_t>(stride)) {
   if (half_span == 0 || stride == 0) throw std::invalid_argument("a grain shifter needs a half span and a stride");
   buffer_.assign(2 * (half_span + radius) + 16, 0.0f);
+  const Heads rest = heads_at(0.5f);
+  // Head A's delay at rest, 2f x 0.5, must be the integer f as a float for the shortcut.
+  settled_exact_ = rest.weight_a == 1.0f && rest.weight_b == 0.0f && span_ < (std::uint64_t{1} << 24);
 }
 
 void GrainShifter::reset() noexcept {
@@ -51,22 +54,64 @@ void GrainShifter::reset() noexcept {
   phase_ = 0.5f;
 }
 
+GrainShifter::Heads GrainShifter::heads_at(float phase_a) noexcept {
+  // Raised-cosine weights: head B is half a cycle ahead, so its cosine is the negated one
+  // and the two weights sum to 1 (at phase 0.5 exactly 1 and 0).
+  const float c = std::cos(2.0f * std::numbers::pi_v<float> * phase_a);
+  return {phase_a, frac(phase_a + 0.5f), 0.5f * (1.0f - c), 0.5f * (1.0f + c)};
+}
+
+float GrainShifter::usable_ratio(float ratio) noexcept {
+  if (std::isnan(ratio)) ratio = 1.0f;
+  return std::clamp(ratio, kMinRatio, kMaxRatio);
+}
+
 float GrainShifter::process(float sample, float ratio) noexcept {
+  const float usable = usable_ratio(ratio);
+  if (takes_shortcut(usable)) return settled_step(sample);
+  return step(sample, usable, heads_at(phase_));
+}
+
+void GrainShifter::process_pair(GrainShifter& left, GrainShifter& right, float& left_sample, float& right_sample,
+                                float ratio) noexcept {
+  const float usable = usable_ratio(ratio);
+  const bool left_settled = left.takes_shortcut(usable);
+  const bool right_settled = right.takes_shortcut(usable);
+  if (!left_settled && !right_settled && left.phase_ == right.phase_) {
+    const Heads heads = heads_at(left.phase_);
+    left_sample = left.step(left_sample, usable, heads);
+    right_sample = right.step(right_sample, usable, heads);
+    return;
+  }
+  left_sample = left_settled ? left.settled_step(left_sample) : left.step(left_sample, usable, heads_at(left.phase_));
+  right_sample =
+      right_settled ? right.settled_step(right_sample) : right.step(right_sample, usable, heads_at(right.phase_));
+}
+
+float GrainShifter::settled_step(float sample) noexcept {
+  // What step computes at phase 0.5 with both offsets 0: head A at delay f, an integer read
+  // position, so fraction 0 (the cubic still runs, so that every value, huge ones included,
+  // comes out as the full path has it); head B at weight 0 adds +0; the phase stays.
+  const std::uint64_t n = buffer_.size();
+  buffer_[pos_] = std::isfinite(sample) ? sample : 0.0f;
+  const std::uint64_t i = pos_ >= half_span_ ? pos_ - half_span_ : pos_ + n - half_span_;
+  const std::uint64_t im1 = i == 0 ? n - 1 : i - 1;
+  const std::uint64_t i1 = i + 1 >= n ? i + 1 - n : i + 1;
+  const std::uint64_t i2 = i + 2 >= n ? i + 2 - n : i + 2;
+  const float y = cubic(buffer_[im1], buffer_[i], buffer_[i1], buffer_[i2], 0.0f) + 0.0f;
+  pos_ = pos_ + 1 == n ? 0 : pos_ + 1;
+  return y;
+}
+
+[[gnu::always_inline]] inline float GrainShifter::step(float sample, float ratio, const Heads& heads) noexcept {
   const std::uint64_t n = buffer_.size();
   const float nf = static_cast<float>(static_cast<std::int64_t>(n));
   const float w = static_cast<float>(static_cast<std::int64_t>(span_));
 
   buffer_[pos_] = std::isfinite(sample) ? sample : 0.0f;
 
-  const float phase_a = phase_;
-  const float phase_b = frac(phase_a + 0.5f);
-
-  // Raised-cosine weights: head B is half a cycle ahead, so its cosine is the negated one
-  // and the two weights sum to 1 (at phase 0.5 exactly 1 and 0).
-  const float c = std::cos(2.0f * std::numbers::pi_v<float> * phase_a);
-  const float weight_a = 0.5f * (1.0f - c);
-  const float weight_b = 0.5f * (1.0f + c);
-
+  const float phase_a = heads.phase_a;
+  const float phase_b = heads.phase_b;
   // One head's read: delay clamped into the buffer, position (pos + N - d) mod N, the cubic
   // through four taps. A head of weight 0 adds nothing and is not read.
   const auto head = [&](float delay, float weight) noexcept {
@@ -83,15 +128,12 @@ float GrainShifter::process(float sample, float ratio) noexcept {
     const std::uint64_t i2 = i + 2 >= n ? i + 2 - n : i + 2;
     return weight * cubic(buffer_[im1], buffer_[i], buffer_[i1], buffer_[i2], t);
   };
-  const float y_a = head(w * phase_a + offset_a_, weight_a);
-  const float y_b = head(w * phase_b + offset_b_, weight_b);
+  const float y_a = head(w * phase_a + offset_a_, heads.weight_a);
+  const float y_b = head(w * phase_b + offset_b_, heads.weight_b);
 
   pos_ = pos_ + 1 == n ? 0 : pos_ + 1;
 
-  if (std::isnan(ratio)) ratio = 1.0f;
-  ratio = std::clamp(ratio, kMinRatio, kMaxRatio);
-
-  if (std::fabs(ratio - 1.0f) <= 0.000001f) {
+  if (is_unit(ratio)) {
     // Settle: offsets gone at once, the phase walks back to 0.5.
     offset_a_ = 0.0f;
     offset_b_ = 0.0f;

@@ -11,6 +11,7 @@
 // samples. [audio thread] process, find_splice and reset: noexcept, no allocation, no locks.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -38,6 +39,12 @@ class GrainShifter {
   // One sample in (non-finite stored as 0), one out; ratio clamped to 0.25..4 (NaN as 1).
   float process(float sample, float ratio) noexcept;
 
+  // Both channels of a stereo pair, one ratio: the same samples out as two process calls.
+  // The raised-cosine weights are computed once when the two phases agree (they do whenever
+  // the pair has seen the same ratios since a common reset).
+  static void process_pair(GrainShifter& left, GrainShifter& right, float& left_sample, float& right_sample,
+                           float ratio) noexcept;
+
   // The splice offset for a head wrapping to delay `center`, matched against the other
   // head's waveform at delay `limit`. Uses the write position as process leaves it.
   float find_splice(float center, float limit) noexcept;
@@ -50,8 +57,33 @@ class GrainShifter {
   float phase() const noexcept { return phase_; }  // head A's, in [0, 1)
   float offset_a() const noexcept { return offset_a_; }
   float offset_b() const noexcept { return offset_b_; }
+  // True while the shifter is settled at ratio 1 (phase 0.5, both offsets 0), where a sample
+  // costs only the delay.
+  bool settled() const noexcept { return settled_exact_ && phase_ == 0.5f && offset_a_ == 0.0f && offset_b_ == 0.0f; }
+
+  // For tests: off runs every sample through the full two-head path, which the settled
+  // shortcut must match bit for bit. On by default.
+  void use_settled_shortcut(bool on) noexcept { shortcut_ = on; }
 
  private:
+  // Head A's phase, head B's, and their raised-cosine weights.
+  struct Heads {
+    float phase_a;
+    float phase_b;
+    float weight_a;
+    float weight_b;
+  };
+  static Heads heads_at(float phase_a) noexcept;
+  // The ratio as the phase update reads it: NaN as 1, clamped to 0.25..4.
+  static float usable_ratio(float ratio) noexcept;
+  static bool is_unit(float usable) noexcept { return std::fabs(usable - 1.0f) <= 0.000001f; }
+
+  // One sample through both heads with weights already computed for the current phase.
+  float step(float sample, float usable, const Heads& heads) noexcept;
+  // One sample while settled at ratio 1: head A alone, f samples back, at fraction 0.
+  float settled_step(float sample) noexcept;
+  bool takes_shortcut(float usable) const noexcept { return shortcut_ && is_unit(usable) && settled(); }
+
   std::vector<float> buffer_;  // circular input history
   std::uint64_t span_;         // W = 2f, the sweep span of the head delays
   std::uint64_t half_span_;    // f
@@ -61,6 +93,10 @@ class GrainShifter {
   std::uint64_t radius_;  // x
   std::int64_t stride_;   // k, signed like the lags it steps
   float phase_ = 0.5f;    // head A; head B is half a cycle ahead
+  // The weights at phase 0.5 are exactly 1 and 0 (so the settled output is head A's cubic
+  // at fraction 0, plus 0), as computed by the full path on this platform.
+  bool settled_exact_ = false;
+  bool shortcut_ = true;
 };
 
 }  // namespace brimholt::tune
