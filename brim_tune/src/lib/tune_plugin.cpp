@@ -58,7 +58,7 @@ bool TunePlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConf
   const float rate = std::fmax(config.sample_rate, kLowestSampleRate);
   engine_ = TuneEngine(rate, display_, scale_result_);
   context.set_latency_samples(static_cast<std::uint32_t>(engine_.total_latency()));
-  return core::prepare_stereo_meter(meter_, static_cast<double>(rate), readout_,
+  return core::prepare_stereo_meter(meter_, rate, readout_,
                                     {.floor_hz = 16, .failure = "Failed to initialize OutputMeter"});
 }
 

@@ -15,9 +15,9 @@ OutputMeter default_stereo_meter(float sample_rate, std::shared_ptr<MeterReadout
   return std::move(m).value();
 }
 
-bool prepare_stereo_meter(OutputMeter& meter, double sample_rate, const std::shared_ptr<MeterReadout>& readout,
+bool prepare_stereo_meter(OutputMeter& meter, float sample_rate, const std::shared_ptr<MeterReadout>& readout,
                           HostMeterRate rate) {
-  const auto hz = std::max(saturating_cast<std::uint32_t>(std::round(sample_rate)), rate.floor_hz);
+  const auto hz = std::max(saturating_cast<std::uint32_t>(std::round(static_cast<double>(sample_rate))), rate.floor_hz);
   auto m = OutputMeter::create(hz, 2, readout);
   if (!m) {
     plugin::log_error("{}: {}", rate.failure, meter_error_name(m.error()));

@@ -24,7 +24,7 @@ struct HostMeterRate {
 // Makes `meter` measure at the host's rate, rounded half away from zero (and raised to the
 // floor). When the meter refuses the rate, logs why, leaves `meter` as it was and returns
 // false.
-bool prepare_stereo_meter(OutputMeter& meter, double sample_rate, const std::shared_ptr<MeterReadout>& readout,
+bool prepare_stereo_meter(OutputMeter& meter, float sample_rate, const std::shared_ptr<MeterReadout>& readout,
                           HostMeterRate rate = {});
 
 }  // namespace brimholt::core

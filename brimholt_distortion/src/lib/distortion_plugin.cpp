@@ -20,7 +20,7 @@ DistortionPlugin::DistortionPlugin()
 bool DistortionPlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConfig& config,
                                   plugin::InitContext& context) {
   const float rate = config.sample_rate;
-  if (!core::prepare_stereo_meter(meter_, static_cast<double>(rate), readout_,
+  if (!core::prepare_stereo_meter(meter_, rate, readout_,
                                   {.floor_hz = 16, .failure = "Failed to initialize OutputMeter"}))
     return false;
   engine_ = DistortionEngine(rate);

@@ -56,7 +56,7 @@ bool EchoPlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConf
                             plugin::InitContext& context) {
   context.set_latency_samples(0);
   const double rate = static_cast<double>(config.sample_rate);
-  if (!core::prepare_stereo_meter(meter_, rate, readout_,
+  if (!core::prepare_stereo_meter(meter_, config.sample_rate, readout_,
                                   {.floor_hz = 16, .failure = "Failed to initialize OutputMeter"}))
     return false;
   engine_ = EchoEngine(static_cast<float>(rate));
