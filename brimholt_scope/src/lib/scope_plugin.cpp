@@ -1,5 +1,7 @@
 #include "brimholt_scope/src/lib/scope_plugin.h"
 
+#include "brimholt_scope/src/editor/scope_editor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -171,6 +173,10 @@ void ScopePlugin::process_chunk(std::uint32_t n, std::uint32_t aux_frames, const
   // 4. The audition route (stereo while bypassed, so bypass also fades the route back).
   const std::uint64_t mode = pp.bypass ? 0 : static_cast<std::uint64_t>(std::max(p.monitor.value(), 0));
   processor.audition_block(w_left_.data(), w_right_.data(), out_left, out_right, n, mode);
+}
+
+std::unique_ptr<plugin::Editor> ScopePlugin::editor(plugin::TaskExecutor&) {
+  return create_scope_editor(ScopeEditorHandles{params_, shared_, stereo_history_, input_history_, nullptr});
 }
 
 }  // namespace brimholt::scope
