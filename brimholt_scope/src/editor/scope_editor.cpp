@@ -252,7 +252,10 @@ void main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamS
   ui.spacing_mut().button_padding = {10.0f, 3.0f};
   refresh_capture_cache(state, *h.shared);
 
-  const ScopeLayout l = scope_layout(core::allocate_plot_rect(ui, ui.available_size().y));
+  // The whole remaining area: the scroll area around the panel reports an unbounded height,
+  // so the visible part below the cursor is what remains.
+  const float remaining = std::min(ui.available_size().y, ui.clip_rect().bottom() - ui.cursor().y);
+  const ScopeLayout l = scope_layout(core::allocate_plot_rect(ui, remaining));
   const core::Color accent = ui.visuals().selection.stroke.color;
   const core::Color second = core::instrument_secondary(ui).value_or(accent);
   const core::Color primary = info.primary;
