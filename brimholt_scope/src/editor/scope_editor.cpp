@@ -348,11 +348,13 @@ void editor_frame_hook(gui::Ui& ui, const plugin::ParamSetter& setter, ScopeEdit
 std::unique_ptr<plugin::Editor> create_scope_editor(ScopeEditorHandles handles) {
   if (!handles.state) handles.state = std::make_shared<ScopeEditorState>();
   std::shared_ptr<plugin::EditorState> size = handles.params->editor_state;
-  return gui::create_editor<ScopeEditorHandles>(
+  auto editor = gui::create_editor<ScopeEditorHandles>(
       std::move(size), std::move(handles), [](gui::Context& ctx) { core::install_theme(ctx, kProductId); },
       [](gui::Ui& ui, const plugin::ParamSetter& setter, plugin::KeyboardPolicySlot&, ScopeEditorHandles& h) {
         editor_frame_hook(ui, setter, h);
       });
+  static_cast<gui::GuiEditor&>(*editor).set_minimum_size(kMinimumEditorSize);
+  return editor;
 }
 
 }  // namespace brimholt::scope

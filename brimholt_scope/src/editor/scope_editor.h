@@ -32,6 +32,9 @@
 namespace brimholt::scope {
 
 inline constexpr std::string_view kProductId = "svx";
+// The dashboard's cards are fixed fractions of the window: below this height the MONITOR
+// and SPATIAL CONTROLS cards no longer hold their rows.
+inline constexpr plugin::EditorSize kMinimumEditorSize{1200, 860};
 inline constexpr std::size_t kSummaryPoints = 160;
 inline constexpr std::size_t kCacheFrames = 2048;
 inline constexpr std::uint64_t kNoCount = std::numeric_limits<std::uint64_t>::max();
