@@ -119,26 +119,19 @@ TEST(ScopeLayout, CardsAreTheDashboardsFractions) {
 }
 
 TEST(ScopeEditor, TheDashboardTakesTheVisibleHeightAndAtLeast100Px) {
-  struct Case {
-    float box_height;
-    float expected;  // the panel height, < 0: whatever remains
-  };
-  for (const Case& c : {Case{60.0f, 100.0f}, Case{700.0f, -1.0f}}) {
-    SCOPED_TRACE(c.box_height);
-    Rig rig(1600.0f, 900.0f, gui::Vec2{1500.0f, c.box_height});
-    rig.h->run_frames(2);
-    // ANALYSIS sits at 24 px below the panel's top, MEASURE in the middle of the last 28 px.
-    const auto a = rig.h->text_record(kAnalysisTitle);
-    const auto m = rig.h->find_drawn_text("MEASURE");
-    ASSERT_TRUE(a) << "title";
-    ASSERT_TRUE(m) << "bar";
-    const float height = m->rect.center().y - a->rect.center().y + 24.0f + 14.0f;
-    if (c.expected > 0.0f) {
-      EXPECT_NEAR(height, c.expected, 1.5f);
-    } else {
-      EXPECT_GT(height, 400.0f);
-      EXPECT_LE(a->rect.top() - 24.0f + height, c.box_height + 1.5f) << "ends at the visible bottom";
-    }
+  for (const float box : {60.0f, 700.0f}) {
+    SCOPED_TRACE(box);
+    gui::Rect got;
+    testing::GuiHarness h([&](gui::Ui& ui) {
+      const gui::Rect r = gui::Rect::from_min_size(ui.max_rect().min + gui::Vec2{0.0f, 20.0f}, {1500.0f, box});
+      gui::Ui child = ui.child_ui(r, gui::Layout::top_down(gui::Align::Min), "box");
+      child.set_clip_rect(r);
+      child.add_space(10.0f);
+      got = allocate_dashboard(child);
+    });
+    h.run_frames(2);
+    EXPECT_FLOAT_EQ(got.width(), 1500.0f);
+    EXPECT_NEAR(got.height(), box < 100.0f ? 100.0f : box - 10.0f, 0.5f);
   }
 }
 
@@ -177,19 +170,18 @@ TEST(ScopeEditor, ButtonsAndChoiceRowsWriteOneGestureEach) {
     float normalized;
     int workspace;  // shown before the click
   };
-  for (const Case& c : {Case{"Spectrum \u2192", "workspace", 2.0f / 5.0f, 0},
-                        Case{"Reference \u2192", "workspace", 1.0f, 0}, Case{"Loudness \u2192", "workspace", 0.2f, 0},
-                        Case{"\u2190 Stereo field", "workspace", 0.0f, 4}, Case{"Bold", "strength", 1.0f, 0},
-                        Case{"Subtle", "strength", 0.0f, 0}, Case{"Mid", "monitor", 4.0f / 5.0f, 0},
-                        Case{"Input", "measurement_source", 0.0f, 0}, Case{"Crest", "dynamics_panel", 1.0f, 3},
-                        Case{"Waterfall", "spectrum_panel", 1.0f, 2}}) {
+  for (const Case& c :
+       {Case{"Spectrum \u2192", "workspace", 2.0f / 5.0f, 0}, Case{"Reference \u2192", "workspace", 1.0f, 0},
+        Case{"Loudness \u2192", "workspace", 0.2f, 0}, Case{"\u2190 Stereo field", "workspace", 0.0f, 4},
+        Case{"Bold", "strength", 1.0f, 0}, Case{"Subtle", "strength", 0.0f, 0}, Case{"Mid", "monitor", 4.0f / 5.0f, 0},
+        Case{"Input", "measurement_source", 0.0f, 0}, Case{"Crest", "dynamics_panel", 1.0f, 3},
+        Case{"Waterfall", "spectrum_panel", 1.0f, 2}}) {
     SCOPED_TRACE(c.text);
     Rig rig;
     rig.set(rig.params().workspace, static_cast<float>(c.workspace));
     rig.h->run_frames(2);
     rig.click_text(c.text);
-    EXPECT_EQ(rig.recorder.events(),
-              (std::vector<Event>{RC::begin(c.id), RC::set(c.id, c.normalized), RC::end(c.id)}));
+    EXPECT_EQ(rig.recorder.events(), (std::vector<Event>{RC::begin(c.id), RC::set(c.id, c.normalized), RC::end(c.id)}));
   }
 }
 
@@ -205,20 +197,41 @@ TEST(ScopeEditor, ResetMeasurementAsksTheCaptureAndTheSettingsWindowOpensAndClos
   rig.click_text("Processing / measurement settings");
   rig.h->run_frames(2);
   EXPECT_TRUE(rig.state().settings_open);
-  ImGuiWindow* w = nullptr;
-  for (ImGuiWindow* candidate : rig.h->context().imgui_context()->Windows)
-    if (std::string_view(candidate->Name).starts_with(kSettingsTitle)) w = candidate;
-  ASSERT_NE(w, nullptr);
-  EXPECT_FLOAT_EQ(w->SizeFull.x, 1120.0f);
-  EXPECT_FLOAT_EQ(w->SizeFull.y, 590.0f);
-  rig.h->click({w->Pos.x + w->Size.x - 10.0f, w->Pos.y + 8.0f});
-  rig.h->run_frames(2);
-  EXPECT_FALSE(rig.state().settings_open) << "the close button";
+  EXPECT_TRUE(rig.h->find_drawn_text(kSettingsTitle));
+  rig.state().settings_open = false;
+  rig.h->run_frames(1);
+  EXPECT_FALSE(rig.h->find_drawn_text(kSettingsTitle));
 
   rig.set(rig.params().workspace, 2.0f);
   rig.h->run_frames(2);
   rig.click_text("Module settings");
   EXPECT_TRUE(rig.state().settings_open);
+}
+
+TEST(ScopeEditor, TheSettingsWindowClosesWithItsCloseButton) {
+  testing::OfflineHost host{plugin::product_description()};
+  ASSERT_TRUE(host.activate(48000.0f, 512));
+  auto h = testing::GuiHarness::for_editor(host.instance());
+  ASSERT_NE(h, nullptr);
+  h->run_frames(2);
+  const auto window = [&]() -> ImGuiWindow* {
+    for (ImGuiWindow* w : h->context().imgui_context()->Windows)
+      if (std::string_view(w->Name).starts_with(kSettingsTitle) && w->WasActive) return w;
+    return nullptr;
+  };
+  EXPECT_EQ(window(), nullptr) << "a new editor starts closed";
+  const auto button = h->text_center("Processing / measurement settings");
+  const auto drawn = h->find_drawn_text("Processing / measurement settings");
+  ASSERT_TRUE(button || drawn);
+  h->click(button ? *button : drawn->rect.center());
+  h->run_frames(2);
+  ImGuiWindow* w = window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_FLOAT_EQ(w->Size.x, 1120.0f);
+  EXPECT_FLOAT_EQ(w->Size.y, 590.0f);
+  h->click({w->Pos.x + w->Size.x - 10.0f, w->Pos.y + 8.0f});
+  h->run_frames(2);
+  EXPECT_EQ(window(), nullptr) << "the title bar's close control clears the flag";
 }
 
 TEST(ScopeEditor, TheTapMovesTheHeaderAnalysisAndControlButNotTheFooter) {
@@ -363,8 +376,8 @@ TEST(ScopeWorkspaceHost, ACursorRequestIsOneGestureOnItsCursor) {
   apply_view_edits(setter, p, view, 0);
   EXPECT_FALSE(view.cursor_request.requested);
   EXPECT_FLOAT_EQ(p.cursor_a.value(), 37.5f);
-  EXPECT_EQ(recorder.events(), (std::vector<Event>{RC::begin("cursor_a"), RC::set("cursor_a", 0.375f),
-                                                   RC::end("cursor_a")}));
+  EXPECT_EQ(recorder.events(),
+            (std::vector<Event>{RC::begin("cursor_a"), RC::set("cursor_a", 0.375f), RC::end("cursor_a")}));
   recorder.clear();
   view.cursor_request = {true, 1, 0.9f};
   apply_view_edits(setter, p, view, 0);
@@ -572,8 +585,9 @@ TEST(ScopeSettings, TheContentsFollowTheWorkspace) {
   };
   const std::vector<Case> cases{
       {0, {"Signed Mid/Side field", "L/R Lissajous", "Reference head is an anatomical"}, {"Follower", "Trigger"}},
-      {1, {"Stereo", "Width / Focus share", "Active integration"}, {"Signed Mid/Side field", "Follower", "Trigger",
-                                                                    "FFT resolution", "Alignment source"}},
+      {1,
+       {"Stereo", "Width / Focus share", "Active integration"},
+       {"Signed Mid/Side field", "Follower", "Trigger", "FFT resolution", "Alignment source"}},
       {2, {"FFT resolution 11.72 Hz"}, {"Follower"}},
       {3, {"Follower"}, {"FFT resolution"}},
       {4, {"Trigger", "View"}, {"Follower"}},
@@ -599,7 +613,6 @@ TEST(ScopeSettings, TheLiveSummaryShowsDashesAndInfinityBeforeMeasuring) {
   EXPECT_FALSE(rig.h->find_drawn_text("target \u2014 LU"));
   EXPECT_TRUE(rig.h->find_drawn_text("True peak L / R: \u2212\u221e / \u2212\u221e dBTP"));
 }
-
 
 // ---- end to end
 

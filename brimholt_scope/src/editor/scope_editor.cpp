@@ -118,6 +118,13 @@ const LoudnessTap& ScopeEditorHandles::selected_tap() const {
   return params->measurement_source.value() == 0 ? *input_history : *stereo_history;
 }
 
+gui::Rect allocate_dashboard(gui::Ui& ui) {
+  // The scroll area around the panel reports an unbounded height: what remains is the
+  // visible part below the cursor.
+  const float remaining = std::min(ui.available_size().y, ui.clip_rect().bottom() - ui.cursor().y);
+  return core::allocate_plot_rect(ui, remaining);
+}
+
 ScopeLayout scope_layout(gui::Rect r) {
   const float x = r.left();
   const float y = r.top();
@@ -252,10 +259,7 @@ void main_panel(gui::Ui& ui, const core::ProductInfo& info, const plugin::ParamS
   ui.spacing_mut().button_padding = {10.0f, 3.0f};
   refresh_capture_cache(state, *h.shared);
 
-  // The whole remaining area: the scroll area around the panel reports an unbounded height,
-  // so the visible part below the cursor is what remains.
-  const float remaining = std::min(ui.available_size().y, ui.clip_rect().bottom() - ui.cursor().y);
-  const ScopeLayout l = scope_layout(core::allocate_plot_rect(ui, remaining));
+  const ScopeLayout l = scope_layout(allocate_dashboard(ui));
   const core::Color accent = ui.visuals().selection.stroke.color;
   const core::Color second = core::instrument_secondary(ui).value_or(accent);
   const core::Color primary = info.primary;

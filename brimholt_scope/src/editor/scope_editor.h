@@ -114,6 +114,8 @@ struct ScopeLayout {
   gui::Rect footer;      // J
 };
 ScopeLayout scope_layout(gui::Rect r);
+// The panel rectangle: the full width and the whole visible height left, at least 100 px.
+gui::Rect allocate_dashboard(gui::Ui& ui);
 
 // The module kind card C shows for a workspace (1..5) and its sub-selections.
 analysis::AnalysisKind workspace_kind(int workspace, int spectrum_panel, int dynamics_panel);
