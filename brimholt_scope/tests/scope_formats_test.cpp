@@ -42,7 +42,7 @@ void declares_its_identity_and_ports(kit::Driver& d) {
   EXPECT_EQ(id.params, 40u);
   if (d.format() == Format::Vst3) {
     EXPECT_EQ(id.id, "mirBoLduMeterPlg");  // "BrimLoudMeterPlg" in COM GUID order
-    EXPECT_EQ(id.categories, "Analyzer|Fx");
+    EXPECT_EQ(id.categories, "Fx|Analyzer");
   } else {
     EXPECT_EQ(id.id, "audio.brimholt.svx");
     EXPECT_EQ(id.categories, "audio-effect|analyzer");

@@ -325,5 +325,23 @@ TEST(StereoProcessor, StateRecoversFromAnOverflow) {
   EXPECT_GT(rms(left), 0.1);
 }
 
+// At a rate of a few kilohertz the 900 Hz all-pass would lie above Nyquist; its frequency is
+// limited below it, so the synthesised width stays stable and bounded.
+TEST(StereoProcessor, TheAllPassesStayStableAtVeryLowRates) {
+  for (float rate : {1000.0f, 1500.0f, 22050.0f}) {
+    SCOPED_TRACE(rate);
+    StereoProcessor p(rate);
+    EXPECT_LT(std::fabs(p.width_stage().high_coefficient()), 1.0f);
+    EXPECT_LT(std::fabs(p.width_stage().low_coefficient()), 1.0f);
+    ProcessorParams params;
+    params.width = 2.0f;
+    const auto mono = [](std::uint64_t n) { return Frame{0.5f * noise(n, 6), 0.5f * noise(n, 6)}; };
+    for (const Frame& f : run(p, static_cast<std::uint64_t>(rate) * 4, mono, params)) {
+      ASSERT_LT(std::fabs(f.left), 20.0f);
+      ASSERT_LT(std::fabs(f.right), 20.0f);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brimholt::scope

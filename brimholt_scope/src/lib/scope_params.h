@@ -72,8 +72,13 @@ class ScopeParams : public plugin::ParamSet {
                                              .range = plugin::FloatRange::linear(10.0f, 1000.0f),
                                              .default_value = 100.0f,
                                              .unit = " ms"});
-  plugin::FloatParam& zoom = add_float(
-      {.id = "zoom", .name = "Display zoom", .range = plugin::FloatRange::linear(0.1f, 16.0f), .default_value = 1.0f});
+  // Two decimals: the shortest text of a value over this range does not survive the trip
+  // through the normalised position in single precision (8.05 would come back 8.050001).
+  plugin::FloatParam& zoom = add_float({.id = "zoom",
+                                        .name = "Display zoom",
+                                        .range = plugin::FloatRange::linear(0.1f, 16.0f),
+                                        .default_value = 1.0f,
+                                        .format = plugin::formatters::rounded(2)});
   plugin::IntParam& scope_trigger = add_int({.id = "scope_trigger", .name = "Scope trigger", .range = {0, 2}});
   plugin::IntParam& scope_overlay = add_int({.id = "scope_overlay", .name = "Scope lanes", .range = {0, 1}});
   plugin::FloatParam& cursor_a = add_float({.id = "cursor_a",

@@ -82,8 +82,16 @@ plugin::ProcessStatus ScopePlugin::process(plugin::AudioBuffer& buffer, const pl
     engine_.reset();
     measurement_tap_ = tap;
   }
-  const bool freeze = p.freeze.value();
-  engine_.configure(p.analysis_settings());
+  // The unsmoothed values, read once so that the whole block goes by the same ones.
+  BlockSettings block;
+  block.freeze = p.freeze.value();
+  block.processor.strength = static_cast<std::uint64_t>(std::max(p.strength.value(), 0));
+  block.processor.bypass = p.bypass.value();
+  block.processor.delta = p.delta.value();
+  block.route = block.processor.bypass ? 0 : static_cast<std::uint64_t>(std::max(p.monitor.value(), 0));
+  analysis::AnalysisSettings settings = p.analysis_settings();
+  settings.freeze = block.freeze;
+  engine_.configure(settings);
 
   const plugin::Transport& t = context.transport();
   const bool tempo_valid = t.tempo && std::isfinite(*t.tempo) && *t.tempo > 0.0;
@@ -92,7 +100,8 @@ plugin::ProcessStatus ScopePlugin::process(plugin::AudioBuffer& buffer, const pl
   const bool position_valid = host_beats && std::isfinite(*host_beats);
   const double position = position_valid ? *host_beats : beat_position_;
   engine_.set_transport(tempo_, position);
-  if (!freeze) shared_->transport_valid.store(tempo_valid && t.playing && position_valid, std::memory_order_relaxed);
+  if (!block.freeze)
+    shared_->transport_valid.store(tempo_valid && t.playing && position_valid, std::memory_order_relaxed);
 
   if (buffer.channels() < 2) {
     core::zero_samples_not_normal(buffer);
@@ -119,7 +128,7 @@ plugin::ProcessStatus ScopePlugin::process(plugin::AudioBuffer& buffer, const pl
     }
     const auto aux_n =
         static_cast<std::uint32_t>(std::min<std::size_t>(aux_frames > start ? aux_frames - start : 0, n));
-    process_chunk(n, aux_n, aux_left ? aux_left + start : nullptr, aux_right ? aux_right + start : nullptr,
+    process_chunk(block, n, aux_n, aux_n > 0 ? aux_left + start : nullptr, aux_n > 0 ? aux_right + start : nullptr,
                   left + start, right + start);
   }
   beat_position_ =
@@ -127,14 +136,12 @@ plugin::ProcessStatus ScopePlugin::process(plugin::AudioBuffer& buffer, const pl
   return plugin::ProcessStatus::normal();
 }
 
-void ScopePlugin::process_chunk(std::uint32_t n, std::uint32_t aux_frames, const float* aux_left,
-                                const float* aux_right, float* out_left, float* out_right) noexcept {
+void ScopePlugin::process_chunk(const BlockSettings& block, std::uint32_t n, std::uint32_t aux_frames,
+                                const float* aux_left, const float* aux_right, float* out_left,
+                                float* out_right) noexcept {
   ScopeParams& p = *params_;
-  ProcessorParams pp;
-  pp.strength = static_cast<std::uint64_t>(std::max(p.strength.value(), 0));
-  pp.bypass = p.bypass.value();
-  pp.delta = p.delta.value();
-  const bool freeze = p.freeze.value();
+  ProcessorParams pp = block.processor;
+  const bool freeze = block.freeze;
   plugin::Smoother* smoothers[] = {&p.width.smoothed,    &p.focus.smoothed,   &p.split.smoothed,
                                    &p.rotation.smoothed, &p.balance.smoothed, &p.output.smoothed};
   const bool gliding = std::any_of(std::begin(smoothers), std::end(smoothers),
@@ -171,8 +178,7 @@ void ScopePlugin::process_chunk(std::uint32_t n, std::uint32_t aux_frames, const
   const float* tap_right = measurement_tap_ != 0 ? w_right_.data() : in_right_.data();
   engine_.push_block(tap_left, tap_right, aux_left, aux_right, n, aux_frames);
   // 4. The audition route (stereo while bypassed, so bypass also fades the route back).
-  const std::uint64_t mode = pp.bypass ? 0 : static_cast<std::uint64_t>(std::max(p.monitor.value(), 0));
-  processor.audition_block(w_left_.data(), w_right_.data(), out_left, out_right, n, mode);
+  processor.audition_block(w_left_.data(), w_right_.data(), out_left, out_right, n, block.route);
 }
 
 std::unique_ptr<plugin::Editor> ScopePlugin::editor(plugin::TaskExecutor&) {
@@ -196,7 +202,7 @@ const PluginDescription& product_description() {
     d.clap_description = "Stereo Intelligence — processing and programme analysis";
     d.clap_features = {"audio-effect", "analyzer"};
     d.vst3_class_id = "BrimLoudMeterPlg";
-    d.vst3_subcategories = "Analyzer|Fx";
+    d.vst3_subcategories = "Fx|Analyzer";  // the main category first, as hosts read it
     AudioLayout layout;
     layout.main_input_name = "Main stereo";
     layout.main_output_name = "Audition stereo";

@@ -66,9 +66,17 @@ class ScopePlugin final : public plugin::Plugin {
  private:
   static constexpr std::uint32_t kChunk = 256;
 
+  // What a block reads once: the processor's unsmoothed settings, the audition route (stereo
+  // while bypassed) and freeze.
+  struct BlockSettings {
+    ProcessorParams processor;
+    std::uint64_t route = 0;
+    bool freeze = false;
+  };
+
   // Frames [0, n) of the chunk in in_*: processed into w_*, measured, routed into out.
-  void process_chunk(std::uint32_t n, std::uint32_t aux_frames, const float* aux_left, const float* aux_right,
-                     float* out_left, float* out_right) noexcept;
+  void process_chunk(const BlockSettings& block, std::uint32_t n, std::uint32_t aux_frames, const float* aux_left,
+                     const float* aux_right, float* out_left, float* out_right) noexcept;
   float output_gain(float db) noexcept;
 
   std::shared_ptr<ScopeParams> params_;
