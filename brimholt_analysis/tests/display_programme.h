@@ -17,7 +17,7 @@
 namespace brimholt::analysis::testing {
 
 inline constexpr float kProgrammeRate = 48000.0f;
-inline constexpr double kRate = kProgrammeRate;
+inline constexpr double kRate = static_cast<double>(kProgrammeRate);
 inline constexpr std::size_t kReferenceDelay = 48;
 
 struct Programme {

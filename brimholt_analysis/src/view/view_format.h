@@ -27,7 +27,7 @@ float amplitude_db(double amplitude);
 // The level text of a linear amplitude: format_level of its dB ("-3.01 dBFS"); 0, negative
 // and NaN read minus infinity.
 inline std::string linear_level_text(float value, std::string_view unit) {
-  return format_level(amplitude_db(value), unit);
+  return format_level(amplitude_db(static_cast<double>(value)), unit);
 }
 
 // Fixed point with `decimals` digits after the point ("{:.N}"); 0 decimals print no point.

@@ -33,7 +33,7 @@ void third_octave_display(gui::Ui& ui, AnalysisView& view, const AnalysisSetting
   gui::Painter painter = ui.painter();
   for (std::size_t e = 0; e < kThirdOctaveBands; ++e) {
     const ThirdOctaveBand band = third_octave_band(e);
-    level[e] = power_db(band_energy(spectrum, band.lo, band.hi, sr));
+    level[e] = power_db(band_energy(spectrum, band.lo, band.hi, static_cast<double>(sr)));
     const gui::Rect bar = gui::Rect::from_ltrb(column_left(e) + 1.0f, spectrum_level_y(level[e], settings.range_db, r),
                                                column_left(e + 1) - 1.0f, r.bottom());
     painter.rect_filled(bar, 1.0f, e % 2 == 1 ? palette::kGreen : palette::kMain);

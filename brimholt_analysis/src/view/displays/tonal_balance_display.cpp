@@ -47,11 +47,11 @@ double tilt(std::span<const float> spectrum, double sr) {
 
 TonalBalance tonal_balance(std::span<const float> spectrum, float sample_rate, float low_split_hz,
                            float high_split_hz) {
-  const double sr = sample_rate;
-  const double low = std::fmin(low_split_hz, 0.49f * sample_rate);  // NaN: the bound
-  const double high = std::fmin(std::fmax(high_split_hz, static_cast<float>(low)), 0.5f * sample_rate);  // NaN: low
+  const auto sr = static_cast<double>(sample_rate);
+  const float low = std::fmin(low_split_hz, 0.49f * sample_rate);                   // NaN: the bound
+  const float high = std::fmin(std::fmax(high_split_hz, low), 0.5f * sample_rate);  // NaN: low
   TonalBalance t{};
-  t.edges = {20.0, low, high, sr / 2.0};
+  t.edges = {20.0, static_cast<double>(low), static_cast<double>(high), sr / 2.0};
   t.total = 0.0;
   for (std::size_t j = 0; j < 3; ++j) {
     t.energy[j] = band_energy(spectrum, t.edges[j], t.edges[j + 1], sr);

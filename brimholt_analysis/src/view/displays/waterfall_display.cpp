@@ -80,7 +80,8 @@ void waterfall_display(gui::Ui& ui, AnalysisView& view, const AnalysisShared& sh
     const float y1 = r.top() + static_cast<float>(row + 1) / static_cast<float>(rows) * r.height();
     for (std::size_t b = 0; b < kCellBands; ++b) {
       const std::size_t cell = static_cast<std::size_t>(row) * kCellBands + b;
-      const gui::Color32 c = waterfall_colour(power_db(cells[cell]), settings.intensity_db, settings.range_db, accent);
+      const gui::Color32 c = waterfall_colour(power_db(static_cast<double>(cells[cell])), settings.intensity_db,
+                                              settings.range_db, accent);
       const auto v = static_cast<std::uint32_t>(cell * 4);
       vertex[0] = {{band_x[b], y0}, c};
       vertex[1] = {{band_x[b + 1], y0}, c};
@@ -122,7 +123,8 @@ void waterfall_display(gui::Ui& ui, AnalysisView& view, const AnalysisShared& sh
     const double frame_seconds = 1024.0 / static_cast<double>(sr);
     ui.small(fmt::format("{:.1f}\xE2\x80\x93{:.1f} Hz \xC2\xB7 {:.2f}\xE2\x80\x93{:.2f} s ago \xC2\xB7 {} (unshifted)",
                          lo, hi, static_cast<double>(n - end) * frame_seconds,
-                         static_cast<double>(n - first) * frame_seconds, format_level(power_db(value), "dBFS energy")));
+                         static_cast<double>(n - first) * frame_seconds,
+                         format_level(power_db(static_cast<double>(value)), "dBFS energy")));
   }
 }
 
