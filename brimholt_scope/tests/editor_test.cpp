@@ -141,6 +141,11 @@ TEST(ScopeEditor, WorkspaceZeroShowsTheHeadOrTheFieldCardAndAWorkspaceOnlyItsCar
   EXPECT_FALSE(rig.shows(kFieldTitle)) << "head on by default";
   EXPECT_EQ(rig.state().head.rebuilds(), 1u);
   EXPECT_FALSE(rig.h->find_shapes(Kind::Mesh).empty());
+  // Audio, meters and parameters other than the view leave the head's mesh as it was.
+  rig.process(tone(9600));
+  rig.set(rig.params().width, 1.7f);
+  rig.h->run_frames(2);
+  EXPECT_EQ(rig.state().head.rebuilds(), 1u);
   for (auto t : {"STEREO FIELD", "SPATIAL CONTROLS", "PHASE & CORRELATION", "MONITOR", "ANALYSIS", "STEREO METERS"})
     EXPECT_TRUE(rig.shows(t)) << t;
 

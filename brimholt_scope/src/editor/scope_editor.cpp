@@ -99,12 +99,14 @@ void measure_bar(gui::Ui& ui, const plugin::ParamSetter& setter, ScopeEditorHand
 void workspace_card(gui::Ui& ui, const plugin::ParamSetter& setter, ScopeEditorHandles& h) {
   const ScopeParams& p = *h.params;
   const int ws = p.workspace.value();
-  ui.horizontal_wrapped([&](gui::Ui& row) {
+  ui.horizontal([&](gui::Ui& row) {
     workspace_button(row, setter, p, 0, "\u2190 Stereo field");
     if (row.button(gui::RichText("Module settings")).clicked()) h.state->settings_open = true;
-    if (ws == 2) choice_row(row, setter, p.spectrum_panel, kSpectrumPanelNames);
-    if (ws == 3) choice_row(row, setter, p.dynamics_panel, kDynamicsPanelNames);
   });
+  if (ws == 2)
+    ui.horizontal_wrapped([&](gui::Ui& row) { choice_row(row, setter, p.spectrum_panel, kSpectrumPanelNames); });
+  if (ws == 3)
+    ui.horizontal_wrapped([&](gui::Ui& row) { choice_row(row, setter, p.dynamics_panel, kDynamicsPanelNames); });
   if (ws == 5) ui.small(kReferenceNote);
   workspace_view(ui, setter, p, *h.state, *h.shared,
                  workspace_kind(ws, p.spectrum_panel.value(), p.dynamics_panel.value()));

@@ -334,7 +334,7 @@ void WireframeHead::rebuild(gui::Rect rect) {
     const float l1 = std::max(0.0f, -0.8f * n[0] + 0.28f * n[1] + 0.48f * n[2]);
     const float l2 = std::max(0.0f, 0.82f * n[0] + 0.22f * n[1] + 0.43f * n[2]);
     const float rim = std::pow(1.0f - std::fabs(n[2]), 4.0f);
-    const float spec = std::pow(std::max(0.0f, -0.34f * n[0] + 0.31f * n[1] + 0.88f * n[2]), 24.0f);
+    const float specular = std::pow(std::max(0.0f, -0.34f * n[0] + 0.31f * n[1] + 0.88f * n[2]), 24.0f);
     const float front = std::clamp(2.0f * v[2], 0.0f, 1.0f);
     const float ex = 8.0f * (std::fabs(v[0]) - 0.31f);
     const float ey = (v[1] - 0.235f) / 0.025f;
@@ -343,9 +343,9 @@ void WireframeHead::rebuild(gui::Rect rect) {
     const float mouth = front * std::exp(-std::pow(v[0] / 0.22f, 6.0f) / 2.0f - my * my / 2.0f);
     const float k = 1.0f - 0.48f * std::max(eyes, mouth);
     mesh->vertices.push_back(
-        {screen_[i], gui::Color32::from_rgb(channel(k * (5 + 10 * l1 + 78 * l2 + 18 * rim + 35 * spec)),
-                                            channel(k * (8 + 128 * l1 + 18 * l2 + 55 * rim + 65 * spec)),
-                                            channel(k * (20 + 172 * l1 + 145 * l2 + 85 * rim + 95 * spec)))});
+        {screen_[i], gui::Color32::from_rgb(channel(k * (5 + 10 * l1 + 78 * l2 + 18 * rim + 35 * specular)),
+                                            channel(k * (8 + 128 * l1 + 18 * l2 + 55 * rim + 65 * specular)),
+                                            channel(k * (20 + 172 * l1 + 145 * l2 + 85 * rim + 95 * specular)))});
   }
   for (const std::uint32_t t : order_) {
     const auto& tri = triangles_[t];
