@@ -39,22 +39,6 @@ float x_at(gui::Rect rect, std::size_t j, std::size_t n) {
 
 gui::Color32 primary() { return core::product_info(kProductId).primary; }
 
-float level_db(float mean_square) {
-  return mean_square > 0.0f ? 10.0f * std::log10(mean_square) : -std::numeric_limits<float>::infinity();
-}
-
-// "—", "−∞" or the number with one decimal.
-std::string loudness_number(float v) {
-  if (std::isnan(v)) return "\u2014";
-  if (std::isinf(v)) return "\u2212\u221e";
-  return fmt::format("{:.1f}", v);
-}
-
-std::string lufs_text(float v) {
-  const std::string n = loudness_number(v);
-  return std::isfinite(v) ? n + " LUFS" : n;
-}
-
 }  // namespace
 
 float lufs_y(float lufs, float top, float bottom) {
@@ -174,7 +158,7 @@ void stereo_field_plot(gui::Ui& ui, const ScopeEditorState& state, const ScopePa
 
 // ---- small displays
 
-std::string short_term_text(float lufs) { return loudness_number(lufs); }
+std::string short_term_text(float lufs) { return core::format_loudness_plain(lufs); }
 
 void loudness_history_plot(gui::Ui& ui, gui::Rect rect, const LoudnessTap& tap) {
   const std::uint64_t written = tap.written.load(std::memory_order_acquire);
@@ -214,20 +198,18 @@ void statistics_history_plot(gui::Ui& ui, gui::Rect rect, const analysis::Analys
   if (n == 0 || series.empty()) return;
   gui::Painter painter = ui.painter_at(rect);
   for (const StatSeries& s : series) {
-    segmented_trace(
-        painter, n,
-        [&](std::size_t i) {
-          const analysis::LevelSummary e = shared.stats_entry(static_cast<std::size_t>((written - n + i) % kStatsRing));
-          const std::array<float, 8> v{e.peak_left,   e.peak_right, e.rms_left,  e.rms_right,
-                                       e.correlation, e.balance,    e.flux_peak, e.onset};
-          const float value = v[std::min<std::size_t>(s.index, 7)];
-          const float y = linear
-                              ? signed_y(value, rect.top(), rect.bottom())
-                              : db_y(value > 0.0f ? 20.0f * std::log10(value) : -std::numeric_limits<float>::infinity(),
-                                     rect.top(), rect.bottom());
-          return gui::Vec2{x_at(rect, i, n), y};
-        },
-        {linear ? 0.9f : 1.5f, s.color});
+    segmented_trace(painter, n,
+                    [&](std::size_t i) {
+                      const analysis::LevelSummary e =
+                          shared.stats_entry(static_cast<std::size_t>((written - n + i) % kStatsRing));
+                      const std::array<float, 8> v{e.peak_left,   e.peak_right, e.rms_left,  e.rms_right,
+                                                   e.correlation, e.balance,    e.flux_peak, e.onset};
+                      const float value = v[std::min<std::size_t>(s.index, 7)];
+                      const float y = linear ? signed_y(value, rect.top(), rect.bottom())
+                                             : db_y(analysis::amplitude_db(value), rect.top(), rect.bottom());
+                      return gui::Vec2{x_at(rect, i, n), y};
+                    },
+                    {linear ? 0.9f : 1.5f, s.color});
   }
 }
 
@@ -240,7 +222,8 @@ void analysis_panel(gui::Ui& ui, const LoudnessTap& tap, const analysis::Analysi
   const float tp_right = r.true_peak_right.load(std::memory_order_relaxed);
   ui.small("LUFS  \u00b7  SHORT-TERM / 3 s");
   ui.label(gui::RichText(short_term_text(short_term)).size(43.0f).color(kTitle));
-  ui.label(gui::RichText(fmt::format("INT {}   M {}", lufs_text(integrated), lufs_text(momentary))));
+  ui.label(gui::RichText(
+      fmt::format("INT {}   M {}", core::format_loudness_lufs(integrated), core::format_loudness_lufs(momentary))));
   const gui::Rect plot = ui.allocate_space({ui.available_size().x, std::max(ui.available_size().y - 57.0f, 36.0f)});
   core::plot_grid(ui.painter(), plot);
   loudness_history_plot(ui, plot.shrink(3.0f), tap);
@@ -253,7 +236,7 @@ void analysis_panel(gui::Ui& ui, const LoudnessTap& tap, const analysis::Analysi
   ui.horizontal([&](gui::Ui& row) {
     row.small("RMS");
     const float mean = (s.rms_left * s.rms_left + s.rms_right * s.rms_right) / 2.0f;
-    row.label(gui::RichText(analysis::format_level(level_db(mean), "dBFS")).color(kBlueGrey));
+    row.label(gui::RichText(analysis::format_level(analysis::power_db(mean), "dBFS")).color(kBlueGrey));
   });
 }
 
@@ -310,7 +293,7 @@ std::pair<float, float> window_levels(std::span<const analysis::WindowFrame> win
     ref += sq(f.aux_left) + sq(f.aux_right);
   }
   const double count = 2.0 * static_cast<double>(std::max<std::size_t>(window.size(), 1));
-  return {level_db(static_cast<float>(main / count)), level_db(static_cast<float>(ref / count))};
+  return {analysis::power_db(main / count), analysis::power_db(ref / count)};
 }
 
 void level_row(gui::Ui& ui, std::string_view name, float level, gui::Color32 color) {

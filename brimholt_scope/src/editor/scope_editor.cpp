@@ -228,15 +228,12 @@ void settings_contents(gui::Ui& ui, const plugin::ParamSetter& setter, ScopeEdit
   const float tp_left = tap.readout->true_peak_left.load(std::memory_order_relaxed);
   const float tp_right = tap.readout->true_peak_right.load(std::memory_order_relaxed);
   const analysis::LevelSummary s = h.shared->level_summary();
-  const auto rms_db = [](float rms) {
-    return rms > 0.0f ? 20.0f * std::log10(rms) : -std::numeric_limits<float>::infinity();
-  };
   ui.label(gui::RichText(fmt::format("Active integration {:.1f} s \u00b7 short-term \u2212 target {}", elapsed,
                                      analysis::format_level(short_term - p.target_lufs.value(), "LU"))));
   ui.label(gui::RichText(fmt::format("True peak L / R: {} / {} dBTP \u00b7 RMS L / R: {} / {}",
                                      core::format_loudness(tp_left), core::format_loudness(tp_right),
-                                     analysis::format_level(rms_db(s.rms_left), "dBFS"),
-                                     analysis::format_level(rms_db(s.rms_right), "dBFS"))));
+                                     analysis::format_level(analysis::amplitude_db(s.rms_left), "dBFS"),
+                                     analysis::format_level(analysis::amplitude_db(s.rms_right), "dBFS"))));
   ui.small(kSummaryNote);
 }
 
