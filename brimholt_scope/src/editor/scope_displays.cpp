@@ -198,18 +198,18 @@ void statistics_history_plot(gui::Ui& ui, gui::Rect rect, const analysis::Analys
   if (n == 0 || series.empty()) return;
   gui::Painter painter = ui.painter_at(rect);
   for (const StatSeries& s : series) {
-    segmented_trace(painter, n,
-                    [&](std::size_t i) {
-                      const analysis::LevelSummary e =
-                          shared.stats_entry(static_cast<std::size_t>((written - n + i) % kStatsRing));
-                      const std::array<float, 8> v{e.peak_left,   e.peak_right, e.rms_left,  e.rms_right,
-                                                   e.correlation, e.balance,    e.flux_peak, e.onset};
-                      const float value = v[std::min<std::size_t>(s.index, 7)];
-                      const float y = linear ? signed_y(value, rect.top(), rect.bottom())
-                                             : db_y(analysis::amplitude_db(value), rect.top(), rect.bottom());
-                      return gui::Vec2{x_at(rect, i, n), y};
-                    },
-                    {linear ? 0.9f : 1.5f, s.color});
+    segmented_trace(
+        painter, n,
+        [&](std::size_t i) {
+          const analysis::LevelSummary e = shared.stats_entry(static_cast<std::size_t>((written - n + i) % kStatsRing));
+          const std::array<float, 8> v{e.peak_left,   e.peak_right, e.rms_left,  e.rms_right,
+                                       e.correlation, e.balance,    e.flux_peak, e.onset};
+          const float value = v[std::min<std::size_t>(s.index, 7)];
+          const float y = linear ? signed_y(value, rect.top(), rect.bottom())
+                                 : db_y(analysis::amplitude_db(static_cast<double>(value)), rect.top(), rect.bottom());
+          return gui::Vec2{x_at(rect, i, n), y};
+        },
+        {linear ? 0.9f : 1.5f, s.color});
   }
 }
 
@@ -236,7 +236,8 @@ void analysis_panel(gui::Ui& ui, const LoudnessTap& tap, const analysis::Analysi
   ui.horizontal([&](gui::Ui& row) {
     row.small("RMS");
     const float mean = (s.rms_left * s.rms_left + s.rms_right * s.rms_right) / 2.0f;
-    row.label(gui::RichText(analysis::format_level(analysis::power_db(mean), "dBFS")).color(kBlueGrey));
+    row.label(
+        gui::RichText(analysis::format_level(analysis::power_db(static_cast<double>(mean)), "dBFS")).color(kBlueGrey));
   });
 }
 

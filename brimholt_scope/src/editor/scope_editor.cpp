@@ -230,10 +230,11 @@ void settings_contents(gui::Ui& ui, const plugin::ParamSetter& setter, ScopeEdit
   const analysis::LevelSummary s = h.shared->level_summary();
   ui.label(gui::RichText(fmt::format("Active integration {:.1f} s \u00b7 short-term \u2212 target {}", elapsed,
                                      analysis::format_level(short_term - p.target_lufs.value(), "LU"))));
-  ui.label(gui::RichText(fmt::format("True peak L / R: {} / {} dBTP \u00b7 RMS L / R: {} / {}",
-                                     core::format_loudness(tp_left), core::format_loudness(tp_right),
-                                     analysis::format_level(analysis::amplitude_db(s.rms_left), "dBFS"),
-                                     analysis::format_level(analysis::amplitude_db(s.rms_right), "dBFS"))));
+  ui.label(gui::RichText(
+      fmt::format("True peak L / R: {} / {} dBTP \u00b7 RMS L / R: {} / {}", core::format_loudness(tp_left),
+                  core::format_loudness(tp_right),
+                  analysis::format_level(analysis::amplitude_db(static_cast<double>(s.rms_left)), "dBFS"),
+                  analysis::format_level(analysis::amplitude_db(static_cast<double>(s.rms_right)), "dBFS"))));
   ui.small(kSummaryNote);
 }
 
