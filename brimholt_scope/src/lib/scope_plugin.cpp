@@ -1,5 +1,7 @@
 #include "brimholt_scope/src/lib/scope_plugin.h"
 
+#include "brimholt_scope/src/editor/scope_editor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -177,6 +179,10 @@ void ScopePlugin::process_chunk(const BlockSettings& block, std::uint32_t n, std
   engine_.push_block(tap_left, tap_right, aux_left, aux_right, n, aux_frames);
   // 4. The audition route (stereo while bypassed, so bypass also fades the route back).
   processor.audition_block(w_left_.data(), w_right_.data(), out_left, out_right, n, block.route);
+}
+
+std::unique_ptr<plugin::Editor> ScopePlugin::editor(plugin::TaskExecutor&) {
+  return create_scope_editor(ScopeEditorHandles{params_, shared_, stereo_history_, input_history_, nullptr});
 }
 
 }  // namespace brimholt::scope

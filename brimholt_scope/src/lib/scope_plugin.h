@@ -46,6 +46,9 @@ class ScopePlugin final : public plugin::Plugin {
   plugin::ProcessStatus process(plugin::AudioBuffer& buffer, const plugin::AuxBuffers& aux,
                                 plugin::ProcessContext& context) noexcept override;
 
+  // [gui thread] The dashboard editor over the shared records.
+  std::unique_ptr<plugin::Editor> editor(plugin::TaskExecutor& executor) override;
+
   // ---- the shared records, for the editor
   const std::shared_ptr<ScopeParams>& scope_params() const { return params_; }
   const std::shared_ptr<analysis::AnalysisShared>& shared() const { return shared_; }
