@@ -61,6 +61,20 @@ void ours_real(benchmark::State& state) {
   }
 }
 
+void ours_real_inverse(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  dsp::RealFft fft(n);
+  std::vector<float> in;
+  for (const auto& v : noise(n)) in.push_back(v.real());
+  std::vector<dsp::Complex> bins(fft.bin_count());
+  fft.forward(in, bins);
+  std::vector<float> out(n);
+  for (auto _ : state) {
+    fft.inverse(bins, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
 void kiss_real(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
   kiss_fftr_cfg cfg = kiss_fftr_alloc(n, 0, nullptr, nullptr);
@@ -78,6 +92,7 @@ void kiss_real(benchmark::State& state) {
 
 BENCHMARK(ours_complex)->Arg(1024)->Arg(2048)->Arg(4096);
 BENCHMARK(kiss_complex)->Arg(1024)->Arg(2048)->Arg(4096);
-BENCHMARK(ours_real)->Arg(4096);
-BENCHMARK(kiss_real)->Arg(4096);
+BENCHMARK(ours_real)->Arg(2048)->Arg(4096);
+BENCHMARK(ours_real_inverse)->Arg(2048)->Arg(4096);
+BENCHMARK(kiss_real)->Arg(2048)->Arg(4096);
 BENCHMARK_MAIN();

@@ -11,12 +11,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "framework/dsp/pow2_fft.h"
+#include "framework/dsp/sse_complex.h"
 #include "framework/plugin/log.h"
 
 namespace brimholt::dsp {
@@ -234,18 +236,33 @@ void RealFft::forward(std::span<const float> in, std::span<Complex> bins) noexce
     // Z[k] = E[k] + i O[k] and X[k] = E[k] + e^(-2 pi i k / N) O[k].
     const std::size_t h = p.n / 2;
     Complex* z = p.scratch.data();
-    for (std::size_t j = 0; j < h; ++j) z[j] = {in[2 * j], in[2 * j + 1]};
+    std::memcpy(static_cast<void*>(z), in.data(), p.n * sizeof(float));  // a complex value is its two parts in order
     p.half->run(z, z, false);
     bins[0] = {z[0].real() + z[0].imag(), 0.0f};
     bins[h] = {z[0].real() - z[0].imag(), 0.0f};
-    for (std::size_t k = 1; k < h; ++k) {
+    const auto split = [&](std::size_t k) {
       const Complex a = z[k];
       const Complex b = std::conj(z[h - k]);
       const Complex e = {0.5f * (a.real() + b.real()), 0.5f * (a.imag() + b.imag())};
       const Complex o = {0.5f * (a.imag() - b.imag()), -0.5f * (a.real() - b.real())};  // (a - b) / 2i
       const Complex t = mul(o, p.turns[k]);
       bins[k] = {e.real() + t.real(), e.imag() + t.imag()};
+    };
+    // Two bins at a time, with the same operations in the same order as split().
+    const __m128 conj = detail::sign_mask(false);
+    const __m128 negate_real = detail::sign_mask(true);
+    const __m128 halves = _mm_set1_ps(0.5f);
+    const __m128 o_scale = _mm_setr_ps(0.5f, -0.5f, 0.5f, -0.5f);
+    std::size_t k = 1;
+    for (; k + 1 < h; k += 2) {
+      const __m128 a = detail::load(z + k);
+      const __m128 b = _mm_xor_ps(detail::load_reversed(z + (h - k - 1)), conj);
+      const __m128 e = _mm_mul_ps(halves, _mm_add_ps(a, b));
+      const __m128 o = _mm_mul_ps(o_scale, detail::swap_parts(_mm_sub_ps(a, b)));
+      const __m128 t = detail::cmul(o, detail::load(p.turns.data() + k), negate_real);
+      detail::store(bins.data() + k, _mm_add_ps(e, t));
     }
+    for (; k < h; ++k) split(k);
     return;
   }
   if (p.forward) {
@@ -269,18 +286,29 @@ void RealFft::inverse(std::span<const Complex> bins, std::span<float> out) noexc
     const auto bin = [&](std::size_t k) {
       return k == 0 || k == h ? Complex{bins[k].real(), 0.0f} : bins[k];  // a real signal's edge bins are real
     };
-    for (std::size_t k = 0; k < h; ++k) {
+    const auto merge = [&](std::size_t k) {
       const Complex a = bin(k);
       const Complex b = std::conj(bin(h - k));
       const Complex e = {a.real() + b.real(), a.imag() + b.imag()};
       const Complex o = mul({a.real() - b.real(), a.imag() - b.imag()}, std::conj(p.turns[k]));
       z[k] = {e.real() - o.imag(), e.imag() + o.real()};  // e + i o
+    };
+    merge(0);
+    // Bins 1 to h - 1 two at a time (none is an edge bin), as merge() computes them.
+    const __m128 conj = detail::sign_mask(false);
+    const __m128 negate_real = detail::sign_mask(true);
+    std::size_t k = 1;
+    for (; k + 1 < h; k += 2) {
+      const __m128 a = detail::load(bins.data() + k);
+      const __m128 b = _mm_xor_ps(detail::load_reversed(bins.data() + (h - k - 1)), conj);
+      const __m128 e = _mm_add_ps(a, b);
+      const __m128 w = _mm_xor_ps(detail::load(p.turns.data() + k), conj);
+      const __m128 o = detail::cmul(_mm_sub_ps(a, b), w, negate_real);
+      detail::store(z + k, _mm_add_ps(e, _mm_xor_ps(detail::swap_parts(o), negate_real)));
     }
+    for (; k < h; ++k) merge(k);
     p.half->run(z, z, true);
-    for (std::size_t j = 0; j < h; ++j) {
-      out[2 * j] = z[j].real();
-      out[2 * j + 1] = z[j].imag();
-    }
+    std::memcpy(out.data(), z, p.n * sizeof(float));
     return;
   }
   if (p.inverse) {

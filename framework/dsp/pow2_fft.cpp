@@ -1,6 +1,6 @@
 #include "framework/dsp/pow2_fft.h"
 
-#include <emmintrin.h>
+#include "framework/dsp/sse_complex.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,33 +10,8 @@
 namespace brimholt::dsp::detail {
 namespace {
 
-using Complex = std::complex<float>;
-
-// Two complex values per register: lanes re0, im0, re1, im1.
-inline __m128 load(const Complex* p) noexcept { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
-inline void store(Complex* p, __m128 v) noexcept { _mm_storeu_ps(reinterpret_cast<float*>(p), v); }
-// One complex value in both halves.
-inline __m128 load_both(const Complex* p) noexcept {
-  return _mm_castpd_ps(_mm_load1_pd(reinterpret_cast<const double*>(p)));
-}
-
-inline __m128 sign_mask(bool real_lanes) noexcept {
-  const int s = static_cast<int>(0x80000000u);
-  return real_lanes ? _mm_castsi128_ps(_mm_set_epi32(0, s, 0, s)) : _mm_castsi128_ps(_mm_set_epi32(s, 0, s, 0));
-}
-
-// a * w, lane pair by lane pair.
-inline __m128 cmul(__m128 a, __m128 w, __m128 negate_real) noexcept {
-  const __m128 wr = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 0, 0));
-  const __m128 wi = _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 1, 1));
-  const __m128 swapped = _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1));  // im, re
-  return _mm_add_ps(_mm_mul_ps(a, wr), _mm_xor_ps(_mm_mul_ps(swapped, wi), negate_real));
-}
-
 // -i v (forward) or +i v (inverse): the real and imaginary parts swapped, one of them negated.
-inline __m128 rotate(__m128 v, __m128 negate) noexcept {
-  return _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)), negate);
-}
+inline __m128 rotate(__m128 v, __m128 negate) noexcept { return _mm_xor_ps(swap_parts(v), negate); }
 
 struct Butterfly4 {
   __m128 y0, y1, y2, y3;

@@ -24,20 +24,31 @@ void notice_unused(const Options& options, std::string_view option, std::string_
 void report_unused_options(const StreamRequest& request, std::string_view backend) {
   const Options& o = *request.options;
   const bool jack = backend == "JACK";
-  if (!jack) {
+  const bool wasapi = backend == "WASAPI";
+  if (!jack && !wasapi) {
     const std::string why = std::string("the ") + std::string(backend) + " back end has no devices";
     for (const char* name : {"input-device", "output-device", "midi-input", "connect-jack-inputs",
                              "connect-jack-midi-input", "connect-jack-midi-output"}) {
       notice_unused(o, name, why);
     }
-  } else if (!request.midi_input) {
-    notice_unused(o, "midi-input", request.client_name + " takes no MIDI");
-    notice_unused(o, "connect-jack-midi-input", request.client_name + " takes no MIDI");
+  } else {
+    if (!request.midi_input) notice_unused(o, "midi-input", request.client_name + " takes no MIDI");
+    if (wasapi) {
+      for (const char* name : {"connect-jack-inputs", "connect-jack-midi-input", "connect-jack-midi-output"}) {
+        notice_unused(o, name, "only the JACK back end connects ports");
+      }
+    } else if (!request.midi_input) {
+      notice_unused(o, "connect-jack-midi-input", request.client_name + " takes no MIDI");
+    }
   }
   if (jack) notice_unused(o, "connect-jack-midi-output", request.client_name + " sends no MIDI");
   notice_unused(o, "midi-output", request.client_name + " sends no MIDI");
-  notice_unused(o, "input-latency", "the input and output of this back end share one clock");
-  notice_unused(o, "input-capacity", "the input and output of this back end share one clock");
+  if (wasapi) {
+    notice_unused(o, "sample-rate", "shared-mode WASAPI streams run at the output device's mix rate");
+  } else {
+    notice_unused(o, "input-latency", "the input and output of this back end share one clock");
+    notice_unused(o, "input-capacity", "the input and output of this back end share one clock");
+  }
 }
 
 std::unique_ptr<AudioBackend> chosen(std::unique_ptr<AudioBackend> backend, const StreamRequest& request) {

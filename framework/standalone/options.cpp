@@ -140,12 +140,14 @@ ParseOutcome parse_options(const plugin::PluginDescription& description, int arg
         "audio-layout");
 
   named(app.add_option("--sample-rate", o.sample_rate,
-                       "Sample rate in Hz of the dummy back end; JACK runs at the server's rate")
+                       "Sample rate in Hz of the dummy back end; JACK runs at the server's rate, WASAPI at the "
+                       "output device's mix rate")
             ->check(CLI::Range(22050u, 192000u))
             ->capture_default_str(),
         "sample-rate");
   named(app.add_option("--period-size", o.period_size,
-                       "Frames per period of the dummy back end; JACK uses the server's buffer size")
+                       "Frames per period of the dummy back end, and the buffer WASAPI asks its devices for; JACK "
+                       "uses the server's buffer size")
             ->check(CLI::Range(1u, plugin::kMaxBlockFrames))
             ->capture_default_str(),
         "period-size");
@@ -169,16 +171,19 @@ ParseOutcome parse_options(const plugin::PluginDescription& description, int arg
   std::string input_device, output_device, midi_input, midi_output;
   named(app.add_option("--input-device", input_device,
                        "JACK: the ports that feed the audio inputs (main, then auxiliary, in order), as a client "
-                       "name such as \"system\" or a comma-separated list of ports. The dummy back end has no "
-                       "devices and ignores it"),
+                       "name such as \"system\" or a comma-separated list of ports. WASAPI: the capture device's "
+                       "name (by default the system's default input). The dummy back end has no devices and "
+                       "ignores it"),
         "input-device");
   named(app.add_option("--output-device", output_device,
                        "JACK: the ports the audio outputs feed, as a client name or a comma-separated list of "
-                       "ports, or \"none\"; by default the physical playback ports. The dummy back end ignores it"),
+                       "ports, or \"none\"; by default the physical playback ports. WASAPI: the render device's "
+                       "name (by default the system's default output). The dummy back end ignores it"),
         "output-device");
   named(app.add_option("--midi-input", midi_input,
                        "JACK: the MIDI ports that feed the MIDI input of a product that takes notes, as a client "
-                       "name or a comma-separated list of ports"),
+                       "name or a comma-separated list of ports. WASAPI: the winmm MIDI input device's name (by "
+                       "default the first one)"),
         "midi-input");
   named(app.add_option("--midi-output", midi_output,
                        "MIDI output device. No product sends MIDI: accepted and ignored with a notice"),

@@ -5,6 +5,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brimholt_analysis/src/view/displays/envelope_display.h"
+#include "brimholt_analysis/src/view/displays/histogram_display.h"
+#include "brimholt_analysis/src/view/displays/reference_display.h"
+#include "brimholt_analysis/src/view/displays/scope_display.h"
+#include "brimholt_analysis/src/view/displays/spectrum_display.h"
+#include "brimholt_analysis/src/view/displays/clip_events_display.h"
+#include "brimholt_analysis/src/view/displays/crest_display.h"
+#include "brimholt_analysis/src/view/displays/flux_display.h"
+#include "brimholt_analysis/src/view/displays/stereo_field_display.h"
+#include "brimholt_analysis/src/view/displays/third_octave_display.h"
+#include "brimholt_analysis/src/view/displays/tonal_balance_display.h"
+#include "brimholt_analysis/src/view/displays/waterfall_display.h"
 #include "brimholt_analysis/src/view/view_format.h"
 #include "brimholt_analysis/src/view/view_primitives.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
@@ -44,7 +56,8 @@ float display_height(AnalysisKind kind, float available_height) {
   }
 }
 
-AnalysisView::AnalysisView(AnalysisKind k, Clock clock) : kind(k), clock_(std::move(clock)) {
+AnalysisView::AnalysisView(AnalysisKind k, Clock clock)
+    : kind(k), buffers(k == 3 || k == 13), clock_(std::move(clock)) {
   // As long as the kind's history ring: a window copy of at most 3/4 of it never reallocates.
   const auto w = static_cast<std::size_t>(history_length_of(k));
   window.reserve(w);
@@ -66,8 +79,12 @@ void AnalysisView::switch_kind(AnalysisKind k) {
   lag_result.valid &= ~1u;
 }
 
+std::uint64_t AnalysisView::window_frames(const AnalysisSettings& s, float sr) {
+  return core::saturating_cast<std::uint64_t>(s.window_ms * sr * 0.001f);
+}
+
 std::uint64_t AnalysisView::requested_frames(AnalysisKind kind, const AnalysisSettings& s, float sr, float tempo) {
-  const auto w = core::saturating_cast<std::uint64_t>(s.window_ms * sr * 0.001f);
+  const std::uint64_t w = window_frames(s, sr);
   if (kind == 8) return saturating_add(w, saturating_add(s.max_lag, s.max_lag));
   if (kind == 0 && s.option == 2) {
     const float beat = std::ceil(sr * 60.0f / std::max(tempo, 1.1754944e-38f));
@@ -75,6 +92,34 @@ std::uint64_t AnalysisView::requested_frames(AnalysisKind kind, const AnalysisSe
   }
   if (kind == 0) return saturating_add(w, w);
   return w;
+}
+
+std::uint64_t choose_source_channel(std::span<const WindowFrame> window, std::uint32_t option) {
+  if (option == 1) return 0;
+  if (option == 2) return 1;
+  double left = 0.0, right = 0.0;
+  for (const WindowFrame& f : window) {
+    left += static_cast<double>(f.left) * static_cast<double>(f.left);
+    right += static_cast<double>(f.right) * static_cast<double>(f.right);
+  }
+  return right > left ? 1 : 0;
+}
+
+bool AnalysisView::analysis_due(const AnalysisSettings& s, float sr, TimePoint now, std::int64_t interval_ms) const {
+  const bool due = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_refresh).count() >= interval_ms;
+  const bool changed = last_written != last_analysed || sr != analysed_sample_rate ||
+                       static_cast<std::uint32_t>(s.max_lag) != analysed_max_lag || s.option != analysed_option ||
+                       s.window_ms != analysed_window_ms;
+  return due && changed;
+}
+
+void AnalysisView::mark_analysed(const AnalysisSettings& s, float sr, TimePoint now) {
+  last_analysed = last_written;
+  analysed_option = s.option;
+  analysed_window_ms = s.window_ms;
+  analysed_max_lag = static_cast<std::uint32_t>(s.max_lag);
+  analysed_sample_rate = sr;
+  last_refresh = now;
 }
 
 void AnalysisView::discard_copies() {
@@ -123,46 +168,34 @@ FrameState AnalysisView::ui(gui::Ui& ui, const AnalysisShared& shared, const Ana
   return FrameState::Drawn;
 }
 
-// The one dispatch point of the displays (those still to come read `shared`).
-void AnalysisView::draw_display(gui::Ui& ui, [[maybe_unused]] const AnalysisShared& shared,
-                                const AnalysisSettings& settings, float sr) {
+// The one dispatch point of the displays.
+void AnalysisView::draw_display(gui::Ui& ui, const AnalysisShared& shared, const AnalysisSettings& settings, float sr) {
   switch (kind) {
+    case 0: scope_display(ui, *this, shared, settings, sr); return;
+    case 1: spectrum_display(ui, *this, settings, sr); return;
+    case 2: stereo_field_display(ui, *this, shared, settings, sr); return;
+    case 3: waterfall_display(ui, *this, shared, settings, sr); return;
+    case 4: crest_display(ui, shared, settings, sr); return;
+    case 5: third_octave_display(ui, *this, settings, sr); return;
+    case 6: tonal_balance_display(ui, *this, settings, sr); return;
     case 7: pitch_display(ui, settings, sr); return;
-    case 13: return;
-    default:
-      if (kind < kMaxAnalysisKind) measurement_plot(ui, display_height(kind, ui.available_height()));
-      return;
+    case 8: reference_display(ui, *this, shared, settings, sr); return;
+    case 9: flux_display(ui, *this, shared, settings, sr); return;
+    case 10: histogram_display(ui, *this, settings, sr); return;
+    case 11: clip_events_display(ui, *this, shared, settings, sr); return;
+    case 12: envelope_display(ui, *this, settings, sr); return;
+    default: return;  // 13 and above: the footer alone
   }
 }
 
 void AnalysisView::pitch_display(gui::Ui& ui, const AnalysisSettings& settings, float sr) {
   const TimePoint now = clock_();
-  const bool due = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_refresh).count() >= 80;
-  const auto max_lag = static_cast<std::uint32_t>(settings.max_lag);
-  const bool changed = last_written != last_analysed || sr != analysed_sample_rate || max_lag != analysed_max_lag ||
-                       settings.option != analysed_option || settings.window_ms != analysed_window_ms;
-  if (due && changed) {
-    if (settings.option == 1) {
-      selected_channel = 0;
-    } else if (settings.option == 2) {
-      selected_channel = 1;
-    } else {
-      double left = 0.0, right = 0.0;
-      for (const WindowFrame& f : window) {
-        left += static_cast<double>(f.left) * static_cast<double>(f.left);
-        right += static_cast<double>(f.right) * static_cast<double>(f.right);
-      }
-      selected_channel = right > left ? 1 : 0;
-    }
+  if (analysis_due(settings, sr, now, 80)) {
+    selected_channel = choose_source_channel(window, settings.option);
     channel_samples.clear();
     for (const WindowFrame& f : window) channel_samples.push_back(selected_channel == 1 ? f.right : f.left);
     pitch_result = pitch ? pitch->estimate(channel_samples, sr) : std::nullopt;
-    last_analysed = last_written;
-    analysed_option = settings.option;
-    analysed_window_ms = settings.window_ms;
-    analysed_max_lag = max_lag;
-    analysed_sample_rate = sr;
-    last_refresh = now;
+    mark_analysed(settings, sr, now);
   }
 
   const PlotArea plot = measurement_plot(ui, display_height(7, ui.available_height()));

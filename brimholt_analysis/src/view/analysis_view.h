@@ -13,11 +13,13 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "brimholt_analysis/src/engine/analysis_kind.h"
 #include "brimholt_analysis/src/engine/analysis_settings.h"
 #include "brimholt_analysis/src/engine/analysis_shared.h"
+#include "brimholt_analysis/src/view/displays/display_buffers.h"
 #include "brimholt_analysis/src/view/lag_estimator.h"
 #include "brimholt_analysis/src/view/pitch_estimator.h"
 #include "brimholt_core/src/extras/line_drag.h"
@@ -64,6 +66,15 @@ class AnalysisView {
   // the scope's two windows or one beat more).
   static std::uint64_t requested_frames(AnalysisKind kind, const AnalysisSettings& settings, float sample_rate,
                                         float tempo);
+  // The analysed window in frames: window_ms at the rate, fraction dropped, saturating.
+  static std::uint64_t window_frames(const AnalysisSettings& settings, float sample_rate);
+
+  // The GUI-side analyses (pitch, reference lag): due when at least `interval_ms` whole
+  // milliseconds have passed since the last one and the window or a setting it depends on
+  // changed; `mark_analysed` records what the one just run used.
+  bool analysis_due(const AnalysisSettings& settings, float sample_rate, TimePoint now, std::int64_t interval_ms) const;
+  void mark_analysed(const AnalysisSettings& settings, float sample_rate, TimePoint now);
+  TimePoint now() const { return clock_(); }
 
   CursorRequest cursor_request;
   std::vector<WindowFrame> window;
@@ -90,6 +101,8 @@ class AnalysisView {
   std::optional<PitchReading> pitch_result;
   core::LineEdit threshold_edit;
   AnalysisKind kind;
+  // The displays' per-frame scratch (traces, the waterfall's mesh), sized once here.
+  DisplayBuffers buffers;
 
  private:
   void discard_copies();
@@ -102,5 +115,9 @@ class AnalysisView {
 
 // The plot height of each kind's display (kind 7: what is left above its labels, at least 240).
 float display_height(AnalysisKind kind, float available_height);
+
+// The source channel of the GUI-side analyses: option 1 left (0), 2 right (1), otherwise the
+// louder of the two over the window, ties to the left.
+std::uint64_t choose_source_channel(std::span<const WindowFrame> window, std::uint32_t option);
 
 }  // namespace brimholt::analysis

@@ -19,6 +19,17 @@ inline constexpr std::string_view kNoValue = "\xE2\x80\x94";
 // signs. Finite numbers carry the ordinary hyphen-minus ("-0.00 dB").
 std::string format_level(float value, std::string_view unit);
 
+// Levels of a power (10 log10) and of an amplitude (20 log10); a value that is not above 0,
+// NaN included, is minus infinity.
+float power_db(double power);
+float amplitude_db(double amplitude);
+
+// The level text of a linear amplitude: format_level of its dB ("-3.01 dBFS"); 0, negative
+// and NaN read minus infinity.
+inline std::string linear_level_text(float value, std::string_view unit) {
+  return format_level(amplitude_db(static_cast<double>(value)), unit);
+}
+
 // Fixed point with `decimals` digits after the point ("{:.N}"); 0 decimals print no point.
 std::string fixed(double value, int decimals);
 // The same with the sign always written ("{:+.N}").

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "brimholt_core/src/meter/product_meter.h"
 #include "brimholt_core/src/design/theme.h"
 #include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
@@ -14,12 +15,6 @@
 namespace brimholt::duck {
 
 namespace {
-
-core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& readout) {
-  auto m = core::OutputMeter::create(static_cast<std::uint32_t>(DuckPlugin::kDefaultSampleRate), 2, readout);
-  if (!m) plugin::fatal("valid default meter");
-  return std::move(m).value();
-}
 
 float decibels_to_gain(float db) noexcept { return std::pow(10.0f, db / 20.0f); }
 
@@ -73,7 +68,7 @@ std::optional<double> block_beat_position(const plugin::Transport& t) noexcept {
 
 DuckPlugin::DuckPlugin()
     : readout_(std::make_shared<core::MeterReadout>()),
-      meter_(make_default_meter(readout_)),
+      meter_(core::default_stereo_meter(DuckPlugin::kDefaultSampleRate, readout_)),
       dry_(kDefaultSampleRate, 0),
       engine_(kDefaultSampleRate),
       params_(std::make_shared<DuckParams>()),
@@ -90,12 +85,7 @@ bool DuckPlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConf
   context.set_latency_samples(0);
   // The meter runs at the rate rounded half away from zero, with no floor of its own: a
   // rate it refuses keeps the old meter.
-  auto m = core::OutputMeter::create(core::saturating_cast<std::uint32_t>(std::round(rate)), 2, readout_);
-  if (!m) {
-    plugin::log_error("Meter initialization failed: {}", core::meter_error_name(m.error()));
-    return false;
-  }
-  meter_ = std::move(m).value();
+  if (!core::prepare_stereo_meter(meter_, rate, readout_)) return false;
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <span>
 
+#include "brimholt_core/src/meter/product_meter.h"
 #include "brimholt_core/src/design/theme.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_echo/src/dsp/engine/phrase_clock.h"
@@ -16,12 +17,6 @@
 namespace brimholt::echo {
 
 namespace {
-
-core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& readout) {
-  auto m = core::OutputMeter::create(static_cast<std::uint32_t>(EchoPlugin::kDefaultSampleRate), 2, readout);
-  if (!m) plugin::fatal(std::string("valid default meter: ").append(core::meter_error_name(m.error())));
-  return std::move(m).value();
-}
 
 template <class T>
 std::optional<double> as_double(const std::optional<T>& v) {
@@ -52,7 +47,7 @@ EchoControls default_controls() noexcept { return EchoControls{}; }
 EchoPlugin::EchoPlugin()
     : readout_(std::make_shared<core::MeterReadout>()),
       params_(std::make_shared<EchoParams>()),
-      meter_(make_default_meter(readout_)),
+      meter_(core::default_stereo_meter(EchoPlugin::kDefaultSampleRate, readout_)),
       engine_(kDefaultSampleRate),
       waveform_(std::make_shared<WaveformCapture>()),
       display_(std::make_shared<EchoDisplayState>()) {}
@@ -61,13 +56,9 @@ bool EchoPlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConf
                             plugin::InitContext& context) {
   context.set_latency_samples(0);
   const double rate = static_cast<double>(config.sample_rate);
-  const double rounded = std::max(std::round(rate), 16.0);
-  auto m = core::OutputMeter::create(core::saturating_cast<std::uint32_t>(rounded), 2, readout_);
-  if (!m) {
-    plugin::log_error("Failed to initialize OutputMeter: {}", core::meter_error_name(m.error()));
+  if (!core::prepare_stereo_meter(meter_, rate, readout_,
+                                  {.floor_hz = 16, .failure = "Failed to initialize OutputMeter"}))
     return false;
-  }
-  meter_ = std::move(m).value();
   engine_ = EchoEngine(static_cast<float>(rate));
   waveform_->set_sample_rate(static_cast<float>(rate));
   waveform_->clear();

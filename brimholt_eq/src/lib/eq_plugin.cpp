@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "brimholt_core/src/meter/product_meter.h"
 #include "brimholt_core/src/design/theme.h"
 #include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
@@ -14,19 +15,9 @@
 
 namespace brimholt::eq {
 
-namespace {
-
-core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& readout) {
-  auto m = core::OutputMeter::create(static_cast<std::uint32_t>(EqPlugin::kDefaultSampleRate), 2, readout);
-  if (!m) plugin::fatal("valid default meter");
-  return std::move(m).value();
-}
-
-}  // namespace
-
 EqPlugin::EqPlugin()
     : readout_(std::make_shared<core::MeterReadout>()),
-      meter_(make_default_meter(readout_)),
+      meter_(core::default_stereo_meter(EqPlugin::kDefaultSampleRate, readout_)),
       engine_(kDefaultSampleRate),
       params_(std::make_shared<EqParams>()),
       dynamic_offsets_(std::make_shared<AppliedDynamicOffsets>()),
@@ -35,13 +26,9 @@ EqPlugin::EqPlugin()
 
 bool EqPlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConfig& config, plugin::InitContext&) {
   const float rate = config.sample_rate;
-  const auto meter_rate = core::saturating_cast<std::uint32_t>(std::fmax(std::round(rate), 16.0f));
-  auto m = core::OutputMeter::create(meter_rate, 2, readout_);
-  if (!m) {
-    plugin::log_error("Failed to initialize OutputMeter: {}", core::meter_error_name(m.error()));
+  if (!core::prepare_stereo_meter(meter_, rate, readout_,
+                                  {.floor_hz = 16, .failure = "Failed to initialize OutputMeter"}))
     return false;
-  }
-  meter_ = std::move(m).value();
   engine_.set_sample_rate(rate);
   capture_->restart(rate);
   engine_.reset();

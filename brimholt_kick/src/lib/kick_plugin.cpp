@@ -5,21 +5,12 @@
 #include <optional>
 #include <span>
 
+#include "brimholt_core/src/meter/product_meter.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_kick/src/ui/kick_editor.h"
 #include "framework/plugin/log.h"
 
 namespace brimholt::kick {
-
-namespace {
-
-core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& readout) {
-  auto m = core::OutputMeter::create(static_cast<std::uint32_t>(KickPlugin::kDefaultSampleRate), 2, readout);
-  if (!m) plugin::fatal("valid default meter");
-  return std::move(m).value();
-}
-
-}  // namespace
 
 void next_voice_params(KickParams& p, KickVoiceParams& out) noexcept {
   out.length = p.length.smoothed.next();
@@ -42,7 +33,7 @@ void next_voice_params(KickParams& p, KickVoiceParams& out) noexcept {
 KickPlugin::KickPlugin()
     : readout_(std::make_shared<core::MeterReadout>()),
       params_(std::make_shared<KickParams>()),
-      meter_(make_default_meter(readout_)),
+      meter_(core::default_stereo_meter(KickPlugin::kDefaultSampleRate, readout_)),
       dry_(kDefaultSampleRate, 0),
       voice_(kDefaultSampleRate),
       lanes_(std::make_shared<effects::SignalLanes>()),
@@ -55,12 +46,7 @@ bool KickPlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConf
   dry_ = core::DelayLine(rate, 0);
   lanes_->set_sample_rate(rate);
   context.set_latency_samples(0);
-  auto m = core::OutputMeter::create(core::saturating_cast<std::uint32_t>(std::round(rate)), 2, readout_);
-  if (!m) {
-    plugin::log_error("Meter initialization failed: {}", core::meter_error_name(m.error()));
-    return false;
-  }
-  meter_ = std::move(m).value();
+  if (!core::prepare_stereo_meter(meter_, rate, readout_)) return false;
   return true;
 }
 

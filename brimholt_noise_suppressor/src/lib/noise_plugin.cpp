@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brimholt_core/src/meter/product_meter.h"
 #include "brimholt_core/src/design/theme.h"
 #include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
@@ -12,19 +13,9 @@
 
 namespace brimholt::noise {
 
-namespace {
-
-core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& readout) {
-  auto m = core::OutputMeter::create(static_cast<std::uint32_t>(NoiseSuppressorPlugin::kDefaultSampleRate), 2, readout);
-  if (!m) plugin::fatal("valid default meter");
-  return std::move(m).value();
-}
-
-}  // namespace
-
 NoiseSuppressorPlugin::NoiseSuppressorPlugin()
     : readout_(std::make_shared<core::MeterReadout>()),
-      meter_(make_default_meter(readout_)),
+      meter_(core::default_stereo_meter(NoiseSuppressorPlugin::kDefaultSampleRate, readout_)),
       params_(std::make_shared<NoiseSuppressorParams>()),
       history_(std::make_shared<SignalHistory>()),
       gain_reduction_(std::make_shared<GainReductionCell>()),
@@ -36,13 +27,9 @@ bool NoiseSuppressorPlugin::initialize(const plugin::AudioLayout&, const plugin:
   engine_ = NoiseSuppressorEngine(rate);
   history_->set_sample_rate(rate);
   context.set_latency_samples(engine_.frame_length());
-  const auto meter_rate = std::max(core::saturating_cast<std::uint32_t>(std::round(rate)), std::uint32_t{16});
-  auto m = core::OutputMeter::create(meter_rate, 2, readout_);
-  if (!m) {
-    plugin::log_error("Failed to initialize OutputMeter: {}", core::meter_error_name(m.error()));
+  if (!core::prepare_stereo_meter(meter_, rate, readout_,
+                                  {.floor_hz = 16, .failure = "Failed to initialize OutputMeter"}))
     return false;
-  }
-  meter_ = std::move(m).value();
   return true;
 }
 

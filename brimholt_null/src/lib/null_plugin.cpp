@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include "brimholt_core/src/meter/product_meter.h"
 #include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_null/src/lib/null_editor.h"
@@ -12,20 +13,10 @@
 
 namespace brimholt::null {
 
-namespace {
-
-core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& readout) {
-  auto m = core::OutputMeter::create(static_cast<std::uint32_t>(NullPlugin::kDefaultSampleRate), 2, readout);
-  if (!m) plugin::fatal("valid default meter");
-  return std::move(m).value();
-}
-
-}  // namespace
-
 NullPlugin::NullPlugin()
     : readout_(std::make_shared<core::MeterReadout>()),
       params_(std::make_shared<NullParams>()),
-      meter_(make_default_meter(readout_)),
+      meter_(core::default_stereo_meter(NullPlugin::kDefaultSampleRate, readout_)),
       engine_(kDefaultSampleRate),
       dry_(kDefaultSampleRate, 0),
       lanes_(std::make_shared<effects::SignalLanes>()),
@@ -38,12 +29,7 @@ bool NullPlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConf
   dry_ = core::DelayLine(rate, 0);
   lanes_->set_sample_rate(rate);
   context.set_latency_samples(0);
-  auto m = core::OutputMeter::create(core::saturating_cast<std::uint32_t>(std::round(rate)), 2, readout_);
-  if (!m) {
-    plugin::log_error("Meter initialization failed: {}", core::meter_error_name(m.error()));
-    return false;
-  }
-  meter_ = std::move(m).value();
+  if (!core::prepare_stereo_meter(meter_, rate, readout_)) return false;
   return true;
 }
 

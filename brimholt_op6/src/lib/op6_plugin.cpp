@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "brimholt_core/src/meter/product_meter.h"
 #include "brimholt_core/src/design/theme.h"
 #include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
@@ -15,12 +16,6 @@ namespace brimholt::op6 {
 
 namespace {
 
-core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& readout) {
-  auto m = core::OutputMeter::create(static_cast<std::uint32_t>(Op6Plugin::kDefaultSampleRate), 2, readout);
-  if (!m) plugin::fatal("valid default meter");
-  return std::move(m).value();
-}
-
 // A cell's value in dB: 20 log10(max(x, 1e-10)), so silence reads -200 dB, never -inf.
 float cell_db(float linear) noexcept { return 20.0f * std::log10(std::max(linear, kOp6LevelFloor)); }
 
@@ -28,7 +23,7 @@ float cell_db(float linear) noexcept { return 20.0f * std::log10(std::max(linear
 
 Op6Plugin::Op6Plugin()
     : readout_(std::make_shared<core::MeterReadout>()),
-      meter_(make_default_meter(readout_)),
+      meter_(core::default_stereo_meter(Op6Plugin::kDefaultSampleRate, readout_)),
       engine_(kDefaultSampleRate),
       params_(std::make_shared<Op6Params>()),
       history_(std::make_shared<SignalHistory>()),
@@ -42,13 +37,9 @@ bool Op6Plugin::initialize(const plugin::AudioLayout&, const plugin::BufferConfi
   history_->set_sample_rate(rate);
   history_->restart();
   context.set_latency_samples(0);
-  const auto meter_rate = std::max(core::saturating_cast<std::uint32_t>(std::round(rate)), std::uint32_t{16});
-  auto m = core::OutputMeter::create(meter_rate, 2, readout_);
-  if (!m) {
-    plugin::log_error("Failed to initialize OutputMeter: {}", core::meter_error_name(m.error()));
+  if (!core::prepare_stereo_meter(meter_, rate, readout_,
+                                  {.floor_hz = 16, .failure = "Failed to initialize OutputMeter"}))
     return false;
-  }
-  meter_ = std::move(m).value();
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <span>
 
+#include "brimholt_core/src/meter/product_meter.h"
 #include "brimholt_core/src/design/theme.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_pulse/src/ui/editor_frame_hook.h"
@@ -15,12 +16,6 @@
 namespace brimholt::pulse {
 
 namespace {
-
-core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& readout) {
-  auto m = core::OutputMeter::create(static_cast<std::uint32_t>(PulsePlugin::kDefaultSampleRate), 2, readout);
-  if (!m) plugin::fatal("valid default meter");
-  return std::move(m).value();
-}
 
 BeatDivision division_of(std::int32_t index) noexcept {
   return index >= 0 && index < kBeatDivisionCount ? static_cast<BeatDivision>(index) : BeatDivision::Whole;
@@ -54,7 +49,7 @@ BlockTransport read_block_transport(const plugin::Transport& t) noexcept {
 
 PulsePlugin::PulsePlugin()
     : readout_(std::make_shared<core::MeterReadout>()),
-      meter_(make_default_meter(readout_)),
+      meter_(core::default_stereo_meter(PulsePlugin::kDefaultSampleRate, readout_)),
       engine_(kDefaultSampleRate),
       params_(std::make_shared<PulseParams>()),
       waveform_(std::make_shared<WaveformBuffer>(kDefaultSampleRate)) {}
@@ -62,13 +57,9 @@ PulsePlugin::PulsePlugin()
 bool PulsePlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConfig& config,
                              plugin::InitContext& context) {
   const float rate = config.sample_rate;
-  const auto meter_rate = core::saturating_cast<std::uint32_t>(std::fmax(std::round(rate), 16.0f));
-  auto m = core::OutputMeter::create(meter_rate, 2, readout_);
-  if (!m) {
-    plugin::log_error("Failed to initialize OutputMeter: {}", core::meter_error_name(m.error()));
+  if (!core::prepare_stereo_meter(meter_, rate, readout_,
+                                  {.floor_hz = 16, .failure = "Failed to initialize OutputMeter"}))
     return false;
-  }
-  meter_ = std::move(m).value();
   engine_ = PulseEngine(rate);
   waveform_->set_sample_rate(rate);
   context.set_latency_samples(0);

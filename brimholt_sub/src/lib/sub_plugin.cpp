@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "brimholt_core/src/meter/product_meter.h"
 #include "brimholt_core/src/design/theme.h"
 #include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
@@ -12,12 +13,6 @@
 namespace brimholt::sub {
 
 namespace {
-
-core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& readout) {
-  auto m = core::OutputMeter::create(static_cast<std::uint32_t>(SubPlugin::kDefaultSampleRate), 2, readout);
-  if (!m) plugin::fatal("valid default meter");
-  return std::move(m).value();
-}
 
 // The smoothers' present values.
 HarmonicSettings current_settings(const SubParams& p) noexcept {
@@ -34,7 +29,7 @@ SubPlugin::SubPlugin()
     : readout_(std::make_shared<core::MeterReadout>()),
       params_(std::make_shared<SubParams>()),
       dry_(kDefaultSampleRate, 0),
-      meter_(make_default_meter(readout_)),
+      meter_(core::default_stereo_meter(SubPlugin::kDefaultSampleRate, readout_)),
       lanes_(std::make_shared<effects::SignalLanes>()),
       spectrum_(std::make_shared<effects::HarmonicSpectrumCapture>()),
       generator_(kDefaultSampleRate) {}
@@ -48,12 +43,7 @@ bool SubPlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConfi
   context.set_latency_samples(0);
   // The meter runs at the rate rounded half away from zero; a rate it refuses keeps the old
   // meter, and the rest stays prepared for the new rate.
-  auto m = core::OutputMeter::create(core::saturating_cast<std::uint32_t>(std::round(rate)), 2, readout_);
-  if (!m) {
-    plugin::log_error("Meter initialization failed: {}", core::meter_error_name(m.error()));
-    return false;
-  }
-  meter_ = std::move(m).value();
+  if (!core::prepare_stereo_meter(meter_, rate, readout_)) return false;
   return true;
 }
 

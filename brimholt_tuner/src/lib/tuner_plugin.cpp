@@ -5,22 +5,13 @@
 #include <optional>
 #include <span>
 
+#include "brimholt_core/src/meter/product_meter.h"
 #include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_tuner/src/lib/tuner_editor.h"
 #include "framework/plugin/log.h"
 
 namespace brimholt::tuner {
-namespace {
-
-core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& readout) {
-  auto m = core::OutputMeter::create(static_cast<std::uint32_t>(TunerPlugin::kDefaultSampleRate), 2, readout);
-  if (!m) plugin::fatal("default stereo meter");
-  return std::move(m).value();
-}
-
-}  // namespace
-
 analysis::AnalysisSettings analysis_settings(const TunerParams& p, bool freeze) {
   analysis::AnalysisSettings s;
   s.bin_count = 128;
@@ -55,17 +46,13 @@ TunerPlugin::TunerPlugin()
       readout_(std::make_shared<core::MeterReadout>()),
       params_(std::make_shared<TunerParams>()),
       engine_(kDefaultSampleRate, kKind, shared_),
-      meter_(make_default_meter(readout_)) {}
+      meter_(core::default_stereo_meter(TunerPlugin::kDefaultSampleRate, readout_)) {}
 
 bool TunerPlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConfig& config,
                              plugin::InitContext& context) {
   const float rate = config.sample_rate;
-  auto m = core::OutputMeter::create(core::saturating_cast<std::uint32_t>(std::round(rate)), 2, readout_);
-  if (!m) {
-    plugin::log_error("Cannot initialize analysis output meter: {}", core::meter_error_name(m.error()));
+  if (!core::prepare_stereo_meter(meter_, rate, readout_, {.failure = "Cannot initialize analysis output meter"}))
     return false;
-  }
-  meter_ = std::move(m).value();
   engine_ = analysis::AnalysisEngine(rate, kKind, shared_);
   sample_rate_ = rate;
   context.set_latency_samples(0);

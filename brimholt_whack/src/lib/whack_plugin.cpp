@@ -6,6 +6,7 @@
 #include <cmath>
 #include <span>
 
+#include "brimholt_core/src/meter/product_meter.h"
 #include "brimholt_core/src/design/theme.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "brimholt_whack/src/ui/editor_frame_hook.h"
@@ -13,16 +14,6 @@
 #include "framework/plugin/log.h"
 
 namespace brimholt::whack {
-
-namespace {
-
-core::OutputMeter make_default_meter(const std::shared_ptr<core::MeterReadout>& readout) {
-  auto m = core::OutputMeter::create(static_cast<std::uint32_t>(WhackPlugin::kDefaultSampleRate), 2, readout);
-  if (!m) plugin::fatal("valid default meter");
-  return std::move(m).value();
-}
-
-}  // namespace
 
 std::uint8_t choice_of(std::int32_t value) noexcept {
   if (value == 0) return 0;
@@ -32,7 +23,7 @@ std::uint8_t choice_of(std::int32_t value) noexcept {
 
 WhackPlugin::WhackPlugin()
     : readout_(std::make_shared<core::MeterReadout>()),
-      meter_(make_default_meter(readout_)),
+      meter_(core::default_stereo_meter(WhackPlugin::kDefaultSampleRate, readout_)),
       engine_(kDefaultSampleRate),
       params_(std::make_shared<WhackParams>()),
       waveform_(std::make_shared<pulse::WaveformBuffer>(kDefaultSampleRate)) {}
@@ -40,13 +31,9 @@ WhackPlugin::WhackPlugin()
 bool WhackPlugin::initialize(const plugin::AudioLayout&, const plugin::BufferConfig& config,
                              plugin::InitContext& context) {
   const float rate = config.sample_rate;
-  const auto meter_rate = core::saturating_cast<std::uint32_t>(std::fmax(std::round(rate), 16.0f));
-  auto m = core::OutputMeter::create(meter_rate, 2, readout_);
-  if (!m) {
-    plugin::log_error("Failed to initialize OutputMeter: {}", core::meter_error_name(m.error()));
+  if (!core::prepare_stereo_meter(meter_, rate, readout_,
+                                  {.floor_hz = 16, .failure = "Failed to initialize OutputMeter"}))
     return false;
-  }
-  meter_ = std::move(m).value();
   engine_ = TransientEngine(rate);
   waveform_->set_sample_rate(rate);
   context.set_latency_samples(0);

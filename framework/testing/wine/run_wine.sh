@@ -17,8 +17,9 @@ shift
 export WINEPREFIX="$prefix"
 export WINEARCH=win64
 export WINEDEBUG=-all
-# No Mono or Gecko installer prompts when the prefix is made.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installer prompts when the prefix is made; a test may add overrides of
+# its own (BRIMHOLT_WINE_DLL_OVERRIDES, e.g. "winealsa.drv=d").
+export WINEDLLOVERRIDES="mscoree,mshtml=${BRIMHOLT_WINE_DLL_OVERRIDES:+;$BRIMHOLT_WINE_DLL_OVERRIDES}"
 
 if ! command -v wine >/dev/null; then
   echo "run_wine.sh: wine not found (scripts/setup installs it)" >&2
