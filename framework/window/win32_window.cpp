@@ -171,8 +171,7 @@ class Win32EditorWindow final : public plugin::EditorWindow {
   bool repaint_requested_ = true;
   bool needs_redraw_ = true;
   bool in_frame_ = false;
-  bool destroyed_ = false;  // the window went (its parent was destroyed, or it was closed)
-  bool closing_ = false;    // we destroy it ourselves
+  bool destroyed_ = false;  // the host destroyed its window, and ours with it
   bool close_requested_ = false;
   bool in_thread_windows_ = false;
   gui::CursorShape cursor_shape_ = gui::CursorShape::Default;
@@ -338,7 +337,7 @@ Win32EditorWindow::~Win32EditorWindow() {
   release_gl();
   source_.reset();
   if (hwnd_ != nullptr && !destroyed_) {
-    closing_ = true;
+    // Detached first: the messages of its destruction are none of ours.
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
   }
@@ -564,14 +563,12 @@ LRESULT Win32EditorWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_CLOSE: close_requested_ = true; return 0;
     case WM_DESTROY:
-      if (!closing_) {
-        // The host destroyed its window and ours with it: let go of GL while the window
-        // still exists.
-        destroyed_ = true;
-        leave_thread_windows();
-        release_gl();
-        plugin::log_info("window: the editor window was destroyed by its parent");
-      }
+      // The host destroyed its window and ours with it: let go of GL while the window
+      // still exists.
+      destroyed_ = true;
+      leave_thread_windows();
+      release_gl();
+      plugin::log_info("window: the editor window was destroyed by its parent");
       return 0;
     case kHookedKeyMessage: {
       // A key the hook kept from the host: our own translation makes its WM_CHAR.
