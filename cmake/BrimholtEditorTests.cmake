@@ -25,7 +25,26 @@ endfunction()
 # bundle open it as a child of a host's window at its stored size, never below its minimum.
 # The drawn windows are kept under <build>/editor_windows/ for review. A product without an
 # editor window skips it.
+#
+# In the Windows build (BRIMHOLT_WINE_TESTS) the same name, wine.editor_windows.<lib>, is
+# framework/testing/editor_windows_win_main.cpp under Wine: the Windows .clap and VST3 bundle
+# open the editor as a child of a host's HWND, a click on it changes a parameter the host
+# sees, it resizes and closes, two instances' editors are open at once, and the standalone
+# program opens its window and stops when it is closed.
 function(brimholt_add_editor_windows_test lib)
+  if(BRIMHOLT_WINE_TESTS AND TARGET brimholt_vst3_test_host AND TARGET brimholt_clap_test_host)
+    set(exe ${lib}_editor_windows_test)
+    add_executable(${exe} ${BRIMHOLT_FRAMEWORK_DIR}/testing/editor_windows_win_main.cpp)
+    brimholt_use_built_plugin(${exe} ${lib} CLAP BRIMHOLT_CLAP_PLUGIN_PATH brimholt_clap_test_host)
+    brimholt_use_built_plugin(${exe} ${lib} VST3 BRIMHOLT_VST3_BUNDLE_PATH brimholt_vst3_test_host)
+    target_compile_definitions(${exe} PRIVATE BRIMHOLT_STANDALONE_PATH="$<TARGET_FILE:${lib}_standalone>")
+    add_dependencies(${exe} ${lib}_standalone)
+    target_link_libraries(${exe} PRIVATE
+      ${lib} brimholt_framework_gui_testing brimholt_framework_testing GTest::gtest_main user32 brimholt_warnings)
+    add_test(NAME wine.editor_windows.${lib} COMMAND ${exe})
+    set_tests_properties(wine.editor_windows.${lib} PROPERTIES TIMEOUT 300)
+    return()
+  endif()
   if(NOT BRIMHOLT_BUILD_TESTS OR NOT TARGET GTest::gtest OR NOT TARGET brimholt_standalone_test_support
      OR NOT TARGET brimholt_vst3_test_host OR NOT TARGET brimholt_clap_test_host)
     return()

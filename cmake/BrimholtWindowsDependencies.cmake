@@ -19,7 +19,7 @@ find_package(Threads REQUIRED)
 # The installed Linux headers of the header-only libraries, one folder each.
 set(system_headers ${CMAKE_BINARY_DIR}/system_headers)
 file(MAKE_DIRECTORY ${system_headers})
-foreach(folder nlohmann CLI spdlog fmt jack)
+foreach(folder nlohmann CLI spdlog fmt jack stb)
   if(NOT EXISTS /usr/include/${folder})
     message(FATAL_ERROR "/usr/include/${folder} not found; run scripts/setup")
   endif()
@@ -46,6 +46,8 @@ brimholt_windows_interface(CLI11::CLI11)
 brimholt_windows_interface(fmt::fmt DEFINES FMT_HEADER_ONLY)
 brimholt_windows_interface(spdlog::spdlog DEFINES SPDLOG_HEADER_ONLY SPDLOG_FMT_EXTERNAL LIBS fmt::fmt)
 set(JACK_HEADERS_INCLUDE_DIRS ${system_headers})
+# stb's image reader and writer (PNG renders and their checks), by their own names as on Linux.
+set(BRIMHOLT_STB_INCLUDE_DIR ${system_headers}/stb)
 
 function(brimholt_windows_library name archive)
   cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "INCLUDES;DEFINES;LIBS")

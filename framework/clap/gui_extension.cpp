@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/clap/wrapper.h"
+#include "framework/platform/ui_timer.h"
 #include "framework/plugin/guarded.h"
 #include "framework/plugin/log.h"
 
@@ -16,7 +17,18 @@ namespace brimholt::clap {
 
 namespace {
 
-bool is_x11(const char* api) { return api != nullptr && std::strcmp(api, CLAP_WINDOW_API_X11) == 0; }
+// The one window API of this system's build: the host's X11 window, or its HWND.
+#ifdef _WIN32
+constexpr const char* kWindowApi = CLAP_WINDOW_API_WIN32;
+constexpr plugin::ParentWindow::Kind kParentKind = plugin::ParentWindow::Kind::Win32;
+std::uintptr_t parent_handle(const clap_window_t& window) { return reinterpret_cast<std::uintptr_t>(window.win32); }
+#else
+constexpr const char* kWindowApi = CLAP_WINDOW_API_X11;
+constexpr plugin::ParentWindow::Kind kParentKind = plugin::ParentWindow::Kind::X11;
+std::uintptr_t parent_handle(const clap_window_t& window) { return static_cast<std::uintptr_t>(window.x11); }
+#endif
+
+bool is_our_api(const char* api) { return api != nullptr && std::strcmp(api, kWindowApi) == 0; }
 
 // Runs one gui call on the instance's extension. Every call belongs to the host's main
 // thread (the editor window and its X connection are not thread safe): one from another
@@ -133,10 +145,10 @@ bool GuiExtension::available() {
 
 // [SECTION] clap_plugin_gui
 
-bool GuiExtension::is_api_supported(const char* api, bool is_floating) const { return is_x11(api) && !is_floating; }
+bool GuiExtension::is_api_supported(const char* api, bool is_floating) const { return is_our_api(api) && !is_floating; }
 
 bool GuiExtension::get_preferred_api(const char** api, bool* is_floating) const {
-  if (api) *api = CLAP_WINDOW_API_X11;
+  if (api) *api = kWindowApi;
   if (is_floating) *is_floating = false;
   return true;
 }
@@ -209,9 +221,9 @@ bool GuiExtension::set_size(std::uint32_t width, std::uint32_t height) {
 }
 
 bool GuiExtension::set_parent(const clap_window_t* window) {
-  if (!created_ || !window || !is_x11(window->api) || window->x11 == 0) return false;
+  if (!created_ || !window || !is_our_api(window->api) || parent_handle(*window) == 0) return false;
   std::string error;
-  if (!editor_->open(static_cast<std::uintptr_t>(window->x11), context_, &error)) {
+  if (!editor_->open(kParentKind, parent_handle(*window), context_, &error)) {
     plugin::log_error("The editor window could not be opened: {}", error);
     return false;
   }
@@ -249,6 +261,8 @@ void GuiExtension::on_timer(clap_id timer_id) {
   if (timer_registered_ && timer_id == timer_id_) pump();
 }
 
+void GuiExtension::on_own_timer() { pump(); }
+
 void GuiExtension::on_fd(int fd, clap_posix_fd_flags_t /*flags*/) {
   if (fd >= 0 && fd == registered_fd_) pump();
 }
@@ -282,7 +296,12 @@ void GuiExtension::register_pump() {
     unwatch_fd();
     if (fd >= 0 && host_fds_ && host_fds_->register_fd(host_, fd, CLAP_POSIX_FD_READ)) registered_fd_ = fd;
   }
-  if (!timer_registered_ && !warned_no_pump_) {
+  if (!timer_registered_ && !own_timer_) {
+    // Where the system lends a timer of the UI thread's own (Windows), frames come from it.
+    own_timer_ =
+        platform::UiTimer::start(kFramePeriodMs, [this] { plugin::guarded("CLAP", "timer", [&] { on_own_timer(); }); });
+  }
+  if (!timer_registered_ && !own_timer_ && !warned_no_pump_) {
     warned_no_pump_ = true;
     if (registered_fd_ >= 0) {
       plugin::log_warn("The host offers no timer: the editor redraws only on input");
@@ -298,6 +317,7 @@ void GuiExtension::unwatch_fd() {
 }
 
 void GuiExtension::unregister_pump() {
+  own_timer_.reset();
   if (timer_registered_) host_timers_->unregister_timer(host_, timer_id_);
   timer_registered_ = false;
   timer_id_ = CLAP_INVALID_ID;

@@ -1,6 +1,8 @@
-// The CLAP gui extension of one plug-in instance: the product's editor embedded ("x11",
-// never floating) in the host's window, pumped by the host's timer (timer-support) and,
-// where the host offers posix-fd-support, by the window's X connection becoming readable.
+// The CLAP gui extension of one plug-in instance: the product's editor embedded ("x11" on
+// Linux, "win32" on Windows; never floating) in the host's window, pumped by the host's
+// timer (timer-support) or, where the host offers none, a timer of the UI thread's own
+// where the system has one (Windows), and, where the host offers posix-fd-support, by the
+// window's X connection becoming readable.
 // Editor size changes that do not come from the host (the editor's own request, a restored
 // state) are asked of the host with gui.request_resize.
 // [main thread] Every function, as the CLAP gui rules say (the C entry points refuse calls
@@ -13,6 +15,7 @@
 #include <memory>
 
 #include "framework/clap/abi/clap.h"
+#include "framework/platform/ui_timer.h"
 #include "framework/plugin/embedded_editor.h"
 
 namespace brimholt::clap {
@@ -57,6 +60,7 @@ class GuiExtension {
 
   // ---- the host's event loop
   void on_timer(clap_id timer_id);
+  void on_own_timer();
   void on_fd(int fd, clap_posix_fd_flags_t flags);
 
   // The editor asks for the size now in its state (GuiContext::request_resize). True when
@@ -96,6 +100,7 @@ class GuiExtension {
   std::unique_ptr<plugin::EmbeddedEditor> editor_;  // null when the product has none
   bool created_ = false;
   bool timer_registered_ = false;
+  std::unique_ptr<platform::UiTimer> own_timer_;  // when the host has no timer
   clap_id timer_id_ = CLAP_INVALID_ID;
   int registered_fd_ = -1;
   bool warned_no_pump_ = false;

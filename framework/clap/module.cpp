@@ -5,6 +5,7 @@
 
 #include "framework/clap/wrapper.h"
 #include "framework/plugin/log.h"
+#include "framework/plugin/task_executor.h"
 
 namespace brimholt::clap {
 
@@ -49,6 +50,8 @@ void Module::deinit() {
   int count = init_count_.load();
   while (count > 0 && !init_count_.compare_exchange_weak(count, count - 1)) {
   }
+  // The host is done with the module: the editors' worker ends before it is unloaded.
+  if (count == 1) plugin::TaskExecutor::stop_shared();
 }
 
 const void* Module::get_factory(const char* factory_id) const {

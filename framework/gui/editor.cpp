@@ -34,6 +34,7 @@ class OpenWindow final : public plugin::EditorWindow {
   void hide() override { window_->hide(); }
   void set_size(plugin::EditorSize size) override { window_->set_size(size); }
   bool close_requested() const override { return window_->close_requested(); }
+  float scale() const override { return window_->scale(); }
 
  private:
   std::unique_ptr<plugin::EditorWindow> window_;
@@ -50,6 +51,7 @@ GuiEditor::GuiEditor(std::shared_ptr<plugin::EditorState> state, EditorBuild bui
 bool GuiEditor::set_scale_factor(float scale) {
   if (!(scale > 0.0f) || !std::isfinite(scale)) return false;
   scale_ = std::clamp(scale, 0.25f, 8.0f);
+  host_scale_ = true;
   return true;
 }
 
@@ -101,6 +103,15 @@ std::unique_ptr<plugin::EditorWindow> GuiEditor::spawn(const plugin::ParentWindo
     state->set_size({std::max(size.width, minimum.width), std::max(size.height, minimum.height)});
   };
   options.keyboard_policy = policy;
+  if (parent.kind == plugin::ParentWindow::Kind::TopLevel) {
+    // A window of our own takes its monitor's scale times the one it was given.
+    options.follow_system_dpi = true;
+  } else if (!host_scale_) {
+    // A host that never gave a scale leaves it to the system: where the shell can tell the
+    // monitor's scale, the editor takes it, and the wrapper asks the host for the new size.
+    options.follow_system_dpi = true;
+    options.on_scale_change = [this](float scale) { scale_ = std::clamp(scale, 0.25f, 8.0f); };
+  }
   std::string error;
   auto window = window::open_window(options, create_runtime(std::move(context), policy), &error);
   if (!window) {

@@ -10,7 +10,9 @@
 // - The user state is created with the editor and outlives its windows; the framework keeps
 //   it behind a mutex that is held while a frame runs.
 // - Opening a window goes through the window shell; resizing it writes the editor state's
-//   size. The host's DPI scale (set_scale_factor) applies to windows opened afterwards.
+//   size. The host's DPI scale (set_scale_factor) applies to windows opened afterwards;
+//   until a host gives one, embedded windows follow the system's DPI where the shell can
+//   tell it (the editor's scale then follows the window's).
 //
 // [gui thread] unless noted.
 #pragma once
@@ -69,6 +71,7 @@ class GuiEditor final : public plugin::Editor {
   EditorBuild build_;
   EditorFrame frame_;
   float scale_ = 1.0f;
+  bool host_scale_ = false;  // set_scale_factor was called
   plugin::EditorSize minimum_ = kMinimumEditorSize;
   bool frame_owns_policy_ = false;
   std::string spawn_error_;

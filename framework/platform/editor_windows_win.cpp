@@ -2,7 +2,7 @@
 
 namespace brimholt::platform {
 
-// The Win32 window shell is not built yet: no editor is offered to hosts.
-bool embedded_editors_available() { return false; }
+// Win32 child windows with WGL (framework/window).
+bool embedded_editors_available() { return true; }
 
 }  // namespace brimholt::platform

@@ -16,9 +16,10 @@ struct ParentWindow {
   enum class Kind : std::uint8_t {
     TopLevel,  // a window of its own (the standalone program)
     X11,       // a child of the host's X11 window
+    Win32,     // a child of the host's HWND
   };
   Kind kind = Kind::TopLevel;
-  std::uintptr_t handle = 0;  // X11: the parent Window id
+  std::uintptr_t handle = 0;  // X11: the parent Window id; Win32: the parent HWND
   std::string title;          // TopLevel: the window title
 };
 
@@ -37,6 +38,9 @@ class EditorWindow {
   virtual void set_size(EditorSize /*size*/) {}
   // The user asked to close a top-level window.
   virtual bool close_requested() const { return false; }
+  // The scale the window draws at now (pixels per logical pixel). A window that follows
+  // the system's DPI changes it on its own; others keep the scale they were opened with.
+  virtual float scale() const { return 0.0f; }
 };
 
 class Editor {

@@ -69,7 +69,7 @@ bool EmbeddedEditor::reopen(std::string* error) {
   window_.reset();
   parent_ = 0;
   shown_ = false;
-  if (!open(parent, std::move(context), error)) {
+  if (!open(parent_kind_, parent, std::move(context), error)) {
     close();
     return false;
   }
@@ -77,29 +77,39 @@ bool EmbeddedEditor::reopen(std::string* error) {
   return true;
 }
 
-bool EmbeddedEditor::open(std::uintptr_t x11_parent, std::shared_ptr<GuiContext> context, std::string* error) {
+float EmbeddedEditor::drawn_scale() const {
+  const float s = window_ ? window_->scale() : 0.0f;
+  return std::isfinite(s) && s > 0.0f ? s : window_scale_;
+}
+
+bool EmbeddedEditor::open(ParentWindow::Kind kind, std::uintptr_t parent, std::shared_ptr<GuiContext> context,
+                          std::string* error) {
   const auto fail = [error](std::string why) {
     if (error) *error = std::move(why);
     return false;
   };
-  if (x11_parent == 0) return fail("no parent window was given");
+  if (parent == 0 || kind == ParentWindow::Kind::TopLevel) return fail("no parent window was given");
   if (!context) return fail("no GUI context");
-  if (window_ && x11_parent == parent_) return true;
+  if (window_ && parent == parent_ && kind == parent_kind_) return true;
   if (window_) {
     window_.reset();
     parent_ = 0;
   }
+  // The host sized its window for the scale the editor had before opening; a window that
+  // opens at another (its monitor's) is negotiated afterwards.
+  const float host_scale = scale();
   ParentWindow where;
-  where.kind = ParentWindow::Kind::X11;
-  where.handle = x11_parent;
+  where.kind = kind;
+  where.handle = parent;
   window_ = editor_->spawn(where, context);
   if (!window_) {
     const std::string why = editor_->spawn_error();
     return fail(why.empty() ? "the editor opened no window" : why);
   }
-  parent_ = x11_parent;
+  parent_kind_ = kind;
+  parent_ = parent;
   context_ = std::move(context);
-  window_scale_ = scale();
+  window_scale_ = host_scale;
   window_size_ = editor_->size();
   // Windows open mapped; one the host has not shown yet stays out of sight.
   if (!shown_) window_->hide();
@@ -130,6 +140,15 @@ void EmbeddedEditor::idle() {
 bool EmbeddedEditor::negotiate_size(const std::function<bool(PixelSize)>& ask) {
   if (!window_) return false;
   const EditorSize wanted = editor_->size();
+  const float drawn = drawn_scale();
+  if (drawn != window_scale_) {
+    // The window took the system's new scale: same logical size, other pixels. The window
+    // already has them; the host is asked to follow.
+    window_scale_ = drawn;
+    window_size_ = wanted;
+    ask(to_pixels(wanted));
+    return true;
+  }
   if (wanted == window_size_) return false;
   const std::uint64_t resizes = resizes_;
   const bool granted = ask(to_pixels(wanted));

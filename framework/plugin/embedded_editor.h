@@ -56,17 +56,19 @@ class EmbeddedEditor {
   // old window's descriptor, which closing the window closes.
   bool set_scale(float scale);
   // An open window drawing at another scale than the editor's.
-  bool needs_reopen() const { return window_ != nullptr && window_scale_ != scale(); }
+  bool needs_reopen() const { return window_ != nullptr && drawn_scale() != scale(); }
   // Closes the window and opens it again in the same parent, at the editor's scale, shown
   // or hidden as it was. False, with the reason in *error, when no window opened again
   // (the editor is then closed).
   bool reopen(std::string* error = nullptr);
 
   // ---- the window
-  // Opens the editor window as a child of the host's X11 window; the context outlives it.
-  // False, with the reason in *error, when no window opened. A window already open in
-  // another parent moves there (opened anew); in the same parent nothing happens.
-  bool open(std::uintptr_t x11_parent, std::shared_ptr<GuiContext> context, std::string* error = nullptr);
+  // Opens the editor window as a child of the host's window (an X11 Window id or an HWND,
+  // as `kind` says); the context outlives it. False, with the reason in *error, when no
+  // window opened. A window already open in another parent moves there (opened anew); in
+  // the same parent nothing happens.
+  bool open(ParentWindow::Kind kind, std::uintptr_t parent, std::shared_ptr<GuiContext> context,
+            std::string* error = nullptr);
   void close();
   bool is_open() const { return window_ != nullptr; }
   EditorWindow* window() { return window_.get(); }
@@ -80,19 +82,24 @@ class EmbeddedEditor {
   void idle();
 
   // When the editor's size differs from the window's (the editor asked for another size,
-  // or a restored state set one): asks the host through `ask` (the new size in pixels;
+  // or a restored state set one), or the window took another scale of its own (the
+  // system's DPI changed): asks the host through `ask` (the new size in pixels;
   // true when granted) and then resizes the window, or puts the editor's size back when the
   // host refused. A host that resizes us from inside `ask` keeps the size it chose. Returns
   // whether a request was made.
   bool negotiate_size(const std::function<bool(PixelSize)>& ask);
 
  private:
+  // The scale the open window draws at now.
+  float drawn_scale() const;
+
   std::unique_ptr<Editor> editor_;
   std::unique_ptr<EditorWindow> window_;
   std::shared_ptr<GuiContext> context_;
+  ParentWindow::Kind parent_kind_ = ParentWindow::Kind::X11;
   std::uintptr_t parent_ = 0;
   bool shown_ = false;
-  float window_scale_ = 1.0f;  // the scale the window was opened with
+  float window_scale_ = 1.0f;  // the scale the host last saw the window at
   EditorSize window_size_;     // the logical size the window was last given
   std::uint64_t resizes_ = 0;  // host resizes so far, to see one made during a request
 };

@@ -1,5 +1,8 @@
 #include "framework/plugin/task_executor.h"
 
+#include <atomic>
+
+#include "framework/platform/process_exit.h"
 #include "framework/plugin/log.h"
 
 namespace brimholt::plugin {
@@ -7,20 +10,43 @@ namespace brimholt::plugin {
 TaskExecutor::TaskExecutor() : worker_([this] { run(); }) {}
 
 TaskExecutor::~TaskExecutor() {
+  if (!worker_.joinable()) return;
+  if (platform::process_is_exiting()) {
+    // The system already ended the worker with the process: there is nothing to join.
+    worker_.detach();
+    return;
+  }
+  stop();
+}
+
+void TaskExecutor::stop() {
   {
     std::lock_guard lock(mutex_);
+    if (stop_) return;
     stop_ = true;
   }
   wake_.notify_all();
-  worker_.join();
+  if (worker_.joinable()) worker_.join();
 }
 
 void TaskExecutor::execute(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
+    if (!stop_) {
+      tasks_.push_back(std::move(task));
+      wake_.notify_one();
+      return;
+    }
   }
-  wake_.notify_one();
+  run_task(task);
+}
+
+void TaskExecutor::run_task(std::function<void()>& task) {
+  try {
+    task();
+  } catch (const std::exception& e) {
+    log_error("Background task failed: {}", e.what());
+  }
 }
 
 void TaskExecutor::wait_idle() {
@@ -37,20 +63,25 @@ void TaskExecutor::run() {
     tasks_.pop_front();
     busy_ = true;
     lock.unlock();
-    try {
-      task();
-    } catch (const std::exception& e) {
-      log_error("Background task failed: {}", e.what());
-    }
+    run_task(task);
     lock.lock();
     busy_ = false;
     if (tasks_.empty()) idle_.notify_all();
   }
 }
 
+namespace {
+std::atomic<TaskExecutor*> g_shared{nullptr};
+}  // namespace
+
 TaskExecutor& TaskExecutor::shared() {
   static TaskExecutor executor;
+  g_shared.store(&executor, std::memory_order_release);
   return executor;
+}
+
+void TaskExecutor::stop_shared() {
+  if (TaskExecutor* executor = g_shared.load(std::memory_order_acquire)) executor->stop();
 }
 
 }  // namespace brimholt::plugin

@@ -53,6 +53,19 @@ class PlugView::Pump final : public abi::ITimerHandler, public abi::IEventHandle
   PlugView* view_;
 };
 
+namespace {
+
+// The one platform type of this system's build: the host's X11 window, or its HWND.
+#ifdef _WIN32
+constexpr const char* kPlatformType = abi::kPlatformTypeHWND;
+constexpr plugin::ParentWindow::Kind kParentKind = plugin::ParentWindow::Kind::Win32;
+#else
+constexpr const char* kPlatformType = abi::kPlatformTypeX11EmbedWindowID;
+constexpr plugin::ParentWindow::Kind kParentKind = plugin::ParentWindow::Kind::X11;
+#endif
+
+}  // namespace
+
 PlugView* PlugView::create(PluginObject& owner, plugin::EmbeddedEditor& editor) { return new PlugView(owner, editor); }
 
 PlugView::PlugView(PluginObject& owner, plugin::EmbeddedEditor& editor) : owner_(owner), editor_(editor) {
@@ -94,8 +107,7 @@ abi::uint32 PlugView::release() {
 }
 
 abi::tresult PlugView::isPlatformTypeSupported(abi::FIDString type) {
-  return type != nullptr && std::strcmp(type, abi::kPlatformTypeX11EmbedWindowID) == 0 ? abi::kResultTrue
-                                                                                       : abi::kResultFalse;
+  return type != nullptr && std::strcmp(type, kPlatformType) == 0 ? abi::kResultTrue : abi::kResultFalse;
 }
 
 abi::tresult PlugView::attached(void* parent, abi::FIDString type) {
@@ -104,7 +116,7 @@ abi::tresult PlugView::attached(void* parent, abi::FIDString type) {
     // Also refuses while another view of this object has the editor's window open.
     if (editor_.is_open()) return abi::kResultFalse;
     std::string error;
-    if (!editor_.open(reinterpret_cast<std::uintptr_t>(parent), owner_.gui_context(), &error)) {
+    if (!editor_.open(kParentKind, reinterpret_cast<std::uintptr_t>(parent), owner_.gui_context(), &error)) {
       plugin::log_error("Could not open the editor window: {}", error);
       return abi::kResultFalse;
     }
@@ -120,7 +132,15 @@ abi::tresult PlugView::attached(void* parent, abi::FIDString type) {
         register_descriptor();
       }
     }
-    if (!timer_registered_) plugin::log_warn("The host offers no run loop timer: the editor will not redraw");
+    // Hosts without a run loop (every one on Windows) leave frames to a timer of the UI
+    // thread's own, where the system has one.
+    if (!timer_registered_) {
+      own_timer_ =
+          platform::UiTimer::start(kFrameIntervalMs, [this] { plugin::guarded("VST3", "timer", [&] { on_timer(); }); });
+    }
+    if (!timer_registered_ && !own_timer_) {
+      plugin::log_warn("The host offers no run loop timer: the editor will not redraw");
+    }
     editor_.show();
     return abi::kResultOk;
   });
@@ -140,6 +160,7 @@ void PlugView::unwatch_descriptor() {
 }
 
 void PlugView::detach() {
+  own_timer_.reset();
   unwatch_descriptor();
   if (run_loop_) {
     if (timer_registered_) run_loop_->unregisterTimer(pump_);
@@ -171,7 +192,7 @@ abi::tresult PlugView::removed() {
 
 abi::tresult PlugView::onWheel(float /*distance*/) { return abi::kResultFalse; }
 
-// The editor window receives keys from the X server itself.
+// The editor window receives keys from the window system itself.
 abi::tresult PlugView::onKeyDown(abi::char16, abi::int16, abi::int16) { return abi::kResultFalse; }
 abi::tresult PlugView::onKeyUp(abi::char16, abi::int16, abi::int16) { return abi::kResultFalse; }
 

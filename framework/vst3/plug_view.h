@@ -1,13 +1,16 @@
 // The editor view hosts embed: the product's editor window as a child of the host's X11
-// window ("X11EmbedWindowID"), resizable, scaled by the host's content scale factor, and
-// pumped by the host's run loop (a frame timer and the window's event descriptor, each
-// calling EditorWindow::idle()). [main thread] Every call comes from the host's UI thread.
+// window ("X11EmbedWindowID") on Linux or of its HWND ("HWND") on Windows, resizable,
+// scaled by the host's content scale factor, and pumped by the host's run loop (a frame
+// timer and the window's event descriptor, each calling EditorWindow::idle()) or, where
+// the host has none (Windows), by a timer of the UI thread's own. [main thread] Every call comes from the host's UI thread.
 // Lifetime: reference counted; holds a reference on its plug-in object, which owns the
 // editor the view shows, so the editor outlives every view of it.
 #pragma once
 
 #include <atomic>
+#include <memory>
 
+#include "framework/platform/ui_timer.h"
 #include "framework/plugin/embedded_editor.h"
 #include "framework/vst3/abi/view.h"
 
@@ -83,6 +86,7 @@ class PlugView final : public abi::IPlugView, public abi::IPlugViewContentScaleS
   // the references the run loop keeps on it never keep the view alive.
   Pump* pump_ = nullptr;  // one reference held while attached
   bool timer_registered_ = false;
+  std::unique_ptr<platform::UiTimer> own_timer_;  // when the host has no run loop
   bool fd_registered_ = false;
   bool attached_ = false;  // between attached() and removed(): the editor's window is ours
 };

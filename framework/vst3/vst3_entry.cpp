@@ -3,6 +3,7 @@
 // the module (exports.map). [main thread]
 #include "framework/plugin/guarded.h"
 #include "framework/plugin/plugin.h"
+#include "framework/plugin/task_executor.h"
 #include "framework/vst3/factory.h"
 
 #if defined(_WIN32)
@@ -21,10 +22,19 @@ BRIMHOLT_VST3_EXPORT brimholt::vst3::abi::IPluginFactory* BRIMHOLT_VST3_API GetP
 }
 
 #if defined(_WIN32)
+// The host calls these after loading and before unloading the module; the editors' worker
+// ends before the module goes.
 BRIMHOLT_VST3_EXPORT bool InitDll() { return true; }
-BRIMHOLT_VST3_EXPORT bool ExitDll() { return true; }
+BRIMHOLT_VST3_EXPORT bool ExitDll() {
+  brimholt::plugin::TaskExecutor::stop_shared();
+  return true;
+}
 #else
-// The host calls these after loading and before unloading the module.
+// The host calls these after loading and before unloading the module; the editors' worker
+// ends before the module goes.
 BRIMHOLT_VST3_EXPORT bool ModuleEntry(void* /*library_handle*/) { return true; }
-BRIMHOLT_VST3_EXPORT bool ModuleExit() { return true; }
+BRIMHOLT_VST3_EXPORT bool ModuleExit() {
+  brimholt::plugin::TaskExecutor::stop_shared();
+  return true;
+}
 #endif

@@ -1,8 +1,18 @@
 #include "framework/window/imgui_gl_renderer.h"
 
+#ifdef _WIN32
+#undef NOGDI
+#include <windows.h>  // before GL/gl.h, which needs its calling conventions
+#endif
 #include <GL/gl.h>
 #include <imgui.h>
+// Debian's package keeps the renderer under backends/; the Windows build installs it beside
+// imgui.h.
+#if __has_include(<backends/imgui_impl_opengl3.h>)
 #include <backends/imgui_impl_opengl3.h>
+#else
+#include <imgui_impl_opengl3.h>
+#endif
 
 namespace brimholt::window {
 

@@ -99,22 +99,6 @@ char32_t keysym_codepoint(unsigned long keysym) {
   return 0;
 }
 
-std::string utf8_from_codepoint(char32_t cp) {
-  std::string out;
-  if (cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return out;
-  plugin::utf8::append(out, cp);
-  return out;
-}
-
-bool is_typed_text(const std::string& text) {
-  if (text.empty()) return false;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) return false;
-  }
-  return true;
-}
-
 std::string key_name_for_keysym(unsigned long keysym) {
   for (const auto& named : kNamedKeys) {
     if (named.keysym == keysym) return std::string(named.name);
@@ -136,15 +120,6 @@ gui::Modifiers modifiers_from_state(unsigned int state) {
   m.ctrl = (state & ControlMask) != 0;
   m.alt = (state & Mod1Mask) != 0;
   m.super = (state & Mod4Mask) != 0;
-  return m;
-}
-
-gui::Modifiers modifiers_after_key(gui::Modifiers before, const std::string& key_name, bool pressed) {
-  gui::Modifiers m = before;
-  if (key_name == "Shift") m.shift = pressed;
-  if (key_name == "Control") m.ctrl = pressed;
-  if (key_name == "Alt") m.alt = pressed;
-  if (key_name == "Meta") m.super = pressed;
   return m;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/gui/input_event.h"
+#include "framework/window/key_text.h"
 
 namespace brimholt::window {
 
@@ -19,17 +20,7 @@ std::string key_name_for_keysym(unsigned long keysym);
 // non-Latin-1 keysyms).
 char32_t keysym_codepoint(unsigned long keysym);
 
-// The UTF-8 form of a code point; empty for surrogates and values past U+10FFFF.
-std::string utf8_from_codepoint(char32_t codepoint);
-
-// Whether a UTF-8 text holds something to type: no C0 control characters and no DEL.
-bool is_typed_text(const std::string& text);
-
 // Shift, Control, Mod1 (Alt) and Mod4 (Super) of an X event state.
 gui::Modifiers modifiers_from_state(unsigned int state);
-
-// The modifiers that hold after a key event: X reports the state before the event, while a
-// key value's modifiers include the modifier key itself on press and exclude it on release.
-gui::Modifiers modifiers_after_key(gui::Modifiers before, const std::string& key_name, bool pressed);
 
 }  // namespace brimholt::window

@@ -39,14 +39,6 @@ KeySym event_keysym(XKeyEvent& event) {
   return keysym;
 }
 
-// Whether a text holds exactly one UTF-8 character.
-bool single_character(const std::string& text) {
-  if (text.empty()) return false;
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-  return text.size() == length;
-}
-
 }  // namespace
 
 void X11InputTranslator::push_move(float x, float y, gui::InputEvents& out) {

@@ -9,6 +9,7 @@
 
 #include "framework/plugin/log.h"
 #include "framework/window/imgui_gl_renderer.h"
+#include "framework/window/key_hand_back.h"
 #include "framework/window/window.h"
 #include "framework/window/window_size.h"
 #include "framework/window/x11_input.h"
@@ -155,7 +156,7 @@ class X11EditorWindow final : public plugin::EditorWindow {
 
   gui::InputEvents pending_events_;
   std::vector<RawKey> pending_keys_;
-  std::array<bool, 256> key_given_to_host_{};
+  KeyHandBack hand_back_;
   EchoGuard echo_guard_;
 
   Clock::time_point start_;
@@ -517,37 +518,16 @@ void X11EditorWindow::run_frame(Clock::time_point now) {
 
 void X11EditorWindow::hand_back_keys(const gui::InputEvents& unconsumed, const std::vector<RawKey>& keys) {
   if (!embedded() || keys.empty()) return;
-  // Which of this frame's key events the editor left alone: the unconsumed list keeps the
-  // frame's order, so match it against the frame's keys front to back.
-  std::vector<bool> left_alone(keys.size(), false);
-  std::size_t next = 0;
-  for (const gui::InputEvent& event : unconsumed) {
-    if (event.type != gui::InputEvent::Type::Key) continue;
-    for (std::size_t i = next; i < keys.size(); ++i) {
-      const RawKey& key = keys[i];
-      if (key.key == event.key && key.pressed == event.pressed && key.repeat == event.repeat) {
-        left_alone[i] = true;
-        next = i + 1;
-        break;
-      }
-    }
-  }
+  std::vector<KeyStroke> strokes;
+  strokes.reserve(keys.size());
+  for (const RawKey& key : keys) strokes.push_back({key.key, key.pressed, key.repeat, key.event.keycode & 0xff});
   const plugin::HostKeyboardPolicy policy =
       options_.keyboard_policy ? options_.keyboard_policy->get() : plugin::HostKeyboardPolicy{};
+  const std::vector<bool> to_host = hand_back_.decide(unconsumed, strokes, policy);
   const Window parent = static_cast<Window>(options_.parent.handle);
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const RawKey& key = keys[i];
-    const std::size_t code = key.event.keycode & 0xff;
-    bool give = false;
-    if (key.pressed && !key.repeat) {
-      // The decision is taken at the first press; repeats and the release follow it, so the
-      // host never sees half a key stroke.
-      give = left_alone[i] && !policy.editor_keeps(key.key);
-      key_given_to_host_[code] = give;
-    } else {
-      give = key_given_to_host_[code];
-      if (!key.pressed) key_given_to_host_[code] = false;
-    }
+    const bool give = to_host[i];
     if (!give || key.from_host) continue;
     XKeyEvent forwarded = key.event;
     forwarded.window = parent;

@@ -1,6 +1,6 @@
-// Torture checks of editors through the CLAP gui extension, embedded ("x11") in parent
-// windows of a private X server, with the host's timers and descriptors pumped as an event
-// loop would and audio processed between frames. A .clap that offers no gui extension has
+// Torture checks of editors through the CLAP gui extension, embedded in parent windows of
+// the system's own kind ("x11" on a private X server, "win32" under Wine), with the host's
+// timers and descriptors pumped as an event loop would and audio processed between frames. A .clap that offers no gui extension has
 // no editor: the checks say so and are skipped, unless the product makes one (a failure).
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "framework/testing/torture/checks.h"
-// X headers last: their macros clash with names in other headers.
-#include "framework/testing/x11_host_window.h"
+// Window system headers last: their macros clash with names in other headers.
+#include "framework/testing/host_display.h"
 
 namespace brimholt::testing::torture {
 
@@ -23,14 +23,14 @@ std::size_t registered(Driver& d) { return d.host().editor_loop().timers.size() 
 // One instance's editor in a parent window of its own.
 class ClapEditor {
  public:
-  ClapEditor(Driver& d, X11Display& x) : d_(d), x_(x), gui_(gui_of(d)) {}
+  ClapEditor(Driver& d, HostDisplay& x) : d_(d), x_(x), gui_(gui_of(d)) {}
   ~ClapEditor() { close(); }
 
   ::testing::AssertionResult open(double scale = 1.0) {
     const clap_plugin_t* p = d_.plugin().clap();
-    if (!gui_->is_api_supported(p, CLAP_WINDOW_API_X11, false))
-      return ::testing::AssertionFailure() << "no x11 embedding";
-    if (!gui_->create(p, CLAP_WINDOW_API_X11, false)) return ::testing::AssertionFailure() << "create failed";
+    if (!gui_->is_api_supported(p, kClapWindowApi, false))
+      return ::testing::AssertionFailure() << "no " << kClapWindowApi << " embedding";
+    if (!gui_->create(p, kClapWindowApi, false)) return ::testing::AssertionFailure() << "create failed";
     created_ = true;
     gui_->set_scale(p, scale);  // may be refused: the x11 API leaves the scale to the plug-in
     std::uint32_t w = 0, h = 0;
@@ -38,9 +38,7 @@ class ClapEditor {
       return ::testing::AssertionFailure() << "no size (" << w << " x " << h << ")";
     }
     parent_ = x_.make_parent(w, h);
-    clap_window_t window{};
-    window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent_;
+    const clap_window_t window = clap_window_for(parent_);
     if (!gui_->set_parent(p, &window)) return ::testing::AssertionFailure() << "set_parent failed";
     if (!gui_->show(p)) return ::testing::AssertionFailure() << "show failed";
     if (registered(d_) == 0)
@@ -70,26 +68,26 @@ class ClapEditor {
       if (hide_first) gui_->hide(p);
       gui_->destroy(p);
       created_ = false;
-      if (parent_) {
+      if (parent_ != HostWindow{}) {
         EXPECT_TRUE(x_.children(parent_).empty()) << "the editor's window outlived destroy";
       }
     }
-    if (parent_) {
+    if (parent_ != HostWindow{}) {
       x_.destroy(parent_);
-      parent_ = 0;
+      parent_ = HostWindow{};
     }
   }
 
   const clap_plugin_gui_t* gui() const { return gui_; }
   const clap_plugin_t* plugin() const { return d_.plugin().clap(); }
-  Window parent() const { return parent_; }
+  HostWindow parent() const { return parent_; }
 
  private:
   Driver& d_;
-  X11Display& x_;
+  HostDisplay& x_;
   const clap_plugin_gui_t* gui_;
   bool created_ = false;
-  Window parent_ = 0;
+  HostWindow parent_{};
 };
 
 // An instance on a host that serves editors, active and processing, or null when the
@@ -116,20 +114,20 @@ void check_editor_open_close(Context& ctx) {
   const SignalProgram program(ctx.seed("editor"), 0.5f);
   auto d = editor_instance(ctx, program);
   if (!d) GTEST_SKIP() << "no editor";
-  X11Display x;
-  ASSERT_TRUE(x.ok()) << "needs an X display (the build runs this test under Xvfb)";
-  const int x_errors = X11Display::errors();
+  HostDisplay x;
+  ASSERT_TRUE(x.ok()) << "needs a display (the build runs this test under Xvfb)";
+  const int x_errors = HostDisplay::errors();
   for (int cycle = 0; cycle < 6; ++cycle) {
     SCOPED_TRACE("cycle " + std::to_string(cycle));
     ClapEditor editor(*d, x);
     if (cycle == 5) {
       const clap_plugin_t* p = editor.plugin();
-      ASSERT_TRUE(editor.gui()->create(p, CLAP_WINDOW_API_X11, false));
+      ASSERT_TRUE(editor.gui()->create(p, kClapWindowApi, false));
       editor.gui()->destroy(p);
     } else {
       ASSERT_TRUE(editor.open());
       ASSERT_TRUE(editor.run(8));
-      const std::vector<Window> kids = x.children(editor.parent());
+      const std::vector<HostWindow> kids = x.children(editor.parent());
       ASSERT_EQ(kids.size(), 1u) << "the editor put no window, or several, into its parent";
       const auto shown = x.geometry(kids[0]);
       ASSERT_TRUE(shown);
@@ -142,7 +140,7 @@ void check_editor_open_close(Context& ctx) {
   ASSERT_TRUE(ClapEditor(*d, x).run(4));  // processing goes on with no editor
   EXPECT_EQ(d->host().editor_loop().bad_unregistrations, 0)
       << "timers or descriptors given back that were not registered";
-  EXPECT_EQ(X11Display::errors(), x_errors) << "X protocol errors";
+  EXPECT_EQ(HostDisplay::errors(), x_errors) << "X protocol errors";
 }
 
 // ---- ours: two instances with their editors open at once, closed one after the other.
@@ -152,8 +150,8 @@ void check_editor_two_open(Context& ctx) {
   if (!a) GTEST_SKIP() << "no editor";
   auto b = editor_instance(ctx, program);
   ASSERT_TRUE(b);
-  X11Display x;
-  ASSERT_TRUE(x.ok()) << "needs an X display (the build runs this test under Xvfb)";
+  HostDisplay x;
+  ASSERT_TRUE(x.ok()) << "needs a display (the build runs this test under Xvfb)";
   auto first = std::make_unique<ClapEditor>(*a, x);
   ClapEditor second(*b, x);
   ASSERT_TRUE(first->open());
@@ -173,8 +171,8 @@ void check_editor_resize_scale(Context& ctx) {
   const SignalProgram program(ctx.seed("resize"), 0.5f);
   auto d = editor_instance(ctx, program);
   if (!d) GTEST_SKIP() << "no editor";
-  X11Display x;
-  ASSERT_TRUE(x.ok()) << "needs an X display (the build runs this test under Xvfb)";
+  HostDisplay x;
+  ASSERT_TRUE(x.ok()) << "needs a display (the build runs this test under Xvfb)";
   ClapEditor editor(*d, x);
   ASSERT_TRUE(editor.open());
   ASSERT_TRUE(editor.run(4));

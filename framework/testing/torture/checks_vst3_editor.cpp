@@ -1,4 +1,5 @@
-// The torture suite's editor checks through a product's .vst3 bundle (X11 embedding).
+// The torture suite's editor checks through a product's .vst3 bundle (embedded in X11
+// windows on Linux, in HWNDs under Wine).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,12 +8,12 @@
 #include "framework/testing/torture/checks.h"
 #include "framework/testing/torture/clap_driver.h"
 #include "framework/testing/torture/vst3_driver.h"
-// X headers last: their macros clash with names in other headers.
-#include "framework/testing/x11_host_window.h"
+// Window system headers last: their macros clash with names in other headers.
+#include "framework/testing/host_display.h"
 
 // ---- editors through the bundle: the IPlugView a host asks the controller for, embedded
-// ("X11EmbedWindowID") in parent windows of a private X server, the host frame's run loop
-// driving it. A bundle whose controller makes no view has no editor: the checks say so and
+// ("X11EmbedWindowID" or "HWND") in parent windows of the system's kind, the host frame's
+// run loop (or on Windows the view's own timer, through the host's message loop) driving it. A bundle whose controller makes no view has no editor: the checks say so and
 // are skipped, unless the product makes one (a failure).
 namespace brimholt::testing::torture {
 
@@ -20,7 +21,7 @@ namespace {
 
 class Vst3Editor {
  public:
-  Vst3Editor(Vst3Driver& d, X11Display& x) : d_(d), x_(x) {
+  Vst3Editor(Vst3Driver& d, HostDisplay& x) : d_(d), x_(x) {
     view_ = d_.instance().controller()->createView(vst3_abi::kViewTypeEditor);
   }
   ~Vst3Editor() { close(); }
@@ -30,8 +31,8 @@ class Vst3Editor {
   vst3_host::PlugFrame& frame() { return frame_; }
 
   ::testing::AssertionResult open() {
-    if (view_->isPlatformTypeSupported(vst3_abi::kPlatformTypeX11EmbedWindowID) != vst3_abi::kResultTrue) {
-      return ::testing::AssertionFailure() << "no X11 embedding";
+    if (view_->isPlatformTypeSupported(kVst3PlatformType) != vst3_abi::kResultTrue) {
+      return ::testing::AssertionFailure() << "no " << kVst3PlatformType << " embedding";
     }
     view_->setFrame(&frame_);
     vst3_abi::ViewRect r{};
@@ -39,8 +40,7 @@ class Vst3Editor {
       return ::testing::AssertionFailure() << "no size (" << r.width() << " x " << r.height() << ")";
     }
     parent_ = x_.make_parent(static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
-    if (view_->attached(reinterpret_cast<void*>(parent_), vst3_abi::kPlatformTypeX11EmbedWindowID) !=
-        vst3_abi::kResultOk) {
+    if (view_->attached(vst3_parent_for(parent_), kVst3PlatformType) != vst3_abi::kResultOk) {
       return ::testing::AssertionFailure() << "attached failed";
     }
     attached_ = true;
@@ -71,22 +71,22 @@ class Vst3Editor {
     view_->setFrame(nullptr);
     view_->release();
     view_ = nullptr;
-    if (parent_) x_.destroy(parent_);
-    parent_ = 0;
+    if (parent_ != HostWindow{}) x_.destroy(parent_);
+    parent_ = HostWindow{};
     EXPECT_TRUE(frame_.timers.empty()) << "timers left registered after the editor closed";
     EXPECT_TRUE(frame_.descriptors.empty()) << "descriptors left registered after the editor closed";
     EXPECT_EQ(frame_.refs(), 0) << "the editor kept references to the host frame";
   }
 
-  Window parent() const { return parent_; }
+  HostWindow parent() const { return parent_; }
 
  private:
   Vst3Driver& d_;
-  X11Display& x_;
+  HostDisplay& x_;
   vst3_host::PlugFrame frame_;
   vst3_abi::IPlugView* view_ = nullptr;
   bool attached_ = false;
-  Window parent_ = 0;
+  HostWindow parent_{};
 };
 
 std::unique_ptr<Vst3Driver> vst3_editor_instance(Context& ctx, const SignalProgram& program) {
@@ -103,7 +103,7 @@ void check_vst3_editor_open_close(Context& ctx) {
   const SignalProgram program(ctx.seed("vst3 editor"), 0.5f);
   auto d = vst3_editor_instance(ctx, program);
   ASSERT_TRUE(d);
-  X11Display x;
+  HostDisplay x;
   {
     Vst3Editor probe(*d, x);
     if (!probe.exists()) {
@@ -111,7 +111,7 @@ void check_vst3_editor_open_close(Context& ctx) {
       GTEST_SKIP() << "no editor";
     }
   }
-  ASSERT_TRUE(x.ok()) << "needs an X display (the build runs this test under Xvfb)";
+  ASSERT_TRUE(x.ok()) << "needs a display (the build runs this test under Xvfb)";
   for (int cycle = 0; cycle < 6; ++cycle) {
     SCOPED_TRACE("cycle " + std::to_string(cycle));
     Vst3Editor editor(*d, x);
@@ -128,13 +128,13 @@ void check_vst3_editor_two_open(Context& ctx) {
   auto a = vst3_editor_instance(ctx, program);
   auto b = vst3_editor_instance(ctx, program);
   ASSERT_TRUE(a && b);
-  X11Display x;
+  HostDisplay x;
   auto first = std::make_unique<Vst3Editor>(*a, x);
   if (!first->exists()) {
     EXPECT_FALSE(ctx.has_editor()) << "the product makes an editor, but its controller made no view";
     GTEST_SKIP() << "no editor";
   }
-  ASSERT_TRUE(x.ok()) << "needs an X display (the build runs this test under Xvfb)";
+  ASSERT_TRUE(x.ok()) << "needs a display (the build runs this test under Xvfb)";
   Vst3Editor second(*b, x);
   ASSERT_TRUE(first->open());
   ASSERT_TRUE(second.open());
@@ -150,13 +150,13 @@ void check_vst3_editor_resize_scale(Context& ctx) {
   const SignalProgram program(ctx.seed("vst3 resize"), 0.5f);
   auto d = vst3_editor_instance(ctx, program);
   ASSERT_TRUE(d);
-  X11Display x;
+  HostDisplay x;
   Vst3Editor editor(*d, x);
   if (!editor.exists()) {
     EXPECT_FALSE(ctx.has_editor()) << "the product makes an editor, but its controller made no view";
     GTEST_SKIP() << "no editor";
   }
-  ASSERT_TRUE(x.ok()) << "needs an X display (the build runs this test under Xvfb)";
+  ASSERT_TRUE(x.ok()) << "needs a display (the build runs this test under Xvfb)";
   ASSERT_TRUE(editor.open());
   ASSERT_TRUE(editor.run(4));
   vst3_abi::IPlugView* view = editor.view();

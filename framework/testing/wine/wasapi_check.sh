@@ -128,7 +128,8 @@ export BRIMHOLT_WINE_DLL_OVERRIDES="winealsa.drv=d"
 "${runner[@]}" "$program" --backend auto --input-device "Monitor of Brimholt test input" \
   --output-device "Brimholt test output" --input-latency 0.05 >"$dir/program.log" 2>&1 &
 program_pid=$!
-wait_for "until SIGINT or SIGTERM"
+# Running: processing with its editor window open, or without one where none can open.
+wait_for "until SIGINT or SIGTERM\|Opening the editor window"
 grep -q "Could not initialize the JACK backend: " "$dir/program.log" || fail "JACK was not tried first"
 grep -q "WASAPI output \"Brimholt test output\" at 44100 Hz" "$dir/program.log" || fail "not running on WASAPI"
 grep -q "WASAPI input \"Monitor of Brimholt test input\"" "$dir/program.log" || fail "no WASAPI input"

@@ -17,6 +17,7 @@ struct ViewRect {
 };
 
 inline constexpr const char* kPlatformTypeX11EmbedWindowID = "X11EmbedWindowID";
+inline constexpr const char* kPlatformTypeHWND = "HWND";
 
 class IPlugFrame;
 

@@ -539,14 +539,22 @@ TEST_F(BundleTest, HostObjectsGetEveryReferenceBack) {
   EXPECT_EQ(in->component()->initialize(nullptr), abi::kResultOk);  // for the instance's own terminate
 }
 
-TEST_F(BundleTest, EditorViewWhenThereIsOneSupportsX11Embedding) {
+TEST_F(BundleTest, EditorViewWhenThereIsOneSupportsTheSystemsEmbedding) {
+  // The view embeds in the host window of this system's kind and no other.
+#ifdef _WIN32
+  const char* ours = abi::kPlatformTypeHWND;
+  const char* other = abi::kPlatformTypeX11EmbedWindowID;
+#else
+  const char* ours = abi::kPlatformTypeX11EmbedWindowID;
+  const char* other = abi::kPlatformTypeHWND;
+#endif
   auto in = make_instance();
   ASSERT_TRUE(in);
   EXPECT_EQ(in->controller()->createView("not-an-editor"), nullptr);
   abi::IPlugView* view = in->controller()->createView(abi::kViewTypeEditor);
   if (view == nullptr) GTEST_SKIP() << "this product has no editor";
-  EXPECT_EQ(view->isPlatformTypeSupported(abi::kPlatformTypeX11EmbedWindowID), abi::kResultTrue);
-  EXPECT_EQ(view->isPlatformTypeSupported("HWND"), abi::kResultFalse);
+  EXPECT_EQ(view->isPlatformTypeSupported(ours), abi::kResultTrue);
+  EXPECT_EQ(view->isPlatformTypeSupported(other), abi::kResultFalse);
   abi::ViewRect rect{};
   EXPECT_EQ(view->getSize(&rect), abi::kResultOk);
   EXPECT_GT(rect.width(), 0);

@@ -202,8 +202,11 @@ abi::tresult PlugFrame::queryInterface(const abi::TUID id, void** obj) {
   *obj = nullptr;
   if (abi::FUnknown::iid.matches(id) || abi::IPlugFrame::iid.matches(id)) {
     *obj = static_cast<abi::IPlugFrame*>(this);
+#ifndef _WIN32
   } else if (abi::IRunLoop::iid.matches(id)) {
+    // The run loop is the Linux hosts'; Windows hosts lend none.
     *obj = static_cast<abi::IRunLoop*>(this);
+#endif
   } else {
     return abi::kNoInterface;
   }
