@@ -160,10 +160,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "BX-4";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.bx4";
     d.clap_description = "Analog-style VCA bus compressor with sidechain filter and parallel mix";
     d.clap_features = {"audio-effect", "utility"};

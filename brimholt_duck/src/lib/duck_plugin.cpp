@@ -221,10 +221,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt Duck";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.duck";
     d.clap_description =
         "Editable volume curve \u00b7 tempo retriggers or sidechain rising-edge / MIDI Note On \u00b7 auxiliary "

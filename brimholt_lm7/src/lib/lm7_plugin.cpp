@@ -174,10 +174,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "LM-7";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.lm7";
     d.clap_description = "Clean digital compressor with lookahead and sidechain";
     d.clap_features = {"audio-effect", "utility"};

@@ -157,10 +157,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "OP-6";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.op6";
     d.clap_description = "Classic opto compressor with a model of an optical attenuator cell";
     d.clap_features = {"audio-effect", "utility"};
