@@ -1,5 +1,6 @@
-// The analysis capture engine's push_frame, per stereo frame at 48 kHz in 512-frame blocks
-// (configure and set_transport once per block, as the products call them), for kind 13 (the
+// The analysis capture engine's push_frame (and push_block, the same work a block at a time),
+// per stereo frame at 48 kHz in 512-frame blocks (configure and set_transport once per block,
+// as the products call them), for kind 13 (the
 // stereo analyser: every capture) and kind 7 (the tuner: history only), on 20 s of noise with
 // the same noise as aux input. Printed beside the whole-plug-in peers of the two products,
 // timed in the same run through lv2peer when it is built, and beside the output meter fed
@@ -25,7 +26,7 @@ using brimholt::bench::kRate;
 namespace analysis = brimholt::analysis;
 constexpr std::size_t kBlock = 512;
 
-void push_frames(benchmark::State& state, analysis::AnalysisKind kind) {
+void push_frames(benchmark::State& state, analysis::AnalysisKind kind, bool blocks) {
   const auto& n = brimholt::bench::stereo_noise();
   auto shared = analysis::AnalysisShared::create(kind);
   analysis::AnalysisEngine engine(static_cast<float>(kRate), kind, shared);
@@ -38,15 +39,21 @@ void push_frames(benchmark::State& state, analysis::AnalysisKind kind) {
       engine.set_transport(120.0f, beat);
       beat += static_cast<double>(kBlock) * 120.0 / (kRate * 60.0);
       const std::size_t end = std::min(kFrames, start + kBlock);
-      for (std::size_t i = start; i < end; ++i)
-        engine.push_frame(n.left[i], n.right[i], analysis::AuxFrame{true, n.right[i], n.left[i]});
+      if (blocks) {
+        engine.push_block(&n.left[start], &n.right[start], &n.right[start], &n.left[start], end - start, end - start);
+      } else {
+        for (std::size_t i = start; i < end; ++i)
+          engine.push_frame(n.left[i], n.right[i], analysis::AuxFrame{true, n.right[i], n.left[i]});
+      }
     }
     benchmark::DoNotOptimize(shared->history_written.load());
   }
 }
 
-void kind13(benchmark::State& state) { push_frames(state, 13); }
-void kind7(benchmark::State& state) { push_frames(state, 7); }
+void kind13(benchmark::State& state) { push_frames(state, 13, false); }
+void kind7(benchmark::State& state) { push_frames(state, 7, false); }
+void kind13_blocks(benchmark::State& state) { push_frames(state, 13, true); }
+void kind7_blocks(benchmark::State& state) { push_frames(state, 7, true); }
 
 void meter_one_frame_per_call(benchmark::State& state) {
   const auto& n = brimholt::bench::stereo_noise();
@@ -63,6 +70,8 @@ void meter_one_frame_per_call(benchmark::State& state) {
 
 BENCHMARK(kind13)->Name("push_frame/kind13")->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 BENCHMARK(kind7)->Name("push_frame/kind7")->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(kind13_blocks)->Name("push_block/kind13")->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
+BENCHMARK(kind7_blocks)->Name("push_block/kind7")->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 BENCHMARK(meter_one_frame_per_call)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 
 class Recorder : public benchmark::ConsoleReporter {

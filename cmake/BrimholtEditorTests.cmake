@@ -36,9 +36,10 @@ function(brimholt_add_editor_windows_test lib)
   brimholt_use_built_plugin(${exe} ${lib} VST3 BRIMHOLT_VST3_BUNDLE_PATH brimholt_vst3_test_host)
   target_compile_definitions(${exe} PRIVATE BRIMHOLT_STANDALONE_PATH="$<TARGET_FILE:${lib}_standalone>")
   add_dependencies(${exe} ${lib}_standalone)
+  # The GUI layer for the test's own use of it: a product without an editor does not link it.
   target_link_libraries(${exe} PRIVATE
-    ${lib} brimholt_framework_window brimholt_framework_testing brimholt_standalone_test_support
-    PkgConfig::X11 GTest::gtest brimholt_warnings)
+    ${lib} brimholt_framework_gui brimholt_framework_window brimholt_framework_testing
+    brimholt_standalone_test_support PkgConfig::X11 GTest::gtest brimholt_warnings)
   set(artifacts ${CMAKE_BINARY_DIR}/editor_windows)
   file(MAKE_DIRECTORY ${artifacts})
   brimholt_add_display_test(NAME ${lib}_editor_windows COMMAND $<TARGET_FILE:${exe}> ${artifacts})

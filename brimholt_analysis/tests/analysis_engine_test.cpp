@@ -1,8 +1,12 @@
 // The capture engine: spectrum scale and publication, onsets, statistics, clip counting,
-// follower, freeze, kind 7, reset, non-finite input and block-size invariance.
+// follower, freeze, kind 7, reset, non-finite input, block-size invariance and push_block
+// against push_frame.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -481,6 +485,74 @@ TEST(AnalysisEngineBlocks, SplitsGiveTheWholeRunsRecord) {
       EXPECT_EQ(split.stats[i].correlation, whole.stats[i].correlation);
       EXPECT_EQ(split.stats[i].flux_peak, whole.stats[i].flux_peak);
     }
+  }
+}
+
+// push_block against push_frame frame by frame, for every kind: the whole record bit for bit
+// (blocks of varied length cut anywhere against hops and windows, a reference present for
+// the whole block, part of it or none, non-finite samples, settings changed between blocks).
+TEST(AnalysisEngineBlocks, PushBlockMatchesFrameByFrame) {
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (AnalysisKind kind = 0; kind <= kMaxAnalysisKind; ++kind) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    auto by_frame = AnalysisShared::create(kind), by_block = AnalysisShared::create(kind);
+    AnalysisEngine one(kRate, kind, by_frame), many(kRate, kind, by_block);
+    std::uint64_t n = 0;
+    double beat = 1.5;
+    for (std::size_t block = 0; n < 3 * 48000; ++block) {
+      AnalysisSettings s;
+      s.freeze = block % 29 > 25;
+      s.window_ms = block / 40 % 2 ? 10.0f : 100.0f;
+      s.envelope_mode = block / 15 % 2;
+      s.mode = block / 25 % 2;
+      s.smoothing_ms = block / 33 % 2 ? 0.0f : 200.0f;
+      s.peak_hold = block / 20 % 2;
+      s.clip_threshold_db = -6.0f;
+      s.threshold = block / 10 % 2 ? -3.0f : 0.2f;
+      s.flux_threshold = 0.1f;
+      one.configure(s);
+      many.configure(s);
+      one.set_transport(100.0f, beat);
+      many.set_transport(100.0f, beat);
+      const std::size_t frames = block % 6 == 0 ? 1 + block % 7 : 100 + (block * 7919) % 1300;
+      const std::size_t aux_frames = block % 3 == 0 ? 0 : block % 3 == 1 ? frames / 3 : frames;
+      std::vector<float> l(frames), r(frames), al(frames), ar(frames);
+      for (std::size_t i = 0; i < frames; ++i, ++n) {
+        const float level = n > 48000 && n < 96000 ? 0.0f : 1.1f;  // a second of silence
+        l[i] = level * noise(n);
+        r[i] = block % 5 == 2 ? l[i] : level * noise(n + 99);
+        al[i] = 0.5f * noise(n + 5);
+        ar[i] = -al[i];
+        if (n % 1009 == 0) l[i] = std::numeric_limits<float>::quiet_NaN();
+        if (n % 997 == 0) ar[i] = std::numeric_limits<float>::infinity();
+      }
+      for (std::size_t i = 0; i < frames; ++i) one.push_frame(l[i], r[i], AuxFrame{i < aux_frames, al[i], ar[i]});
+      many.push_block(l.data(), r.data(), al.data(), ar.data(), frames, aux_frames);
+      beat += static_cast<double>(frames) * 100.0 / (48000.0 * 60.0);
+    }
+    const AnalysisShared& a = *by_frame;
+    const AnalysisShared& b = *by_block;
+    for (std::size_t i = 0; i < a.history.size(); ++i)
+      ASSERT_EQ(bits(a.history[i].load()), bits(b.history[i].load())) << "history " << i;
+    for (std::size_t i = 0; i < a.spectrum.size(); ++i)
+      ASSERT_EQ(bits(a.spectrum[i].load()), bits(b.spectrum[i].load())) << "spectrum " << i;
+    for (std::size_t i = 0; i < a.band_history.size(); ++i)
+      ASSERT_EQ(bits(a.band_history[i].load()), bits(b.band_history[i].load())) << "bands " << i;
+    for (std::size_t i = 0; i < AnalysisShared::kStatsSlots; ++i) {
+      const LevelSummary x = a.stats_entry(i), y = b.stats_entry(i);
+      ASSERT_EQ(std::memcmp(&x, &y, sizeof x), 0) << "stats " << i;
+      ASSERT_EQ(a.stats_positions[i].load(), b.stats_positions[i].load()) << i;
+    }
+    const std::vector<std::uint64_t> counts_a = {
+        a.history_written,    a.stats_written,    a.spectrum_sequence, a.bands_written, a.clip_samples_left,
+        a.clip_samples_right, a.clip_events_left, a.clip_events_right, a.onsets,        a.epoch};
+    const std::vector<std::uint64_t> counts_b = {
+        b.history_written,    b.stats_written,    b.spectrum_sequence, b.bands_written, b.clip_samples_left,
+        b.clip_samples_right, b.clip_events_left, b.clip_events_right, b.onsets,        b.epoch};
+    EXPECT_EQ(counts_a, counts_b);
+    EXPECT_EQ(bits(a.max_abs_left.load()), bits(b.max_abs_left.load()));
+    EXPECT_EQ(bits(a.beat_phase.load()), bits(b.beat_phase.load()));
+    EXPECT_EQ(a.aux_present.load(), b.aux_present.load());
   }
 }
 

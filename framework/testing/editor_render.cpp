@@ -26,7 +26,8 @@ window::testing::PngImage render_editor(plugin::Editor& editor, plugin::PluginIn
   if (r.scroll != 0.0f) {
     // Two frames first, so the scroll area knows how far it can scroll.
     gui::FrameInput warm = input;
-    warm.events.push_back(gui::InputEvent::pointer_moved(r.width / 2.0f, r.height / 2.0f));
+    const gui::Vec2 at = r.scroll_at.value_or(gui::Vec2{r.width / 2.0f, r.height / 2.0f});
+    warm.events.push_back(gui::InputEvent::pointer_moved(at.x, at.y));
     runtime->run_frame(warm);
     warm.events.clear();
     warm.time += 1.0 / 60.0;

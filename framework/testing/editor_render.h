@@ -7,10 +7,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "framework/gui/context.h"
+#include "framework/gui/geometry.h"
 #include "framework/plugin/editor.h"
 #include "framework/plugin/instance.h"
 #include "framework/window/tests/png_probe.h"
@@ -18,14 +20,16 @@
 namespace brimholt::testing {
 
 struct EditorRender {
-  EditorRender(float w, float h, std::string name, std::function<void(gui::Context&)> before = {}, float down = 0.0f)
-      : width(w), height(h), file(std::move(name)), prepare(std::move(before)), scroll(down) {}
+  EditorRender(float w, float h, std::string name, std::function<void(gui::Context&)> before = {}, float down = 0.0f,
+               std::optional<gui::Vec2> at = std::nullopt)
+      : width(w), height(h), file(std::move(name)), prepare(std::move(before)), scroll(down), scroll_at(at) {}
 
   float width;
   float height;
   std::string file;                            // the PNG's name in the artifacts folder
   std::function<void(gui::Context&)> prepare;  // run before the first frame
   float scroll;                                // points of wheel movement down before the drawn frame
+  std::optional<gui::Vec2> scroll_at;          // where the pointer turns the wheel (default: the centre)
 };
 
 // Renders `editor` of `instance` as `render` says into `artifacts`/`render.file` (replaced),

@@ -24,8 +24,23 @@ bool differs(float a, float b) noexcept { return !(a == b); }
 // call costs more than the rest of a frame's statistics).
 inline float max_ignoring_nan(float a, float b) noexcept { return (b > a || std::isnan(a)) ? b : a; }
 
+// The larger of a and b where neither can be NaN (samples read finite, peaks from 0): one
+// instruction, no branch.
+inline float max_of(float a, float b) noexcept { return b > a ? b : a; }
+
+// Four floats in one register (GCC and Clang vector extensions): lane-wise IEEE arithmetic,
+// comparisons giving all-ones or all-zero lanes.
+using Lanes = float __attribute__((vector_size(16)));
+using Mask = std::int32_t __attribute__((vector_size(16)));
+constexpr float kSmallestNormal = std::numeric_limits<float>::min();
+inline Lanes splat(float v) noexcept { return Lanes{v, v, v, v}; }
+// a in the lanes where mask is set, else b.
+inline Lanes pick(Mask mask, Lanes a, Lanes b) noexcept {
+  return reinterpret_cast<Lanes>((reinterpret_cast<Mask>(a) & mask) | (reinterpret_cast<Mask>(b) & ~mask));
+}
+
 // Decaying state below the smallest normal float becomes 0 (non-negative values only).
-float flush_subnormal(float x) noexcept { return x < std::numeric_limits<float>::min() ? 0.0f : x; }
+float flush_subnormal(float x) noexcept { return x < kSmallestNormal ? 0.0f : x; }
 
 float follower_coef(float time_ms, float sample_rate) noexcept {
   return std::exp(-1.0f / (std::fmax(time_ms, 0.01f) * sample_rate * 0.001f));
@@ -42,6 +57,7 @@ AnalysisEngine::AnalysisEngine(float sample_rate, AnalysisKind kind, std::shared
     plan_ = std::make_unique<dsp::ComplexFft>(kFftSize);
     rings_.assign(columns_ * kFftSize, 0.0f);
     fft_buffer_.assign(kFftSize, dsp::Complex{});
+    split_.assign(2 * kFftSize, 0.0f);
     window_.resize(kFftSize);
     window_power_ = 0.0f;
     for (std::size_t i = 0; i < kFftSize; ++i) {
@@ -53,7 +69,9 @@ AnalysisEngine::AnalysisEngine(float sample_rate, AnalysisKind kind, std::shared
     smoothed_.assign(kBins * kCols, 0.0f);
     if (features_ & kFourColumns) peak_.assign(kBins * kCols, 0.0f);
     if (features_ & kFlux) previous_mean_.assign(kBins, 0.0f);
+    if (features_ & (kFlux | kBands)) mean_.assign(kBins, 0.0f);
   }
+  chunk_.assign(6 * kChunk, 0.0f);
   if (features_ & kBands) {
     band_index_.resize(kBins);
     const double top = std::min(static_cast<double>(sample_rate) * 0.5, 20000.0);
@@ -112,58 +130,147 @@ void AnalysisEngine::set_transport(float tempo_bpm, double beat_position) noexce
 }
 
 void AnalysisEngine::push_frame(float left, float right, AuxFrame aux) noexcept {
-  left = core::finite_or_zero(left);
-  right = core::finite_or_zero(right);
-  const float aux_left = aux.present ? core::finite_or_zero(aux.left) : 0.0f;
-  const float aux_right = aux.present ? core::finite_or_zero(aux.right) : 0.0f;
+  // One frame never reaches past the next hop or window end: a segment of its own.
+  const float l = core::finite_or_zero(left);
+  const float r = core::finite_or_zero(right);
+  const float al = aux.present ? core::finite_or_zero(aux.left) : 0.0f;
+  const float ar = aux.present ? core::finite_or_zero(aux.right) : 0.0f;
+  push_segment(&l, &r, &al, &ar, 1, aux.present);
+}
+
+void AnalysisEngine::push_block(const float* left, const float* right, const float* aux_left, const float* aux_right,
+                                std::size_t frames, std::size_t aux_frames) noexcept {
+  float* l = chunk_.data();
+  float* r = l + kChunk;
+  float* al = r + kChunk;
+  float* ar = al + kChunk;
+  for (std::size_t start = 0; start < frames; start += kChunk) {
+    const std::size_t n = std::min(kChunk, frames - start);
+    const std::size_t aux_n = aux_frames > start ? std::min(aux_frames - start, n) : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      l[i] = core::finite_or_zero(left[start + i]);
+      r[i] = core::finite_or_zero(right[start + i]);
+    }
+    for (std::size_t i = 0; i < aux_n; ++i) {
+      al[i] = core::finite_or_zero(aux_left[start + i]);
+      ar[i] = core::finite_or_zero(aux_right[start + i]);
+    }
+    std::fill(al + aux_n, al + n, 0.0f);
+    std::fill(ar + aux_n, ar + n, 0.0f);
+    // Cut where a hop or a window end falls: everything before it runs feature by feature.
+    for (std::size_t pos = 0; pos < n;) {
+      std::size_t m = n - pos;
+      if (features_ & kSpectrum) {
+        const std::uint64_t to_hop = hop_count_ < kHop ? kHop - hop_count_ : 1;
+        const std::uint64_t to_full = frames_total_ < kFftSize ? kFftSize - frames_total_ : 1;
+        m = static_cast<std::size_t>(std::min<std::uint64_t>(m, std::max(to_hop, to_full)));
+      }
+      if (features_ & kStatsWindow) {
+        const std::uint64_t to_end = window_count_ < window_samples_ ? window_samples_ - window_count_ : 1;
+        m = static_cast<std::size_t>(std::min<std::uint64_t>(m, to_end));
+      }
+      push_segment(l + pos, r + pos, al + pos, ar + pos, m, pos + m <= aux_n);
+      pos += m;
+    }
+  }
+}
+
+void AnalysisEngine::push_segment(const float* left, const float* right, const float* aux_left, const float* aux_right,
+                                  std::size_t m, bool aux_present) noexcept {
   const std::uint32_t f = features_;
   AnalysisShared& sh = *shared_;
-
-  frames_total_ += 1;
-  if (f & kBeat) beat_position_ += beats_per_sample_;
-  const float abs_left = std::fabs(left);
-  const float abs_right = std::fabs(right);
+  frames_total_ += m;
   if (f & kWindowSums) {
-    const auto l = static_cast<double>(left), r = static_cast<double>(right);
-    sum_left_sq_ += l * l;
-    sum_right_sq_ += r * r;
-    sum_cross_ += l * r;
-    window_peak_left_ = max_ignoring_nan(window_peak_left_, abs_left);
-    window_peak_right_ = max_ignoring_nan(window_peak_right_, abs_right);
+    double sl = sum_left_sq_, sr = sum_right_sq_, sc = sum_cross_;
+    float pl = window_peak_left_, pr = window_peak_right_;
+    for (std::size_t i = 0; i < m; ++i) {
+      const auto x = static_cast<double>(left[i]), y = static_cast<double>(right[i]);
+      sl += x * x;
+      sr += y * y;
+      sc += x * y;
+      pl = max_of(pl, std::fabs(left[i]));
+      pr = max_of(pr, std::fabs(right[i]));
+    }
+    sum_left_sq_ = sl;
+    sum_right_sq_ = sr;
+    sum_cross_ = sc;
+    window_peak_left_ = pl;
+    window_peak_right_ = pr;
   }
-  if (f & kAuxPresent) sh.aux_present.store(aux.present, std::memory_order_relaxed);
+  if (f & kAuxPresent) sh.aux_present.store(aux_present, std::memory_order_relaxed);
   if (f & kClips) {
-    max_abs_left_ = max_ignoring_nan(max_abs_left_, abs_left);
-    max_abs_right_ = max_ignoring_nan(max_abs_right_, abs_right);
-    const bool clip_l = clip_level_ <= abs_left;
-    const bool clip_r = clip_level_ <= abs_right;
-    clip_samples_left_ += clip_l;
-    clip_samples_right_ += clip_r;
-    clip_events_left_ += clip_l && !clipping_left_;
-    clip_events_right_ += clip_r && !clipping_right_;
-    clipping_left_ = clip_l;
-    clipping_right_ = clip_r;
+    float ml = max_abs_left_, mr = max_abs_right_;
+    bool cl = clipping_left_, cr = clipping_right_;
+    std::uint64_t samples_l = 0, samples_r = 0, events_l = 0, events_r = 0;
+    const float level = clip_level_;
+    for (std::size_t i = 0; i < m; ++i) {
+      const float a = std::fabs(left[i]), b = std::fabs(right[i]);
+      ml = max_of(ml, a);
+      mr = max_of(mr, b);
+      const bool now_l = level <= a, now_r = level <= b;
+      samples_l += now_l;
+      samples_r += now_r;
+      events_l += now_l && !cl;
+      events_r += now_r && !cr;
+      cl = now_l;
+      cr = now_r;
+    }
+    max_abs_left_ = ml;
+    max_abs_right_ = mr;
+    clipping_left_ = cl;
+    clipping_right_ = cr;
+    clip_samples_left_ += samples_l;
+    clip_samples_right_ += samples_r;
+    clip_events_left_ += events_l;
+    clip_events_right_ += events_r;
   }
+  float* fol_l = chunk_.data() + 4 * kChunk;
+  float* fol_r = fol_l + kChunk;
   if (f & kFollower) {
     const bool square = (kind_ == 13 ? settings_.envelope_mode : settings_.mode) == 1;
-    const float xl = square ? left * left : abs_left;
-    const float xr = square ? right * right : abs_right;
-    const float cl = xl > follower_left_ ? attack_coef_ : release_coef_;
-    const float cr = xr > follower_right_ ? attack_coef_ : release_coef_;
-    follower_left_ = flush_subnormal(cl * (follower_left_ - xl) + xl);
-    follower_right_ = flush_subnormal(cr * (follower_right_ - xr) + xr);
-  }
-  if (f & kStatsWindow) window_count_ += 1;
-  if (!settings_.freeze && sh.history_length != 0) write_history(left, right, aux_left, aux_right);
-  if (f & kSpectrum) {
-    rings_[ring_position_] = left;
-    rings_[kFftSize + ring_position_] = right;
-    if (columns_ == 4) {
-      rings_[2 * kFftSize + ring_position_] = aux_left;
-      rings_[3 * kFftSize + ring_position_] = aux_right;
+    // Both channels in the lanes of one register: the choice of coefficient and the flush
+    // are masks there, with no branch (a coin toss on noise) and no trip through the
+    // integer unit on the chain from frame to frame. Lane by lane the arithmetic is that of
+    // single floats.
+    Lanes follower{follower_left_, follower_right_, 0.0f, 0.0f};
+    const Lanes attack = splat(attack_coef_), release = splat(release_coef_), smallest = splat(kSmallestNormal);
+    for (std::size_t i = 0; i < m; ++i) {
+      const float xl = square ? left[i] * left[i] : std::fabs(left[i]);
+      const float xr = square ? right[i] * right[i] : std::fabs(right[i]);
+      const Lanes x{xl, xr, 0.0f, 0.0f};
+      const Lanes y = pick(x > follower, attack, release) * (follower - x) + x;
+      follower = pick(y < smallest, Lanes{}, y);
+      fol_l[i] = follower[0];
+      fol_r[i] = follower[1];
     }
-    ring_position_ = (ring_position_ + 1) & (kFftSize - 1);
-    hop_count_ += 1;
+    follower_left_ = follower[0];
+    follower_right_ = follower[1];
+  } else {
+    std::fill(fol_l, fol_l + m, follower_left_);
+    std::fill(fol_r, fol_r + m, follower_right_);
+  }
+  if (f & kStatsWindow) window_count_ += m;
+  if (!settings_.freeze && sh.history_length != 0) {
+    write_history(left, right, aux_left, aux_right, fol_l, fol_r, m);
+  } else if (f & kBeat) {
+    double beat = beat_position_;
+    for (std::size_t i = 0; i < m; ++i) beat += beats_per_sample_;
+    beat_position_ = beat;
+  }
+  if (f & kSpectrum) {
+    for (std::size_t done = 0; done < m;) {
+      const std::size_t k = std::min(m - done, kFftSize - ring_position_);
+      float* ring = rings_.data() + ring_position_;
+      std::copy(left + done, left + done + k, ring);
+      std::copy(right + done, right + done + k, ring + kFftSize);
+      if (columns_ == 4) {
+        std::copy(aux_left + done, aux_left + done + k, ring + 2 * kFftSize);
+        std::copy(aux_right + done, aux_right + done + k, ring + 3 * kFftSize);
+      }
+      ring_position_ = (ring_position_ + k) & (kFftSize - 1);
+      done += k;
+    }
+    hop_count_ += m;
     if (hop_count_ >= kHop && frames_total_ >= kFftSize) {
       hop_count_ = 0;
       analysis_hop();
@@ -172,42 +279,51 @@ void AnalysisEngine::push_frame(float left, float right, AuxFrame aux) noexcept 
   if ((f & kStatsWindow) && window_count_ >= window_samples_) close_window();
 }
 
-void AnalysisEngine::write_history(float left, float right, float aux_left, float aux_right) noexcept {
-  AnalysisShared& sh = *shared_;
-  float v[8];
-  std::uint64_t n = sh.history_channels;
-  const auto follower_pair = [&](std::uint32_t mode, float* out) {
-    out[0] = mode == 1 ? std::sqrt(follower_left_) : follower_left_;
-    out[1] = mode == 1 ? std::sqrt(follower_right_) : follower_right_;
-  };
-  const auto beat_pair = [&](float* out) {
-    out[0] = static_cast<float>(beat_position_ - std::floor(beat_position_));  // exact: the fractional part
-    out[1] = tempo_;
-  };
-  v[0] = left;
-  v[1] = right;
-  if (kind_ == 13) {
-    v[2] = aux_left;
-    v[3] = aux_right;
-    beat_pair(v + 4);
-    follower_pair(settings_.envelope_mode, v + 6);
-  } else if (kind_ == 12) {
-    follower_pair(settings_.mode, v + 2);
-  } else if (n > 2) {
-    v[2] = aux_left;
-    v[3] = aux_right;
-    if (n > 4) {
-      if (features_ & kBeat)
-        beat_pair(v + 4);
-      else
-        follower_pair(settings_.mode, v + 4);
-    }
+void AnalysisEngine::write_history(const float* left, const float* right, const float* aux_left, const float* aux_right,
+                                   const float* follower_left, const float* follower_right, std::size_t m) noexcept {
+  switch (shared_->history_channels) {
+    case 2: write_frames<2>(left, right, aux_left, aux_right, follower_left, follower_right, m); break;
+    case 4: write_frames<4>(left, right, aux_left, aux_right, follower_left, follower_right, m); break;
+    case 6: write_frames<6>(left, right, aux_left, aux_right, follower_left, follower_right, m); break;
+    default: write_frames<8>(left, right, aux_left, aux_right, follower_left, follower_right, m); break;
   }
-  const std::uint64_t base = (history_frames_ & (sh.history_length - 1)) * n;
+}
+
+template <std::size_t Channels>
+void AnalysisEngine::write_frames(const float* left, const float* right, const float* aux_left, const float* aux_right,
+                                  const float* follower_left, const float* follower_right, std::size_t m) noexcept {
+  AnalysisShared& sh = *shared_;
+  const std::uint64_t mask = sh.history_length - 1;
+  const bool beat = (features_ & kBeat) != 0;
+  const bool follower_pair_first = kind_ == 12;
+  const bool root = (kind_ == 13 ? settings_.envelope_mode : settings_.mode) == 1;
+  const double step = beats_per_sample_;
+  const float tempo = tempo_;
+  double position = beat_position_;
+  std::uint64_t frame = history_frames_;
+  std::atomic<float>* history = &sh.history[0];
   // Publication order: see the header of AnalysisShared.
-  for (std::uint64_t c = 0; c < n; ++c) sh.history[base + c].store(v[c], std::memory_order_release);
-  history_frames_ += 1;
-  sh.history_written.store(history_frames_, std::memory_order_release);
+  for (std::size_t i = 0; i < m; ++i) {
+    float v[8];
+    v[0] = left[i];
+    v[1] = right[i];
+    const float fl = root ? std::sqrt(follower_left[i]) : follower_left[i];
+    const float fr = root ? std::sqrt(follower_right[i]) : follower_right[i];
+    if (beat) position += step;
+    const float phase = static_cast<float>(position - std::floor(position));  // exact: the fractional part
+    v[2] = follower_pair_first ? fl : aux_left[i];
+    v[3] = follower_pair_first ? fr : aux_right[i];
+    v[4] = beat ? phase : fl;
+    v[5] = beat ? tempo : fr;
+    v[6] = fl;
+    v[7] = fr;
+    std::atomic<float>* slot = history + (frame & mask) * Channels;
+    for (std::size_t c = 0; c < Channels; ++c) slot[c].store(v[c], std::memory_order_release);
+    frame += 1;
+    sh.history_written.store(frame, std::memory_order_release);
+  }
+  beat_position_ = position;
+  history_frames_ = frame;
 }
 
 void AnalysisEngine::analysis_hop() noexcept {
@@ -224,32 +340,46 @@ void AnalysisEngine::analysis_hop() noexcept {
   for (std::size_t c = 0; c < columns_; c += 2) {
     const float* x = rings_.data() + c * kFftSize;
     const float* y = x + kFftSize;
-    // Oldest sample first: the ring from the write position to its end, then its start.
+    // Oldest sample first: the ring from the write position to its end, then its start. The
+    // buffer as interleaved floats (std::complex<float> is laid out as float[2]).
     const std::size_t tail = kFftSize - ring_position_;
-    dsp::Complex* buffer = fft_buffer_.data();
+    float* buffer = reinterpret_cast<float*>(fft_buffer_.data());
     const float* w = window_.data();
-    for (std::size_t j = 0; j < tail; ++j)
-      buffer[j] = dsp::Complex(x[ring_position_ + j] * w[j], y[ring_position_ + j] * w[j]);
-    for (std::size_t j = tail; j < kFftSize; ++j) buffer[j] = dsp::Complex(x[j - tail] * w[j], y[j - tail] * w[j]);
-    plan_->forward(fft_buffer_, fft_buffer_);
-    const dsp::Complex* z = fft_buffer_.data();
-    for (std::size_t k = 0; k < kBins; ++k) {
-      const dsp::Complex a_k = z[k];
-      const dsp::Complex b_k = z[(kFftSize - k) & (kFftSize - 1)];
-      const float xr = a_k.real() + b_k.real(), xi = a_k.imag() - b_k.imag();  // 2 X[k]
-      const float yr = a_k.real() - b_k.real(), yi = a_k.imag() + b_k.imag();  // 2i Y[k]
-      const float g = (k == 0 || k == kBins - 1) ? edge : middle;
-      const float px = (xr * xr + xi * xi) * g;
-      const float py = (yr * yr + yi * yi) * g;
-      float* pw = power_.data() + k * kCols + c;
-      pw[0] = px;
-      pw[1] = py;
+    for (std::size_t j = 0; j < tail; ++j) {
+      buffer[2 * j] = x[ring_position_ + j] * w[j];
+      buffer[2 * j + 1] = y[ring_position_ + j] * w[j];
     }
+    for (std::size_t j = tail; j < kFftSize; ++j) {
+      buffer[2 * j] = x[j - tail] * w[j];
+      buffer[2 * j + 1] = y[j - tail] * w[j];
+    }
+    plan_->forward(fft_buffer_, fft_buffer_);
+    // The transform split into real and imaginary parts, so that the pass over the bins reads
+    // plain runs (the mirror bins backwards) and vectorizes.
+    const float* z = reinterpret_cast<const float*>(fft_buffer_.data());
+    float* re = split_.data();
+    float* im = re + kFftSize;
+    for (std::size_t j = 0; j < kFftSize; ++j) {
+      re[j] = z[2 * j];
+      im[j] = z[2 * j + 1];
+    }
+    float* px = power_.data() + c * kBins;
+    float* py = px + kBins;
+    // Bin k pairs with bin N - k (bin 0 with itself).
+    const auto bin = [&](std::size_t k, std::size_t mirror, float g) {
+      const float ar = re[k], ai = im[k], br = re[mirror], bi = im[mirror];
+      const float xr = ar + br, xi = ai - bi;  // 2 X[k]
+      const float yr = ar - br, yi = ai + bi;  // 2i Y[k]
+      px[k] = (xr * xr + xi * xi) * g;
+      py[k] = (yr * yr + yi * yi) * g;
+    };
+    bin(0, 0, edge);
+    for (std::size_t k = 1; k < kBins - 1; ++k) bin(k, kFftSize - k, middle);
+    bin(kBins - 1, kFftSize - (kBins - 1), edge);
   }
-  // The same steps for every bin and column, as one flat run the compiler vectorizes (the
-  // columns a two-column kind leaves unused stay 0).
+  // The same steps for every bin of every column, as one flat run the compiler vectorizes.
   {
-    const std::size_t count = kBins * kCols;
+    const std::size_t count = kBins * columns_;
     const float* pw = power_.data();
     float* sm = smoothed_.data();
     for (std::size_t i = 0; i < count; ++i) sm[i] = flush_subnormal((sm[i] - pw[i]) * a + pw[i]);
@@ -258,14 +388,22 @@ void AnalysisEngine::analysis_hop() noexcept {
       for (std::size_t i = 0; i < count; ++i) pk[i] = max_ignoring_nan(pk[i], sm[i]);
     }
   }
+  // The mean of the left and right power, for the flux and the bands.
+  const float* mean = mean_.data();
+  if (features_ & (kFlux | kBands)) {
+    const float* pl = power_.data();
+    const float* pr = pl + kBins;
+    float* m = mean_.data();
+    for (std::size_t k = 0; k < kBins; ++k) m[k] = (pl[k] + pr[k]) / 2.0f;
+  }
   if (features_ & kFlux) {
     float rise = 0.0f, total = 0.0f;
+    float* previous = previous_mean_.data();
     for (std::size_t k = 0; k < kBins; ++k) {
-      const float m = (power_[k * kCols] + power_[k * kCols + 1]) / 2.0f;
-      rise += std::max(m - previous_mean_[k], 0.0f);
-      total += m;
-      previous_mean_[k] = m;
+      rise += std::max(mean[k] - previous[k], 0.0f);
+      total += mean[k];
     }
+    std::copy(mean, mean + kBins, previous);
     flux_ = total > 1e-14f ? std::clamp(rise / total, 0.0f, 1.0f) : 0.0f;
     flux_peak_ = max_ignoring_nan(flux_peak_, flux_);
     const std::uint64_t cooldown =
@@ -278,15 +416,23 @@ void AnalysisEngine::analysis_hop() noexcept {
     }
   }
   if (settings_.freeze) return;
+  // Published bin-major, as the record holds it; kept column by column here.
   const float* source = hold && settings_.peak_hold ? peak_.data() : smoothed_.data();
   sh.spectrum_sequence.fetch_add(1, std::memory_order_seq_cst);
   std::atomic<float>* spectrum = &sh.spectrum[0];
-  if (columns_ == kCols) {
-    for (std::size_t i = 0; i < kBins * kCols; ++i) spectrum[i].store(source[i], std::memory_order_release);
+  const std::size_t columns = columns_;
+  if (columns == kCols) {
+    for (std::size_t k = 0; k < kBins; ++k) {
+      spectrum[k * kCols].store(source[k], std::memory_order_release);
+      spectrum[k * kCols + 1].store(source[kBins + k], std::memory_order_release);
+      spectrum[k * kCols + 2].store(source[2 * kBins + k], std::memory_order_release);
+      spectrum[k * kCols + 3].store(source[3 * kBins + k], std::memory_order_release);
+    }
   } else {
-    for (std::size_t k = 0; k < kBins; ++k)
-      for (std::size_t c = 0; c < columns_; ++c)
-        spectrum[k * kCols + c].store(source[k * kCols + c], std::memory_order_release);
+    for (std::size_t k = 0; k < kBins; ++k) {
+      spectrum[k * kCols].store(source[k], std::memory_order_release);
+      spectrum[k * kCols + 1].store(source[kBins + k], std::memory_order_release);
+    }
   }
   sh.spectrum_sequence.fetch_add(1, std::memory_order_seq_cst);
   if (features_ & kBands) {
@@ -302,7 +448,7 @@ void AnalysisEngine::analysis_hop() noexcept {
         band = b;
         run = 0.0f;
       }
-      run += (power_[k * kCols] + power_[k * kCols + 1]) / 2.0f;
+      run += mean[k];
     }
     if (band < AnalysisShared::kBandCount) sums[band] += run;
     const std::uint64_t written = sh.bands_written.load(std::memory_order_relaxed);

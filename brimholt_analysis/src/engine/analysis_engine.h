@@ -38,6 +38,11 @@ class AnalysisEngine {
   void set_transport(float tempo_bpm, double beat_position) noexcept;
   // [audio thread] Once per sample frame.
   void push_frame(float left, float right, AuxFrame aux) noexcept;
+  // [audio thread] push_frame for each frame of a block, with the same results: main samples
+  // left[i], right[i]; the aux frame present for i < aux_frames (aux_left[i], aux_right[i],
+  // which may be null when aux_frames is 0) and absent after.
+  void push_block(const float* left, const float* right, const float* aux_left, const float* aux_right,
+                  std::size_t frames, std::size_t aux_frames) noexcept;
   // [audio thread] Back to the state before the first frame; tempo, coefficients, clip
   // level, window length and settings survive.
   void reset() noexcept;
@@ -47,9 +52,19 @@ class AnalysisEngine {
   const std::shared_ptr<AnalysisShared>& shared() const noexcept { return shared_; }
 
  private:
+  static constexpr std::size_t kChunk = 256;  // frames read (as finite samples) at a time
+
+  // Frames up to the next analysis hop or statistics window end, whichever comes first:
+  // steps every feature over them, then runs the hop and closes the window when due.
+  void push_segment(const float* left, const float* right, const float* aux_left, const float* aux_right,
+                    std::size_t frames, bool aux_present) noexcept;
+  void write_history(const float* left, const float* right, const float* aux_left, const float* aux_right,
+                     const float* follower_left, const float* follower_right, std::size_t frames) noexcept;
+  template <std::size_t Channels>
+  void write_frames(const float* left, const float* right, const float* aux_left, const float* aux_right,
+                    const float* follower_left, const float* follower_right, std::size_t frames) noexcept;
   void analysis_hop() noexcept;
   void close_window() noexcept;
-  void write_history(float left, float right, float aux_left, float aux_right) noexcept;
 
   AnalysisKind kind_;
   std::uint32_t features_;
@@ -59,13 +74,18 @@ class AnalysisEngine {
   std::size_t columns_ = 0;                // spectrum columns: 0, 2 or 4
   std::vector<float> rings_;               // columns_ x 4096, newest input per column
   std::vector<dsp::Complex> fft_buffer_;   // 4096
+  std::vector<float> split_;               // 2 x 4096: the transform's real, then imaginary parts
   std::vector<float> window_;              // periodic Hann, 4096
-  std::vector<float> power_;               // 2049 x 4, bin-major
+  std::vector<float> power_;               // 4 x 2049, column by column
   std::vector<float> previous_mean_;       // 2049 (flux)
-  std::vector<float> smoothed_;            // 2049 x 4
-  std::vector<float> peak_;                // 2049 x 4 (peak hold kinds)
+  std::vector<float> mean_;                // 2049, this hop's mean of columns 0 and 1 (flux, bands)
+  std::vector<float> smoothed_;            // 4 x 2049
+  std::vector<float> peak_;                // 4 x 2049 (peak hold kinds)
   std::vector<std::uint16_t> band_index_;  // 2049 (band kinds); 96 and above: no band
   std::unique_ptr<dsp::ComplexFft> plan_;  // spectrum kinds only
+  // One chunk: main left and right, aux left and right (0 where absent), follower left and
+  // right after each frame.
+  std::vector<float> chunk_;
 
   std::uint64_t frames_total_ = 0;
   std::uint64_t history_frames_ = 0;

@@ -1,0 +1,66 @@
+// Duration-preserving pitch shift of one channel by a ratio within 0.25..4: a circular
+// delay line read by two heads half a cycle apart whose delays sweep through a span of 2f
+// samples, each faded in and out with a raised cosine (the two weights sum to 1). When a
+// head wraps around the span its new delay is moved by up to the search radius so that its
+// waveform lines up with the other head's (a waveform-similarity splice). At ratio 1 the
+// phase settles at 0.5, where head A reads exactly f samples back with weight 1: the output
+// is then the input delayed by f samples, bit for bit. A ratio above 1 makes the delays
+// shrink (the heads run faster than the input), below 1 grow.
+//
+// Construction: [main thread, not processing]; it allocates the buffer of 2 (f + x) + 16
+// samples. [audio thread] process, find_splice and reset: noexcept, no allocation, no locks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace brimholt::tune {
+
+// The construction values at a sample rate (taken as at least 8000 Hz).
+struct GrainShifterSizes {
+  std::size_t half_span;  // f = max(round(0.025 r), 32): the latency, 1200 at 48 kHz
+  std::size_t radius;     // x = max(round(0.005 r), 1): splice search radius, 240 at 48 kHz
+  std::size_t stride;     // k = max(round(r / 48000), 1): splice search stride, 1 at 48 kHz
+};
+
+class GrainShifter {
+ public:
+  static constexpr float kMinRatio = 0.25f;
+  static constexpr float kMaxRatio = 4.0f;
+
+  static GrainShifterSizes sizes_at(float sample_rate_hz) noexcept;
+
+  // half_span f (at least 1), search radius x, search stride k (at least 1).
+  GrainShifter(std::size_t half_span, std::size_t radius, std::size_t stride);
+  explicit GrainShifter(const GrainShifterSizes& sizes) : GrainShifter(sizes.half_span, sizes.radius, sizes.stride) {}
+
+  // One sample in (non-finite stored as 0), one out; ratio clamped to 0.25..4 (NaN as 1).
+  float process(float sample, float ratio) noexcept;
+
+  // The splice offset for a head wrapping to delay `center`, matched against the other
+  // head's waveform at delay `limit`. Uses the write position as process leaves it.
+  float find_splice(float center, float limit) noexcept;
+
+  // Buffer zeroed, position 0, both offsets 0, phase 0.5.
+  void reset() noexcept;
+
+  std::size_t latency() const noexcept { return half_span_; }  // f
+  std::size_t buffer_size() const noexcept { return buffer_.size(); }
+  float phase() const noexcept { return phase_; }  // head A's, in [0, 1)
+  float offset_a() const noexcept { return offset_a_; }
+  float offset_b() const noexcept { return offset_b_; }
+
+ private:
+  std::vector<float> buffer_;  // circular input history
+  std::uint64_t span_;         // W = 2f, the sweep span of the head delays
+  std::uint64_t half_span_;    // f
+  std::uint64_t pos_ = 0;      // write position
+  float offset_a_ = 0.0f;      // splice offsets of the two heads, in samples
+  float offset_b_ = 0.0f;
+  std::uint64_t radius_;  // x
+  std::int64_t stride_;   // k, signed like the lags it steps
+  float phase_ = 0.5f;    // head A; head B is half a cycle ahead
+};
+
+}  // namespace brimholt::tune
