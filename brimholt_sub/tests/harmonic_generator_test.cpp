@@ -47,7 +47,7 @@ struct ModelChannel {
     lp.set(core::BiquadShape::LowPass, s.cutoff_hz, 0.0f, 0.707f, kRate);
     hp.set(core::BiquadShape::HighPass, 10.0f, 0.0f, 0.707f, kRate);
     b = core::biquad_step_flushed(lp, std::isnormal(x) ? x : 0.0f);
-    const float d = portable_tanh(k * b) / k;
+    const float d = core::portable_tanh(k * b) / k;
     float g = (d - b) + s.second * (2.0f * d * d) + s.third * (4.0f * d * d * d - 3.0f * d);
     if (!std::isnormal(g)) g = 0.0f;
     h = core::biquad_step_flushed(hp, g);
@@ -59,21 +59,21 @@ TEST(PortableTanh, WithinOneUlpOfTheExactValueOddSaturatingAndNanKeeping) {
   std::uint32_t worst = 0;
   for (std::uint32_t i = 0; i < 4000000; ++i) {
     const float x = static_cast<float>(i) * 2.5e-6f;  // 0 .. 10
-    const float ours = portable_tanh(x);
+    const float ours = core::portable_tanh(x);
     const float library = static_cast<float>(std::tanh(static_cast<double>(x)));  // correctly rounded, nearly
     const std::uint32_t ulps = std::bit_cast<std::uint32_t>(ours) > std::bit_cast<std::uint32_t>(library)
                                    ? std::bit_cast<std::uint32_t>(ours) - std::bit_cast<std::uint32_t>(library)
                                    : std::bit_cast<std::uint32_t>(library) - std::bit_cast<std::uint32_t>(ours);
     worst = std::max(worst, ulps);
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(portable_tanh(-x)), std::bit_cast<std::uint32_t>(-ours)) << x;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(core::portable_tanh(-x)), std::bit_cast<std::uint32_t>(-ours)) << x;
   }
   EXPECT_LE(worst, 1u);
   for (float x : {1e-30f, 1e-40f, 3e-4f, 0.17328f, 0.34657f, 0.5f, 4.0f})
-    EXPECT_NEAR(portable_tanh(x), std::tanh(x), 1e-7f * std::tanh(x)) << x;
-  EXPECT_EQ(portable_tanh(9.0f), 1.0f);
-  EXPECT_EQ(portable_tanh(-kInf), -1.0f);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(portable_tanh(-0.0f)), std::bit_cast<std::uint32_t>(-0.0f));
-  EXPECT_TRUE(std::isnan(portable_tanh(kNaN)));
+    EXPECT_NEAR(core::portable_tanh(x), std::tanh(x), 1e-7f * std::tanh(x)) << x;
+  EXPECT_EQ(core::portable_tanh(9.0f), 1.0f);
+  EXPECT_EQ(core::portable_tanh(-kInf), -1.0f);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(core::portable_tanh(-0.0f)), std::bit_cast<std::uint32_t>(-0.0f));
+  EXPECT_TRUE(std::isnan(core::portable_tanh(kNaN)));
 }
 
 TEST(HarmonicGenerator, AmountZeroReturnsTheRawInputForEverySample) {
@@ -169,7 +169,7 @@ TEST(HarmonicGenerator, AConstantInputLeavesNoLastingChange) {
     SCOPED_TRACE(dc);
     HarmonicGenerator g(kRate);
     const HarmonicSettings s{400.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-    const float d = portable_tanh(5.0f * dc) / 5.0f;
+    const float d = core::portable_tanh(5.0f * dc) / 5.0f;
     const float layer = (d - dc) + 2.0f * d * d + (4.0f * d * d * d - 3.0f * d);
     float y = 0.0f;
     for (int i = 0; i < 2 * 48000; ++i) y = g.process({dc, dc}, s).left;

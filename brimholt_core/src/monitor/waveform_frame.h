@@ -11,6 +11,7 @@ struct WaveformFrame {
   float input_right = 0.0f;
   float output_left = 0.0f;
   float output_right = 0.0f;
+  bool operator==(const WaveformFrame&) const = default;
 };
 
 }  // namespace brimholt::core

@@ -18,7 +18,7 @@
 
 #include "brimholt_core/src/biquad/biquad_design.h"
 #include "brimholt_core/src/numeric/sample_guards.h"
-#include "brimholt_sub/src/lib/portable_tanh.h"
+#include "brimholt_core/src/numeric/portable_tanh.h"
 
 namespace brimholt::sub {
 
@@ -86,7 +86,7 @@ class HarmonicGenerator {
     hp.set(core::BiquadShape::HighPass, kDcCutoffHz, 0.0f, kQ, sample_rate_);
     const float u = core::zero_if_not_normal(x);
     const float b = core::biquad_step_flushed(lp, u);
-    const float driven = portable_tanh(k * b) / k;
+    const float driven = core::portable_tanh(k * b) / k;
     const float layer = (driven - b) + s.second * (2.0f * driven * driven) +
                         s.third * (4.0f * driven * driven * driven - 3.0f * driven);
     const float h = core::biquad_step_flushed(hp, core::zero_if_not_normal(layer));

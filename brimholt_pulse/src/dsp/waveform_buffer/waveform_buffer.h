@@ -19,19 +19,15 @@
 #include <span>
 
 #include "brimholt_core/src/delay/delay_line.h"
+#include "brimholt_core/src/monitor/waveform_frame.h"
 #include "framework/realtime/frame_ring.h"
 
 namespace brimholt::pulse {
 
 // One frame of the monitor: what process received and what it delivered for it. Also the
-// snapshot entry the drawing functions read; rings of other products can hold it as is.
-struct WaveformFrame {
-  float input_left = 0.0f;
-  float input_right = 0.0f;
-  float output_left = 0.0f;
-  float output_right = 0.0f;
-  bool operator==(const WaveformFrame&) const = default;
-};
+// snapshot entry the drawing functions read: the core's record, which the echo's and the
+// distortion's capture ring hand their editors too.
+using WaveformFrame = core::WaveformFrame;
 
 // The view's window: the newest 2048 frames, oldest first.
 inline constexpr std::size_t kWaveformWindow = 2048;
