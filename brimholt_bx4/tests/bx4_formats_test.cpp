@@ -10,36 +10,23 @@
 #include "brimholt_bx4/src/lib/bx4_plugin.h"
 #include "framework/testing/kit/product_kit.h"
 
-#if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
-#include "framework/clap/tests/clap_test_host.h"
-#endif
-#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
-#include "framework/vst3/tests/test_host.h"
-#endif
-
 namespace brimholt::bx4 {
 namespace {
 
 namespace kit = testing::kit;
 using kit::Format;
 
-void declares_its_identity(kit::Driver& d) {
-  const kit::Identity id = d.identity();
-  EXPECT_EQ(id.name, "BX-4");
-  EXPECT_EQ(id.vendor, "Brimholt");
-  EXPECT_EQ(id.version, "0.6.1");
-  EXPECT_EQ(id.params, 11u);
-  if (d.format() == Format::Vst3) {
-    EXPECT_EQ(id.id, "mirBxBB4usComp00");  // "BrimBx4BusComp00" in COM GUID order
-    EXPECT_EQ(id.categories, "Fx|Dynamics");
-  } else {
-    EXPECT_EQ(id.id, "audio.brimholt.bx4");
-    EXPECT_EQ(id.categories, "audio-effect|utility");
-  }
-  EXPECT_EQ(d.value("ratio"), 4.0);
-  EXPECT_EQ(d.value("release"), 100.0);
-  EXPECT_EQ(d.value("sidechain_mix"), 1.0);
-}
+const kit::ExpectedIdentity kIdentity{
+    .name = "BX-4",
+    .params = 11,
+    .clap_id = "audio.brimholt.bx4",
+    .clap_features = "audio-effect|utility",
+    .vst3_id = "mirBxBB4usComp00",  // "BrimBx4BusComp00" in COM GUID order
+    .vst3_subcategories = "Fx|Dynamics",
+    .values = {{"ratio", 4.0}, {"release", 100.0}, {"sidechain_mix", 1.0}},
+};
+
+const kit::ExpectedPorts kPorts{.main_name = "Main Input", .aux_channels = 2, .aux_name = "Sidechain"};
 
 // 0.9 of full scale on the main input; with the sidechain on, a loud tone on the aux input
 // pulls the gain down, a silent one leaves the main signal as it came.
@@ -59,49 +46,16 @@ void loud_sidechain_compresses(kit::Driver& d) {
   EXPECT_LT(level_with(0.9), 0.05);
 }
 
-#if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
-void clap_ports(kit::Driver& d) {
-  clap::testing::TestPlugin& p = *d.clap_plugin();
-  const auto inputs = p.audio_port_infos(true);
-  ASSERT_EQ(inputs.size(), 2u);
-  EXPECT_EQ(std::string(inputs[0].name), "Main Input");
-  EXPECT_TRUE(inputs[0].flags & CLAP_AUDIO_PORT_IS_MAIN);
-  EXPECT_EQ(inputs[1].channel_count, 2u);
-  EXPECT_EQ(std::string(inputs[1].name), "Sidechain");
-  EXPECT_FALSE(inputs[1].flags & CLAP_AUDIO_PORT_IS_MAIN);
-  ASSERT_EQ(p.audio_port_infos(false).size(), 1u);
-  EXPECT_TRUE(p.note_port_infos(true).empty());
-}
-#endif
-
-#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
-void vst3_buses(kit::Driver& d) {
-  namespace abi = vst3::abi;
-  abi::IComponent* c = d.vst3_instance()->component();
-  EXPECT_EQ(c->getBusCount(abi::kAudio, abi::kInput), 2);
-  EXPECT_EQ(c->getBusCount(abi::kAudio, abi::kOutput), 1);
-  EXPECT_EQ(c->getBusCount(abi::kEvent, abi::kInput), 0);
-  abi::BusInfo side{};
-  ASSERT_EQ(c->getBusInfo(abi::kAudio, abi::kInput, 1, side), abi::kResultOk);
-  EXPECT_EQ(side.bus_type, abi::kAux);
-  EXPECT_EQ(side.channel_count, 2);
-}
-#endif
-
 const std::vector<kit::Scenario> kScenarios = {
-    {"DeclaresItsIdentity", declares_its_identity},
+    kit::identity_declared(kIdentity),
     kit::transparent_when_neutral({{"threshold", 20.0}}),
     kit::latency_reported(0),
     kit::bypass_crossfade({{"threshold", -20.0}, {"makeup", 6.0}}, 230, 240),
     kit::impossible_rate_refused(),
     kit::mono_buffer_untouched({{"threshold", -20.0}, {"makeup", 12.0}}),
     {"LoudSidechainCompresses", loud_sidechain_compresses},
-#if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
-    {"ClapPorts", clap_ports, {Format::Clap}},
-#endif
-#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
-    {"Vst3Buses", vst3_buses, {Format::Vst3}},
-#endif
+    kit::clap_ports_declared(kPorts),
+    kit::vst3_buses_declared(kPorts),
 };
 
 BRIMHOLT_PRODUCT_SCENARIOS(Bx4Formats, kScenarios);

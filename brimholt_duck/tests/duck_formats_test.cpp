@@ -12,19 +12,32 @@
 #include "brimholt_duck/src/lib/duck_plugin.h"
 #include "framework/testing/kit/product_kit.h"
 
-#if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
-#include "framework/clap/tests/clap_test_host.h"
-#endif
-#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
-#include "framework/vst3/tests/test_host.h"
-#endif
-
 namespace brimholt::duck {
 namespace {
 
 namespace kit = testing::kit;
 using kit::Format;
 using testing::Channels;
+
+const kit::ExpectedIdentity kIdentity{
+    .name = "Brimholt Duck",
+    .params = 17,
+    .clap_id = "audio.brimholt.duck",
+    .clap_features = "audio-effect|utility",
+    .vst3_id = "mirBuDkc00000000",  // "BrimDuck00000000" in COM GUID order
+    .vst3_subcategories = "Fx|Tools",
+    .values = {{"threshold", -24.0},
+               {"node2", 0.65, 1e-7},
+               {"time3", 0.85, 1e-7},
+               {"mode", 0.0},
+               {"division", 2.0},
+               {"detector_source", 1.0}},
+};
+
+// Main stereo "This track" in and out, one stereo aux input "External trigger", one note
+// input port.
+const kit::ExpectedPorts kPorts{
+    .main_name = "This track", .aux_channels = 2, .aux_name = "External trigger", .note_inputs = 1};
 
 constexpr float kLevel = 0.5f;  // the main input: a constant, so the output / input is the gain
 
@@ -36,59 +49,6 @@ plugin::NoteEvent note_on(std::uint32_t timing, float velocity = 0.8f) {
   e.velocity = velocity;
   return e;
 }
-
-void declares_its_identity(kit::Driver& d) {
-  const kit::Identity id = d.identity();
-  EXPECT_EQ(id.name, "Brimholt Duck");
-  EXPECT_EQ(id.vendor, "Brimholt");
-  EXPECT_EQ(id.version, "0.6.1");
-  EXPECT_EQ(id.params, 17u);
-  if (d.format() == Format::Vst3) {
-    EXPECT_EQ(id.id, "mirBuDkc00000000");  // "BrimDuck00000000" in COM GUID order
-    EXPECT_EQ(id.categories, "Fx|Tools");
-  } else {
-    EXPECT_EQ(id.id, "audio.brimholt.duck");
-    EXPECT_EQ(id.categories, "audio-effect|utility");
-  }
-  EXPECT_EQ(d.value("threshold"), -24.0);
-  EXPECT_NEAR(*d.value("node2"), 0.65, 1e-7);
-  EXPECT_NEAR(*d.value("time3"), 0.85, 1e-7);
-  EXPECT_EQ(d.value("mode"), 0.0);
-  EXPECT_EQ(d.value("division"), 2.0);
-  EXPECT_EQ(d.value("detector_source"), 1.0);
-}
-
-#if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
-// Main stereo "This track" in and out, one stereo aux input "External trigger", one note
-// input port.
-void clap_ports(kit::Driver& d) {
-  clap::testing::TestPlugin& p = *d.clap_plugin();
-  const auto inputs = p.audio_port_infos(true);
-  ASSERT_EQ(inputs.size(), 2u);
-  EXPECT_EQ(std::string(inputs[0].name), "This track");
-  EXPECT_TRUE(inputs[0].flags & CLAP_AUDIO_PORT_IS_MAIN);
-  EXPECT_EQ(inputs[1].channel_count, 2u);
-  EXPECT_EQ(std::string(inputs[1].name), "External trigger");
-  EXPECT_FALSE(inputs[1].flags & CLAP_AUDIO_PORT_IS_MAIN);
-  ASSERT_EQ(p.audio_port_infos(false).size(), 1u);
-  EXPECT_EQ(p.note_port_infos(true).size(), 1u);
-  EXPECT_TRUE(p.note_port_infos(false).empty());
-}
-#endif
-
-#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
-void vst3_buses(kit::Driver& d) {
-  namespace abi = vst3::abi;
-  abi::IComponent* c = d.vst3_instance()->component();
-  EXPECT_EQ(c->getBusCount(abi::kAudio, abi::kInput), 2);
-  EXPECT_EQ(c->getBusCount(abi::kAudio, abi::kOutput), 1);
-  EXPECT_EQ(c->getBusCount(abi::kEvent, abi::kInput), 1);
-  abi::BusInfo side{};
-  ASSERT_EQ(c->getBusInfo(abi::kAudio, abi::kInput, 1, side), abi::kResultOk);
-  EXPECT_EQ(side.bus_type, abi::kAux);
-  EXPECT_EQ(side.channel_count, 2);
-}
-#endif
 
 // The defaults at 120 BPM, playing: every beat starts a 500 ms cycle whose gain passes the
 // four first nodes 0, 0.1, 0.65 and 1 at 0, 75, 250 and 425 ms.
@@ -214,23 +174,22 @@ void delta_at_unity_is_silence(kit::Driver& d) {
 
 std::vector<kit::Scenario> table() {
   return {
-    {"DeclaresItsIdentity", declares_its_identity}, kit::transparent_when_neutral({{"depth", 0.0}}),
-        kit::latency_reported(0),
-        // 5 ms at 48 kHz; the last steps of the fade may already round to the dry sample. The
-        // curve never reaches unity with these nodes, so the wet signal always differs.
-        kit::bypass_crossfade({{"node3", 0.5}, {"node4", 0.5}}, 230, 240),
-        kit::impossible_rate_refused(3'000'000.0, false), kit::mono_buffer_untouched({{"output", -12.0}}),
-#if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
-        {"ClapPorts", clap_ports, {Format::Clap}},
-#endif
-#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
-        {"Vst3Buses", vst3_buses, {Format::Vst3}},
-#endif
-        {"DefaultsFollowTheBeatGrid", defaults_follow_the_beat_grid},
-        {"NotesRestartTheCurveAtTheirSamples", notes_restart_the_curve_at_their_samples},
-        {"OnlyNoteOnsWithAVelocityTrigger", only_note_ons_with_a_velocity_trigger},
-        {"TheAuxInputTriggersAndIsNeverHeard", the_aux_input_triggers_and_is_never_heard},
-        {"NoAuxNeverTriggers", no_aux_never_triggers}, {"DeltaAtUnityIsSilence", delta_at_unity_is_silence},
+      kit::identity_declared(kIdentity),
+      kit::transparent_when_neutral({{"depth", 0.0}}),
+      kit::latency_reported(0),
+      // 5 ms at 48 kHz; the last steps of the fade may already round to the dry sample. The
+      // curve never reaches unity with these nodes, so the wet signal always differs.
+      kit::bypass_crossfade({{"node3", 0.5}, {"node4", 0.5}}, 230, 240),
+      kit::impossible_rate_refused(3'000'000.0, false),
+      kit::mono_buffer_untouched({{"output", -12.0}}),
+      kit::clap_ports_declared(kPorts),
+      kit::vst3_buses_declared(kPorts),
+      {"DefaultsFollowTheBeatGrid", defaults_follow_the_beat_grid},
+      {"NotesRestartTheCurveAtTheirSamples", notes_restart_the_curve_at_their_samples},
+      {"OnlyNoteOnsWithAVelocityTrigger", only_note_ons_with_a_velocity_trigger},
+      {"TheAuxInputTriggersAndIsNeverHeard", the_aux_input_triggers_and_is_never_heard},
+      {"NoAuxNeverTriggers", no_aux_never_triggers},
+      {"DeltaAtUnityIsSilence", delta_at_unity_is_silence},
   };
 }
 

@@ -25,6 +25,18 @@ namespace kit = testing::kit;
 using kit::Format;
 using testing::Channels;
 
+const kit::ExpectedIdentity kIdentity{
+    .name = "LM-7",
+    .params = 19,
+    .clap_id = "audio.brimholt.lm7",
+    .clap_features = "audio-effect|utility",
+    .vst3_id = "mirBmLC7ompressr",  // "BrimLm7Compressr" in COM GUID order
+    .vst3_subcategories = "Fx|Dynamics",
+    .values = {{"detection_mode", 1.0}, {"sidechain_filter_type", 1.0}, {"threshold", -20.0}},
+};
+
+const kit::ExpectedPorts kPorts{.main_name = "Main Input", .aux_channels = 2, .aux_name = "Sidechain"};
+
 // `in` delayed by `frames`, zeros in front.
 Channels delayed(const Channels& in, std::size_t frames) {
   Channels out = in;
@@ -33,19 +45,8 @@ Channels delayed(const Channels& in, std::size_t frames) {
   return out;
 }
 
-void declares_its_identity(kit::Driver& d) {
-  const kit::Identity id = d.identity();
-  EXPECT_EQ(id.name, "LM-7");
-  EXPECT_EQ(id.vendor, "Brimholt");
-  EXPECT_EQ(id.version, "0.6.1");
-  EXPECT_EQ(id.params, 19u);
-  if (d.format() == Format::Vst3) {
-    EXPECT_EQ(id.id, "mirBmLC7ompressr");  // "BrimLm7Compressr" in COM GUID order
-    EXPECT_EQ(id.categories, "Fx|Dynamics");
-  } else {
-    EXPECT_EQ(id.id, "audio.brimholt.lm7");
-    EXPECT_EQ(id.categories, "audio-effect|utility");
-  }
+// The description a host shows beside the name.
+void declares_its_description(kit::Driver& d) {
 #if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
   if (d.format() == Format::Clap) {
     EXPECT_EQ(std::string(d.clap_plugin()->clap()->desc->description),
@@ -55,9 +56,6 @@ void declares_its_identity(kit::Driver& d) {
   if (d.format() == Format::Offline) {
     EXPECT_EQ(plugin::product_description().clap_description, "Clean digital compressor with lookahead and sidechain");
   }
-  EXPECT_EQ(d.value("detection_mode"), 1.0);
-  EXPECT_EQ(d.value("sidechain_filter_type"), 1.0);
-  EXPECT_EQ(d.value("threshold"), -20.0);
 }
 
 // Where nothing reduces the gain the output is the input 10 ms late, bit for bit, in blocks
@@ -167,37 +165,9 @@ void sidechain_off_ignores_the_aux(kit::Driver& d) {
   EXPECT_TRUE(kit::same_bits(loud, silent)) << kit::first_difference(loud, silent).value_or("");
 }
 
-#if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
-void clap_ports(kit::Driver& d) {
-  clap::testing::TestPlugin& p = *d.clap_plugin();
-  const auto inputs = p.audio_port_infos(true);
-  ASSERT_EQ(inputs.size(), 2u);
-  EXPECT_EQ(std::string(inputs[0].name), "Main Input");
-  EXPECT_TRUE(inputs[0].flags & CLAP_AUDIO_PORT_IS_MAIN);
-  EXPECT_EQ(inputs[1].channel_count, 2u);
-  EXPECT_EQ(std::string(inputs[1].name), "Sidechain");
-  EXPECT_FALSE(inputs[1].flags & CLAP_AUDIO_PORT_IS_MAIN);
-  ASSERT_EQ(p.audio_port_infos(false).size(), 1u);
-  EXPECT_TRUE(p.note_port_infos(true).empty());
-}
-#endif
-
-#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
-void vst3_buses(kit::Driver& d) {
-  namespace abi = vst3::abi;
-  abi::IComponent* c = d.vst3_instance()->component();
-  EXPECT_EQ(c->getBusCount(abi::kAudio, abi::kInput), 2);
-  EXPECT_EQ(c->getBusCount(abi::kAudio, abi::kOutput), 1);
-  EXPECT_EQ(c->getBusCount(abi::kEvent, abi::kInput), 0);
-  abi::BusInfo side{};
-  ASSERT_EQ(c->getBusInfo(abi::kAudio, abi::kInput, 1, side), abi::kResultOk);
-  EXPECT_EQ(side.bus_type, abi::kAux);
-  EXPECT_EQ(side.channel_count, 2);
-}
-#endif
-
 const std::vector<kit::Scenario> kScenarios = {
-    {"DeclaresItsIdentity", declares_its_identity},
+    kit::identity_declared(kIdentity),
+    {"DeclaresItsDescription", declares_its_description, {Format::Offline, Format::Clap}},
     {"DelayedTransparentWhenNeutral", delayed_transparent_when_neutral},
     kit::latency_reported(480),
     {"LatencyFollowsTheRate", latency_follows_the_rate},
@@ -206,12 +176,8 @@ const std::vector<kit::Scenario> kScenarios = {
     kit::mono_buffer_untouched({{"threshold", -40.0}, {"makeup", 12.0}}),
     {"ShortAuxChangesOnlyTheLastSample", short_aux_changes_only_the_last_sample, {Format::Offline}},
     {"SidechainOffIgnoresTheAux", sidechain_off_ignores_the_aux},
-#if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
-    {"ClapPorts", clap_ports, {Format::Clap}},
-#endif
-#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
-    {"Vst3Buses", vst3_buses, {Format::Vst3}},
-#endif
+    kit::clap_ports_declared(kPorts),
+    kit::vst3_buses_declared(kPorts),
 };
 
 BRIMHOLT_PRODUCT_SCENARIOS(Lm7Formats, kScenarios);

@@ -12,37 +12,31 @@
 #include "brimholt_sub/tests/sub_scenarios.h"
 #include "framework/testing/kit/product_kit.h"
 
-#if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
-#include "framework/clap/tests/clap_test_host.h"
-#endif
-#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
-#include "framework/vst3/tests/test_host.h"
-#endif
-
 namespace brimholt::sub {
 namespace {
 
 namespace kit = testing::kit;
 using kit::Format;
 
-void declares_its_identity(kit::Driver& d) {
-  const kit::Identity id = d.identity();
-  EXPECT_EQ(id.name, "Brimholt Sub");
-  EXPECT_EQ(id.vendor, "Brimholt");
-  EXPECT_EQ(id.version, "0.6.1");
-  EXPECT_EQ(id.params, 8u);
-  if (d.format() == Format::Vst3) {
-    EXPECT_EQ(id.id, "mirBuS0b00000000");  // "BrimSub000000000" in COM GUID order
-    EXPECT_EQ(id.categories, "Fx|Tools");
-  } else {
-    EXPECT_EQ(id.id, "audio.brimholt.sub");
-    EXPECT_EQ(id.categories, "audio-effect|utility");
-  }
-  const std::pair<const char*, double> defaults[] = {{"bypass", 0.0}, {"delta", 0.0},  {"cutoff", 120.0},
-                                                     {"drive", 0.25}, {"second", 0.3}, {"third", 0.2},
-                                                     {"wet", 0.5},    {"output", 0.0}};
-  for (const auto& [param, value] : defaults) EXPECT_NEAR(*d.value(param), value, 1e-6) << param;
-}
+const kit::ExpectedIdentity kIdentity{
+    .name = "Brimholt Sub",
+    .params = 8,
+    .clap_id = "audio.brimholt.sub",
+    .clap_features = "audio-effect|utility",
+    .vst3_id = "mirBuS0b00000000",  // "BrimSub000000000" in COM GUID order
+    .vst3_subcategories = "Fx|Tools",
+    .values = {{"bypass", 0.0, 1e-6},
+               {"delta", 0.0, 1e-6},
+               {"cutoff", 120.0, 1e-6},
+               {"drive", 0.25, 1e-6},
+               {"second", 0.3, 1e-6},
+               {"third", 0.2, 1e-6},
+               {"wet", 0.5, 1e-6},
+               {"output", 0.0, 1e-6}},
+};
+
+// Main stereo in and out, nothing else.
+const kit::ExpectedPorts kPorts{};
 
 void latency_zero_at_every_rate(kit::Driver& d) {
   for (double rate : {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0}) {
@@ -54,29 +48,6 @@ void latency_zero_at_every_rate(kit::Driver& d) {
     EXPECT_EQ(d.latency(), 0u);
   }
 }
-
-#if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
-// Main stereo in and out, nothing else.
-void clap_ports(kit::Driver& d) {
-  clap::testing::TestPlugin& p = *d.clap_plugin();
-  const auto inputs = p.audio_port_infos(true);
-  ASSERT_EQ(inputs.size(), 1u);
-  EXPECT_EQ(inputs[0].channel_count, 2u);
-  EXPECT_TRUE(inputs[0].flags & CLAP_AUDIO_PORT_IS_MAIN);
-  ASSERT_EQ(p.audio_port_infos(false).size(), 1u);
-  EXPECT_TRUE(p.note_port_infos(true).empty());
-}
-#endif
-
-#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
-void vst3_buses(kit::Driver& d) {
-  namespace abi = vst3::abi;
-  abi::IComponent* c = d.vst3_instance()->component();
-  EXPECT_EQ(c->getBusCount(abi::kAudio, abi::kInput), 1);
-  EXPECT_EQ(c->getBusCount(abi::kAudio, abi::kOutput), 1);
-  EXPECT_EQ(c->getBusCount(abi::kEvent, abi::kInput), 0);
-}
-#endif
 
 // One signal scenario in blocks of each size: loaded state, the bypass switch as an event at
 // its frame.
@@ -109,20 +80,16 @@ void matches_the_model(const scenarios::Scenario& s, kit::Driver& d) {
 
 std::vector<kit::Scenario> table() {
   std::vector<kit::Scenario> rows = {
-    {"DeclaresItsIdentity", declares_its_identity},
-    kit::transparent_when_neutral({{"wet", 0.0}}),
-    kit::latency_reported(0),
-    {"LatencyZeroAtEveryRate", latency_zero_at_every_rate},
-    // 5 ms at 48 kHz; the last steps of the fade may already round to the dry sample.
-    kit::bypass_crossfade({{"wet", 1.0}, {"output", -6.0}}, 230, 240),
-    kit::impossible_rate_refused(3'000'000.0, false),  // the defaults add a layer
-    kit::mono_buffer_untouched({{"wet", 1.0}, {"output", -12.0}}),
-#if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
-    {"ClapPorts", clap_ports, {Format::Clap}},
-#endif
-#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
-    {"Vst3Buses", vst3_buses, {Format::Vst3}},
-#endif
+      kit::identity_declared(kIdentity),
+      kit::transparent_when_neutral({{"wet", 0.0}}),
+      kit::latency_reported(0),
+      {"LatencyZeroAtEveryRate", latency_zero_at_every_rate},
+      // 5 ms at 48 kHz; the last steps of the fade may already round to the dry sample.
+      kit::bypass_crossfade({{"wet", 1.0}, {"output", -6.0}}, 230, 240),
+      kit::impossible_rate_refused(3'000'000.0, false),  // the defaults add a layer
+      kit::mono_buffer_untouched({{"wet", 1.0}, {"output", -12.0}}),
+      kit::clap_ports_declared(kPorts),
+      kit::vst3_buses_declared(kPorts),
   };
   for (const auto& s : scenarios::all()) rows.push_back({s.name, [s](kit::Driver& d) { matches_the_model(s, d); }});
   return rows;

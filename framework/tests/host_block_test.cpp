@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/plugin/stereo_aux.h"
 #include "framework/testing/offline_host.h"
 #include "framework/tests/test_product/test_gain.h"
 
@@ -89,6 +90,41 @@ TEST(HostBlock, LongBlocksRunInPiecesWithTheirEvents) {
   EXPECT_EQ(probe.notes_on.load(), 1u);
   EXPECT_EQ(probe.last_note_timing.load(), 16500 - 16384);
   EXPECT_EQ(probe.aux_frames.load(), 10000u);
+}
+
+// The first aux input as a stereo pair covers what both of its first two channels reach, and
+// nothing where there is no such pair.
+TEST(FirstStereoAux, CoversWhatBothChannelsReach) {
+  const std::vector<float> a(8, 1.0f), b(5, 2.0f), c(3, 3.0f);
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::span<const float>>> inputs;
+    std::size_t frames;
+    bool paired;
+  };
+  const Case cases[] = {
+      {"no aux input", {}, 0, false},
+      {"one channel", {{a}}, 0, false},
+      {"two channels, the right shorter", {{a, b}}, 5, true},
+      {"two channels, the left shorter", {{b, a}}, 5, true},
+      {"three channels: the first two count", {{a, b, c}}, 5, true},
+      {"the second input is not read", {{a}, {a, b}}, 0, false},
+      {"an empty channel", {{a, {}}}, 0, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<AuxInput> inputs;
+    for (const auto& channels : k.inputs) inputs.push_back({channels});
+    const StereoAux pair = first_stereo_aux(AuxBuffers{inputs});
+    EXPECT_EQ(pair.frames, k.frames);
+    if (k.paired) {
+      EXPECT_EQ(pair.left, k.inputs[0][0].data());
+      EXPECT_EQ(pair.right, k.inputs[0][1].data());
+    } else {
+      EXPECT_EQ(pair.left, nullptr);
+      EXPECT_EQ(pair.right, nullptr);
+    }
+  }
 }
 
 }  // namespace

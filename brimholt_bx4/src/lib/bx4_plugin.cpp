@@ -12,6 +12,7 @@
 #include "brimholt_core/src/numeric/saturating_cast.h"
 #include "framework/gui/editor.h"
 #include "framework/plugin/log.h"
+#include "framework/plugin/stereo_aux.h"
 
 namespace brimholt::bx4 {
 
@@ -72,13 +73,9 @@ plugin::ProcessStatus Bx4Plugin::process(plugin::AudioBuffer& buffer, const plug
   const std::int32_t hpf = p.sidechain_hpf.value();
 
   // The sidechain serves the whole block or none of it.
-  const float* side_left = nullptr;
-  const float* side_right = nullptr;
-  if (!aux.inputs.empty() && aux.inputs[0].channels.size() >= 2 && aux.inputs[0].channels[0].size() >= frames &&
-      aux.inputs[0].channels[1].size() >= frames) {
-    side_left = aux.inputs[0].channels[0].data();
-    side_right = aux.inputs[0].channels[1].data();
-  }
+  const plugin::StereoAux sidechain = plugin::first_stereo_aux(aux);
+  const float* side_left = sidechain.frames >= frames ? sidechain.left : nullptr;
+  const float* side_right = sidechain.frames >= frames ? sidechain.right : nullptr;
 
   float* left = buffer.channel(0);
   float* right = buffer.channel(1);
@@ -160,10 +157,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "BX-4";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.bx4";
     d.clap_description = "Analog-style VCA bus compressor with sidechain filter and parallel mix";
     d.clap_features = {"audio-effect", "utility"};

@@ -11,6 +11,7 @@
 #include "brimholt_duck/src/ui/duck_editor.h"
 #include "framework/gui/editor.h"
 #include "framework/plugin/log.h"
+#include "framework/plugin/stereo_aux.h"
 
 namespace brimholt::duck {
 
@@ -117,15 +118,10 @@ plugin::ProcessStatus DuckPlugin::process(plugin::AudioBuffer& buffer, const plu
   }
 
   // The auxiliary frame reaches as far as both of the first auxiliary input's channels do.
-  const float* aux_left = nullptr;
-  const float* aux_right = nullptr;
-  std::size_t aux_frames = 0;
-  if (!aux.inputs.empty() && aux.inputs[0].channels.size() >= 2) {
-    const auto& channels = aux.inputs[0].channels;
-    aux_left = channels[0].data();
-    aux_right = channels[1].data();
-    aux_frames = std::min(channels[0].size(), channels[1].size());
-  }
+  const plugin::StereoAux aux_pair = plugin::first_stereo_aux(aux);
+  const float* aux_left = aux_pair.left;
+  const float* aux_right = aux_pair.right;
+  const std::size_t aux_frames = aux_pair.frames;
 
   DuckParams& p = *params_;
   float* left = buffer.channel(0);
@@ -221,10 +217,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt Duck";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.duck";
     d.clap_description =
         "Editable volume curve \u00b7 tempo retriggers or sidechain rising-edge / MIDI Note On \u00b7 auxiliary "

@@ -194,10 +194,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt Echo";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.echo";
     d.clap_description = "Stereo Filtered & Saturating Feedback Delay Plugin";
     d.clap_features = {"audio-effect", "delay", "stereo"};

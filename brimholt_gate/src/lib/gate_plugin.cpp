@@ -12,6 +12,7 @@
 #include "brimholt_gate/src/ui/gate_editor.h"
 #include "framework/gui/editor.h"
 #include "framework/plugin/log.h"
+#include "framework/plugin/stereo_aux.h"
 
 namespace brimholt::gate {
 
@@ -73,15 +74,10 @@ plugin::ProcessStatus GatePlugin::process(plugin::AudioBuffer& buffer, const plu
   }
 
   // The sidechain reaches as far as both of the first auxiliary input's channels do.
-  const float* side_left = nullptr;
-  const float* side_right = nullptr;
-  std::size_t side_frames = 0;
-  if (!aux.inputs.empty() && aux.inputs[0].channels.size() >= 2) {
-    const auto& channels = aux.inputs[0].channels;
-    side_left = channels[0].data();
-    side_right = channels[1].data();
-    side_frames = std::min(channels[0].size(), channels[1].size());
-  }
+  const plugin::StereoAux sidechain = plugin::first_stereo_aux(aux);
+  const float* side_left = sidechain.left;
+  const float* side_right = sidechain.right;
+  const std::size_t side_frames = sidechain.frames;
 
   GateParams& p = *params_;
   float* left = buffer.channel(0);
@@ -164,10 +160,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt Gate";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.gate";
     d.clap_description =
         "Stereo-linked downward expander with internal or externally routed peak detection, hold, and bounded "

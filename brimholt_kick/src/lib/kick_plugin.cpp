@@ -140,10 +140,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt Kick";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.kick";
     d.clap_description =
         "Phase-reset one-shot instrument \u00b7 MIDI note 36 = envelope tuning \u00b7 velocity sensitive \u00b7 "

@@ -10,6 +10,7 @@
 #include "brimholt_lm7/src/ui/lm7_editor.h"
 #include "framework/gui/editor.h"
 #include "framework/plugin/log.h"
+#include "framework/plugin/stereo_aux.h"
 
 namespace brimholt::lm7 {
 
@@ -73,14 +74,10 @@ plugin::ProcessStatus Lm7Plugin::process(plugin::AudioBuffer& buffer, const plug
   s.delta = p.delta.value();
 
   // The sidechain serves each sample that both of its channels reach.
-  const float* side_left = nullptr;
-  const float* side_right = nullptr;
-  std::size_t side_frames = 0;
-  if (!aux.inputs.empty() && aux.inputs[0].channels.size() >= 2) {
-    side_left = aux.inputs[0].channels[0].data();
-    side_right = aux.inputs[0].channels[1].data();
-    side_frames = std::min(aux.inputs[0].channels[0].size(), aux.inputs[0].channels[1].size());
-  }
+  const plugin::StereoAux sidechain = plugin::first_stereo_aux(aux);
+  const float* side_left = sidechain.left;
+  const float* side_right = sidechain.right;
+  const std::size_t side_frames = sidechain.frames;
 
   // While no smoother moves, every sample takes the values next() would return.
   s.sidechain_freq = p.sidechain_freq.smoothed.current();
@@ -174,10 +171,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "LM-7";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.lm7";
     d.clap_description = "Clean digital compressor with lookahead and sidechain";
     d.clap_features = {"audio-effect", "utility"};

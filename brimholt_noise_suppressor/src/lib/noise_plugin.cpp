@@ -96,10 +96,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "DR-9";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.noise-suppressor";
     d.clap_description =
         "Single-knob adaptive steady-noise and mains-hum reduction with aligned bypass and delta monitoring";

@@ -131,10 +131,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt Null";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.null";
     d.clap_description =
         "Stereo reference null comparison with explicit 0\u20134096-sample alignment delay on selected Main/Reference "

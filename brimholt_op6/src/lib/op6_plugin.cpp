@@ -11,6 +11,7 @@
 #include "brimholt_op6/src/ui/op6_editor.h"
 #include "framework/gui/editor.h"
 #include "framework/plugin/log.h"
+#include "framework/plugin/stereo_aux.h"
 
 namespace brimholt::op6 {
 
@@ -72,16 +73,10 @@ plugin::ProcessStatus Op6Plugin::process(plugin::AudioBuffer& buffer, const plug
   s.delta = p.delta.value();
 
   // The sidechain serves the samples that both channels of the first aux input reach.
-  const float* side_left = nullptr;
-  const float* side_right = nullptr;
-  std::uint32_t side_frames = 0;
-  if (!aux.inputs.empty() && aux.inputs[0].channels.size() >= 2) {
-    const auto& channels = aux.inputs[0].channels;
-    side_left = channels[0].data();
-    side_right = channels[1].data();
-    side_frames = static_cast<std::uint32_t>(
-        std::min<std::size_t>({channels[0].size(), channels[1].size(), std::size_t{frames}}));
-  }
+  const plugin::StereoAux sidechain = plugin::first_stereo_aux(aux);
+  const float* side_left = sidechain.left;
+  const float* side_right = sidechain.right;
+  const auto side_frames = static_cast<std::uint32_t>(std::min<std::size_t>(sidechain.frames, frames));
 
   float* left = buffer.channel(0);
   float* right = buffer.channel(1);
@@ -157,10 +152,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "OP-6";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.op6";
     d.clap_description = "Classic opto compressor with a model of an optical attenuator cell";
     d.clap_features = {"audio-effect", "utility"};

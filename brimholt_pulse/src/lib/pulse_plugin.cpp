@@ -127,10 +127,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt Pulse";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.pulse";
     d.clap_description = "Harmonic & Amplitude Tremolo Plugin";
     d.clap_features = {"audio-effect", "tremolo", "stereo"};

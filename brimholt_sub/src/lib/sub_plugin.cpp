@@ -143,10 +143,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt Sub";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.sub";
     d.clap_description =
         "Low-pass extraction \u2192 driven fundamental / second / third harmonics \u2192 additive wet mix. Amount 0 "

@@ -121,10 +121,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt TUNER";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.tuner";
     d.clap_description = "TUNER stereo analysis; unchanged normal audio, no activation";
     d.clap_features = {"audio-effect", "analyzer", "stereo"};

@@ -107,10 +107,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt Whack Peak";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.whack";
     d.clap_description = "A precision transient designer plugin";
     d.clap_features = {"audio-effect", "transient-shaper"};

@@ -168,6 +168,39 @@ Scenario mono_buffer_untouched(Settings settings = {});
 // The latency the host reads after activation at 48 kHz and after a block.
 Scenario latency_reported(std::uint32_t samples, Settings settings = {});
 
+// What a product tells every host about itself: the identity a fresh instance declares and
+// the plain values of some of its parameters. A `tolerance` of 0 asks for the exact value.
+struct ExpectedValue {
+  std::string id = {};
+  double plain = 0.0;
+  double tolerance = 0.0;
+};
+struct ExpectedIdentity {
+  std::string name = {};
+  std::size_t params = 0;
+  std::string clap_id = {};
+  std::string clap_features = {};  // joined with '|'
+  std::string vst3_id = {};        // the class id's 16 bytes as the VST3 factory lists them
+  std::string vst3_subcategories = {};
+  std::vector<ExpectedValue> values = {};
+  std::string vendor = "Brimholt";
+  std::string version = "0.6.1";
+};
+// "DeclaresItsIdentity", in every format.
+Scenario identity_declared(ExpectedIdentity expected);
+
+// The stereo ports a product declares: the main input and output, an optional aux input and
+// note inputs. An empty name is not checked.
+struct ExpectedPorts {
+  std::string main_name = {};
+  std::uint32_t aux_channels = 0;  // 0: no aux input
+  std::string aux_name = {};
+  std::uint32_t note_inputs = 0;
+};
+// "ClapPorts" (CLAP only) and "Vst3Buses" (VST3 only).
+Scenario clap_ports_declared(ExpectedPorts expected);
+Scenario vst3_buses_declared(ExpectedPorts expected);
+
 // ---- running a table
 
 struct ScenarioRun {
