@@ -26,10 +26,5 @@ struct HostMeterRate {
 // false.
 bool prepare_stereo_meter(OutputMeter& meter, float sample_rate, const std::shared_ptr<MeterReadout>& readout,
                           HostMeterRate rate = {});
-// The same for the rate as initialize receives it.
-inline bool prepare_stereo_meter(OutputMeter& meter, float sample_rate, const std::shared_ptr<MeterReadout>& readout,
-                                 HostMeterRate rate = {}) {
-  return prepare_stereo_meter(meter, static_cast<double>(sample_rate), readout, rate);
-}
 
 }  // namespace brimholt::core
