@@ -104,10 +104,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt Tune";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.tune";
     d.clap_description = "Realtime monophonic pitch correction";
     d.clap_features = {"audio-effect", "pitch-shifter"};

@@ -87,10 +87,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "Brimholt Distortion";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.distortion";
     d.clap_description = "Three real distortion models, complementary multiband processing and static EQ";
     d.clap_features = {"audio-effect", "distortion"};

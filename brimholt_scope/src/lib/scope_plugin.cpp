@@ -194,10 +194,6 @@ const PluginDescription& product_description() {
     PluginDescription d;
     d.id = BRIMHOLT_PRODUCT_ID;
     d.name = "SVX";
-    d.vendor = "Brimholt";
-    d.url = "https://brimholt.audio";
-    d.email = "support@brimholt.audio";
-    d.version = "0.6.1";
     d.clap_id = "audio.brimholt.svx";
     d.clap_description = "Stereo Intelligence — processing and programme analysis";
     d.clap_features = {"audio-effect", "analyzer"};
