@@ -11,6 +11,9 @@ shift
 runner=("$@")
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+# No display either: the program's window is the editor-window tests' (wine.editor_windows);
+# here it runs without one, so what is checked is the start-up chain and the stop.
+unset DISPLAY
 # No audio device: no sound server to reach, and Wine's ALSA driver kept out.
 export PULSE_SERVER=unix:/nonexistent/brimholt-no-server
 export BRIMHOLT_WINE_DLL_OVERRIDES="winealsa.drv=d"
