@@ -18,6 +18,14 @@ set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_C_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 
+# The sanitizer builds keep compressed line tables only: their reports need file and line,
+# not types and locals, and with full debug information every instrumented program passed
+# 100 MB (some 30 GB for the address-sanitizer build).
+if(NOT BRIMHOLT_SANITIZE STREQUAL "")
+  add_compile_options(-g1 -gz)
+  add_link_options(-gz)
+endif()
+
 if(BRIMHOLT_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
