@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_signals.h"
+#include "bench/fastest_runs.h"
 #include "bench/lv2_peers.h"
 #include "brimholt_analysis/src/engine/analysis_engine.h"
 #include "brimholt_core/src/meter/output_meter.h"
@@ -74,21 +75,6 @@ BENCHMARK(kind13_blocks)->Name("push_block/kind13")->Unit(benchmark::kMillisecon
 BENCHMARK(kind7_blocks)->Name("push_block/kind7")->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 BENCHMARK(meter_one_frame_per_call)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
-        const double ns = r.GetAdjustedCPUTime() * 1e6 / static_cast<double>(kFrames);  // ms -> ns/frame
-        auto [it, added] = ns_per_frame.try_emplace(r.run_name.function_name, ns);
-        if (!added && ns < it->second) it->second = ns;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> ns_per_frame;
-};
-
 // The two products' peers (whole plug-ins, their default settings).
 void print_peer(const std::string& label, const std::string& uri, double seen_earlier) {
   const std::string lv2peer = BRIMHOLT_LV2PEER;
@@ -110,13 +96,12 @@ void print_peer(const std::string& label, const std::string& uri, double seen_ea
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
+  brimholt::bench::FastestRuns runs;
+  benchmark::RunSpecifiedBenchmarks(&runs);
   benchmark::Shutdown();
   std::printf(
       "\nAnalysis engine, stereo frame at 48 kHz, 512-frame blocks, 20 s of noise (fastest repetition, CPU time):\n");
-  for (const auto& [name, ns] : recorder.ns_per_frame)
-    std::printf("  %-28s %8.1f ns/frame  %8.0fx realtime\n", name.c_str(), ns, 1e9 / (ns * kRate));
+  brimholt::bench::print_per_frame(runs);
   std::printf("Peers, whole plug-ins (the engine is one part of ours), same input, fastest of 5 runs:\n");
   print_peer("svx peer (StereoTools)", "http://calf.sourceforge.net/plugins/StereoTools", 142.0);
   print_peer("tuner peer (tuna one)", "http://gareus.org/oss/lv2/tuna#one", 591.0);

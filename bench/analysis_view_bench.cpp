@@ -15,6 +15,7 @@
 #include "brimholt_analysis/src/view/analysis_view.h"
 #include "brimholt_analysis/tests/display_programme.h"
 #include "framework/testing/gui_harness.h"
+#include "bench/fastest_runs.h"
 
 namespace {
 
@@ -69,30 +70,15 @@ BENCHMARK(scope_1000ms_four_lanes)
     ->MinTime(0.5)
     ->Repetitions(5);
 
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
-        const double ms = r.GetAdjustedCPUTime();
-        auto [it, added] = ms_per_frame.try_emplace(r.run_name.function_name, ms);
-        if (!added && ms < it->second) it->second = ms;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> ms_per_frame;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
+  brimholt::bench::FastestRuns runs;
+  benchmark::RunSpecifiedBenchmarks(&runs);
   benchmark::Shutdown();
   std::printf("\nMeasurement displays, one headless GUI frame at 1200 x 700 (fastest repetition, CPU time):\n");
-  for (const auto& [name, ms] : recorder.ms_per_frame)
-    std::printf("  %-40s %7.3f ms/frame  (%4.1f%% of a 60 Hz frame)\n", name.c_str(), ms, ms / (1000.0 / 60.0) * 100.0);
+  for (const auto& [name, seconds] : runs.seconds())
+    std::printf("  %-40s %7.3f ms/frame  (%4.1f%% of a 60 Hz frame)\n", name.c_str(), seconds * 1e3, seconds * 60.0 * 100.0);
   return 0;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_signals.h"
+#include "bench/fastest_runs.h"
 #include "brimholt_eq/src/lib/eq_engine.h"
 #include "brimholt_eq/src/lib/eq_plugin.h"
 #include "framework/plugin/instance.h"
@@ -125,21 +126,6 @@ void engine_alone(benchmark::State& state, bool heavy, eq::VectorWidth w) {
   report_frames(state);
 }
 
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.iterations > 0 && r.run_type == Run::RT_Iteration && !r.error_occurred) {
-        const double seconds = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        auto [it, added] = best_seconds.try_emplace(r.run_name.function_name, seconds);
-        if (!added && seconds < it->second) it->second = seconds;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> best_seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,17 +143,17 @@ int main(int argc, char** argv) {
       }
     }
   }
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
+  brimholt::bench::FastestRuns runs;
+  benchmark::RunSpecifiedBenchmarks(&runs);
   benchmark::Shutdown();
 
   std::printf(
       "\nEqualiser by vector width, 48 kHz, stereo, 512-frame blocks, 20 s of noise "
       "(fastest repetition, CPU time):\n");
   for (const std::string& name : order) {
-    const auto it = recorder.best_seconds.find(name);
-    if (it == recorder.best_seconds.end()) continue;
-    const double ns = it->second * 1e9 / static_cast<double>(kFrames);
+    const auto it = runs.seconds().find(name);
+    if (it == runs.seconds().end()) continue;
+    const double ns = brimholt::bench::ns_per_frame(it->second);
     std::printf("  %-22s %8.1f ns/frame  %8.1fx realtime\n", name.c_str(), ns,
                 static_cast<double>(kFrames) / kRate / it->second);
   }

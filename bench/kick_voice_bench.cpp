@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/bench_signals.h"
+#include "bench/fastest_runs.h"
 #include "brimholt_kick/src/dsp/kick_voice.h"
 
 namespace {
@@ -48,30 +49,15 @@ void voice_heavy(benchmark::State& state) {
 BENCHMARK(voice_default)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 BENCHMARK(voice_heavy)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 
-// Console output plus the CPU time per frame of every benchmark, for the summary.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.iterations == 0 || r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const double seconds = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-      auto [it, added] = best.try_emplace(r.run_name.function_name, seconds);
-      if (!added && seconds < it->second) it->second = seconds;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> best;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
+  brimholt::bench::FastestRuns runs;
+  benchmark::RunSpecifiedBenchmarks(&runs);
   benchmark::Shutdown();
   std::printf("\nKick voice alone at 48 kHz, note 36 every 250 ms (fastest repetition, CPU time):\n");
-  for (const auto& [name, seconds] : recorder.best)
-    std::printf("  %-14s %8.1f ns/frame\n", name.c_str(), seconds * 1e9 / static_cast<double>(kFrames));
+  for (const auto& [name, seconds] : runs.seconds())
+    std::printf("  %-14s %8.1f ns/frame\n", name.c_str(), brimholt::bench::ns_per_frame(seconds));
   return 0;
 }

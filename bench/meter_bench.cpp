@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_signals.h"
+#include "bench/fastest_runs.h"
 #include "brimholt_core/src/meter/output_meter.h"
 
 namespace {
@@ -73,38 +74,19 @@ BENCHMARK(ours_one_frame_per_call)->Unit(benchmark::kMillisecond)->MinTime(0.5)-
 BENCHMARK(ours_512_frame_chunks)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
 BENCHMARK(libebur128_512_frame_chunks)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7);
 
-// Console output plus the real time per frame of every benchmark, for the summary.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // The fastest repetition of each benchmark: the least disturbed by the rest of the machine.
-    for (const Run& r : runs) {
-      if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
-        const double ns = r.GetAdjustedRealTime() * 1e6 / static_cast<double>(kFrames);  // ms -> ns/frame
-        auto [it, added] = ns_per_frame.try_emplace(r.run_name.function_name, ns);
-        if (!added && ns < it->second) it->second = ns;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> ns_per_frame;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
+  brimholt::bench::FastestRuns runs(brimholt::bench::FastestRuns::Clock::real);
+  benchmark::RunSpecifiedBenchmarks(&runs);
   benchmark::Shutdown();
 
   std::printf("\nStereo frame at 48 kHz, 20 s of noise (fastest of the repetitions):\n");
-  for (const auto& [name, ns] : recorder.ns_per_frame) {
-    std::printf("  %-32s %8.1f ns/frame  %8.0fx realtime\n", name.c_str(), ns, 1e9 / (ns * kRate));
-  }
-  const auto ours = recorder.ns_per_frame.find("ours_one_frame_per_call");
-  const auto ref = recorder.ns_per_frame.find("libebur128_512_frame_chunks");
-  if (ours != recorder.ns_per_frame.end() && ref != recorder.ns_per_frame.end()) {
+  brimholt::bench::print_per_frame(runs, 32);
+  const auto ours = runs.seconds().find("ours_one_frame_per_call");
+  const auto ref = runs.seconds().find("libebur128_512_frame_chunks");
+  if (ours != runs.seconds().end() && ref != runs.seconds().end()) {
     std::printf("libebur128 (512-frame chunks) / ours (one frame per call): %.2fx (target: at least 5x)\n",
                 ref->second / ours->second);
   }

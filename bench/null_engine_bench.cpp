@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_signals.h"
+#include "bench/fastest_runs.h"
 #include "brimholt_core/src/meter/output_meter.h"
 #include "brimholt_effects/src/lib/signal_lanes.h"
 #include "brimholt_null/src/dsp/engine/null_engine.h"
@@ -77,33 +78,14 @@ BENCHMARK(engine_heavy)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetition
 BENCHMARK(meter_one_frame_per_call)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 BENCHMARK(lanes_push)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5);
 
-// Console output plus the CPU time per frame of every benchmark, for the summary.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // The fastest repetition of each benchmark: the least disturbed by the rest of the machine.
-    for (const Run& r : runs) {
-      if (r.iterations > 0 && r.run_type == Run::RT_Iteration) {
-        const double ns = r.GetAdjustedCPUTime() * 1e6 / static_cast<double>(kFrames);  // ms -> ns/frame
-        auto [it, added] = ns_per_frame.try_emplace(r.run_name.function_name, ns);
-        if (!added && ns < it->second) it->second = ns;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> ns_per_frame;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
+  brimholt::bench::FastestRuns runs;
+  benchmark::RunSpecifiedBenchmarks(&runs);
   benchmark::Shutdown();
   std::printf("\nBrimholt Null's parts, stereo frame at 48 kHz, 20 s of noise (fastest repetition, CPU time):\n");
-  for (const auto& [name, ns] : recorder.ns_per_frame) {
-    std::printf("  %-28s %8.1f ns/frame  %8.0fx realtime\n", name.c_str(), ns, 1e9 / (ns * kRate));
-  }
+  brimholt::bench::print_per_frame(runs);
   return 0;
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/bench_signals.h"
+#include "bench/fastest_runs.h"
 #include "bench/lv2_peers.h"
 #include "framework/clap/tests/clap_test_host.h"
 #include "framework/plugin/instance.h"
@@ -236,24 +237,6 @@ bool has_editor() {
 }
 #endif
 
-// Console output plus the fastest repetition's CPU time of every benchmark, for the summary.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.iterations > 0 && r.run_type == Run::RT_Iteration && !r.error_occurred) {
-        const double seconds = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        auto [it, added] = best_seconds.try_emplace(r.run_name.function_name, seconds);
-        if (!added && seconds < it->second) it->second = seconds;
-      }
-      if (r.error_occurred) errors[r.run_name.function_name] = r.error_message;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> best_seconds;  // per iteration
-  std::map<std::string, std::string> errors;
-};
-
 // The peers of the product's table, timed now, printed beside `ours` (the figure of ours that
 // does the same job: the heavy state where there is one).
 void print_peers(std::optional<std::pair<std::string, double>> ours) {
@@ -318,17 +301,17 @@ int main(int argc, char** argv) {
         ->Repetitions(5);
   }
 #endif
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
+  brimholt::bench::FastestRuns runs;
+  benchmark::RunSpecifiedBenchmarks(&runs);
   benchmark::Shutdown();
 
   const std::string product = plugin::product_description().name;
   std::printf("\n%s at 48 kHz, stereo, 512-frame blocks, 20 s of noise%s (fastest repetition, CPU time):\n",
               product.c_str(), takes_notes() ? ", note 36 every 250 ms" : "");
   std::optional<std::pair<std::string, double>> same_job;  // the figure set beside the peers
-  for (const auto& [name, seconds] : recorder.best_seconds) {
+  for (const auto& [name, seconds] : runs.seconds()) {
     if (name.rfind("editor_frame", 0) == 0) continue;
-    const double ns = seconds * 1e9 / static_cast<double>(kFrames);
+    const double ns = brimholt::bench::ns_per_frame(seconds);
     std::printf("  %-16s %9.1f ns/frame  %9.1fx realtime\n", name.c_str(), ns,
                 static_cast<double>(kFrames) / kRate / seconds);
     if (name == (heavy ? "clap/heavy" : "clap/default")) same_job = {{name, ns}};
@@ -338,10 +321,10 @@ int main(int argc, char** argv) {
 #if defined(BRIMHOLT_BENCH_EDITOR)
   if (!editor) {
     std::printf("  editor frame: no editor\n");
-  } else if (const auto it = recorder.best_seconds.find("editor_frame/1600x900"); it != recorder.best_seconds.end()) {
+  } else if (const auto it = runs.seconds().find("editor_frame/1600x900"); it != runs.seconds().end()) {
     std::printf("  editor frame at 1600 x 900: %.1f us of CPU (%.0f frames per CPU second)\n", it->second * 1e6,
                 1.0 / it->second);
-  } else if (const auto e = recorder.errors.find("editor_frame/1600x900"); e != recorder.errors.end()) {
+  } else if (const auto e = runs.errors().find("editor_frame/1600x900"); e != runs.errors().end()) {
     std::printf("  editor frame: %s\n", e->second.c_str());
   }
 #else
