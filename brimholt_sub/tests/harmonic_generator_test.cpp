@@ -55,7 +55,7 @@ struct ModelChannel {
   }
 };
 
-TEST(PortableTanh, WithinOneUlpOfTheExactValueOddSaturatingAndNanKeeping) {
+TEST(PortableTanh, WithinThreeUlpsOfTheExactValueOddSaturatingAndNanKeeping) {
   std::uint32_t worst = 0;
   for (std::uint32_t i = 0; i < 4000000; ++i) {
     const float x = static_cast<float>(i) * 2.5e-6f;  // 0 .. 10
@@ -67,9 +67,11 @@ TEST(PortableTanh, WithinOneUlpOfTheExactValueOddSaturatingAndNanKeeping) {
     worst = std::max(worst, ulps);
     ASSERT_EQ(std::bit_cast<std::uint32_t>(core::portable_tanh(-x)), std::bit_cast<std::uint32_t>(-ours)) << x;
   }
-  EXPECT_LE(worst, 1u);
-  for (float x : {1e-30f, 1e-40f, 3e-4f, 0.17328f, 0.34657f, 0.5f, 4.0f})
-    EXPECT_NEAR(core::portable_tanh(x), std::tanh(x), 1e-7f * std::tanh(x)) << x;
+  EXPECT_LE(worst, 3u);
+  // Three units in the last place are at most 3 * 2^-23 relative.
+  for (float x : {1e-30f, 3e-4f, 0.17328f, 0.19873f, 0.34657f, 0.5f, 4.0f})
+    EXPECT_NEAR(core::portable_tanh(x), std::tanh(x), 3.6e-7f * std::tanh(x)) << x;
+  EXPECT_EQ(core::portable_tanh(1e-40f), 1e-40f) << "a subnormal input comes back as it is";
   EXPECT_EQ(core::portable_tanh(9.0f), 1.0f);
   EXPECT_EQ(core::portable_tanh(-kInf), -1.0f);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(core::portable_tanh(-0.0f)), std::bit_cast<std::uint32_t>(-0.0f));

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "brimholt_core/src/numeric/normal_bits.h"
+
 namespace brimholt::core {
 
 enum class BiquadShape : std::uint8_t {
@@ -50,10 +52,9 @@ struct BiquadCoefficients {
 // state words: what is not a normal finite number (zero, subnormal, infinite, NaN) becomes
 // +0, so a filter in a feedback loop never holds or returns a NaN or a denormal.
 inline float biquad_step_flushed(BiquadCoefficients& c, float x) noexcept {
-  const auto flush = [](float v) noexcept { return std::isnormal(v) ? v : 0.0f; };
-  const float y = flush(c.b0 * x + c.z1);
-  c.z1 = flush(c.b1 * x - c.a1 * y + c.z2);
-  c.z2 = flush(c.b2 * x - c.a2 * y);
+  const float y = zero_if_not_normal(c.b0 * x + c.z1);
+  c.z1 = zero_if_not_normal(c.b1 * x - c.a1 * y + c.z2);
+  c.z2 = zero_if_not_normal(c.b2 * x - c.a2 * y);
   return y;
 }
 

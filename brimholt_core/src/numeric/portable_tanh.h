@@ -1,16 +1,15 @@
 // tanh in single precision that gives the same bits on every platform: built from the basic
 // IEEE operations only (the C libraries' tanhf differ in their last bits between Linux and
 // Windows, and a product's filters can turn such differences into audible-level drift
-// between the two builds). Evaluated in double precision and rounded once: within one unit
-// in the last place of the exact value. Odd; +-1 from |x| = 9 on (where tanh rounds to 1);
-// NaN stays NaN.
-// portable_tanh_pair and tanh_lanes take the same steps in the same order on two double
-// lanes, so every value comes out bit for bit as portable_tanh gives it, while the two lanes
-// share each instruction.
+// between the two builds). Evaluated in single precision on four lanes at once: within
+// three units in the last place of the exact value (about 2e-7 relative, far below
+// anything audible). Odd; +-1 from |x| = 9 on (where tanh is within 3e-8 of 1); NaN stays
+// NaN.
+// portable_tanh, portable_tanh_pair and tanh_lanes all take the same steps in the same
+// order, so every value comes out bit for bit the same whichever of them computes it.
 // [any thread] Pure functions; real-time safe.
 #pragma once
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,107 +18,81 @@ namespace brimholt::core {
 
 namespace detail {
 
-// e^(-2a) - 1 for a >= 0, without cancellation for small a: -2a = k ln 2 + r with |r| at
-// most ln 2 / 2, e^r - 1 from its Taylor series to r^13 (below 1e-17 relative), then
-// scaled by 2^k.
-inline double exp_minus_two_minus_one(double a) noexcept {
-  constexpr double kLn2 = 0.6931471805599453;
-  constexpr double kInvLn2 = 1.4426950408889634;
-  const double y = -2.0 * a;
-  const double k = std::nearbyint(y * kInvLn2);
-  const double r = y - k * kLn2;
-  double p = 1.0 / 6227020800.0;  // 1 / 13!
-  constexpr double kInverseFactorials[] = {
-      1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0,
-      1.0 / 720.0,       1.0 / 120.0,      1.0 / 24.0,      1.0 / 6.0,      0.5,           1.0};
-  for (double c : kInverseFactorials) p = p * r + c;
-  const double em1 = p * r;  // e^r - 1
-  if (k == 0.0) return em1;
-  return std::ldexp(em1 + 1.0, static_cast<int>(k)) - 1.0;
+using FloatLanes = float __attribute__((vector_size(16)));
+using WordLanes = std::int32_t __attribute__((vector_size(16)));
+
+constexpr FloatLanes splat(float v) noexcept { return FloatLanes{v, v, v, v}; }
+
+inline WordLanes bits_of(FloatLanes v) noexcept {
+  WordLanes w;
+  std::memcpy(&w, &v, sizeof w);
+  return w;
+}
+
+inline FloatLanes floats_of(WordLanes w) noexcept {
+  FloatLanes v;
+  std::memcpy(&v, &w, sizeof v);
+  return v;
+}
+
+// tanh of four values. With a = |x| below 9: -2a = k ln 2 + r, k the nearest integer (ties
+// to even) and |r| at most ln 2 / 2 (ln 2 in two parts, so r carries no rounding of k ln 2);
+// e^r - 1 = r P(r) from the Taylor series to r^7 (truncation below 1.5e-8 relative); then
+// e^(-2a) - 1 = (2^k - 1) + 2^k r P(r), exact apart from its one final rounding (k lies in
+// [-26, 0]), so no cancellation for any a; tanh a = -(e^(-2a) - 1) / (2 + e^(-2a) - 1).
+inline FloatLanes tanh4(FloatLanes x) noexcept {
+  constexpr float kLn2High = 0.693145751953125f;  // 14 bits: k ln2High is exact
+  constexpr float kLn2Low = 1.42860682e-6f;       // ln 2 - kLn2High
+  constexpr float kInvLn2 = 1.44269504f;
+  constexpr float kRound = 12582912.0f;  // 1.5 * 2^23: adding it rounds to an integer
+  constexpr std::int32_t kSign = static_cast<std::int32_t>(0x80000000u);
+  const WordLanes xb = bits_of(x);
+  const WordLanes below = floats_of(xb & ~kSign) < splat(9.0f);  // false for NaN too
+  // Out-of-range lanes compute at 0 and are replaced below.
+  const FloatLanes a = floats_of(xb & ~kSign & below);
+  const FloatLanes y = splat(-2.0f) * a;
+  const FloatLanes shifted = y * splat(kInvLn2) + splat(kRound);
+  const FloatLanes k = shifted - splat(kRound);
+  const FloatLanes r = (y - k * splat(kLn2High)) - k * splat(kLn2Low);
+  FloatLanes p = splat(1.0f / 5040.0f);
+  constexpr float kInverseFactorials[] = {1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f};
+  for (float c : kInverseFactorials) p = p * r + splat(c);
+  // 2^k from its exponent bits; k's integer value is in the low bits of `shifted`.
+  const WordLanes scale_bits = (bits_of(shifted) - bits_of(splat(kRound)) + 127) << 23;
+  const FloatLanes scale = floats_of(scale_bits);
+  const FloatLanes em1 = (scale - splat(1.0f)) + scale * (r * p);
+  const FloatLanes t = -em1 / (splat(2.0f) + em1);
+  // |t| (t is -0 at a = 0), 1 beyond the range, the sign of x, and NaN kept.
+  const WordLanes magnitude = (bits_of(t) & ~kSign & below) | (bits_of(splat(1.0f)) & ~below);
+  const WordLanes is_nan = x != x;
+  return floats_of((((magnitude | (xb & kSign))) & ~is_nan) | (xb & is_nan));
 }
 
 }  // namespace detail
 
-inline float portable_tanh(float x) noexcept {
-  const float a = std::fabs(x);
-  if (!(a < 9.0f)) return std::isnan(x) ? x : std::copysign(1.0f, x);
-  const double em1 = detail::exp_minus_two_minus_one(static_cast<double>(a));
-  const float t = static_cast<float>(-em1 / (2.0 + em1));
-  return std::copysign(t, x);
-}
+inline float portable_tanh(float x) noexcept { return detail::tanh4(detail::FloatLanes{x, 0.0f, 0.0f, 0.0f})[0]; }
 
-namespace detail {
-
-using Doubles = double __attribute__((vector_size(16)));
-using Words = std::int64_t __attribute__((vector_size(16)));
-
-inline Doubles splat(double v) noexcept { return Doubles{v, v}; }
-
-// e^(-2a) - 1 for a >= 0 in both lanes, as the scalar function computes it: -2a = k ln 2 + r
-// with k rounded to the nearest integer (ties to even), e^r - 1 from its Taylor series to
-// r^13, then scaled by 2^k (exact: k lies in [-27, 0] for the a below 9 that reach it).
-inline Doubles exp_minus_two_minus_one(Doubles a) noexcept {
-  constexpr double kLn2 = 0.6931471805599453;
-  constexpr double kInvLn2 = 1.4426950408889634;
-  constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
-  const Doubles y = splat(-2.0) * a;
-  const Doubles shifted = y * splat(kInvLn2) + splat(kRound);
-  const Doubles k = shifted - splat(kRound);
-  const Doubles r = y - k * splat(kLn2);
-  Doubles p = splat(1.0 / 6227020800.0);  // 1 / 13!
-  constexpr double kInverseFactorials[] = {
-      1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0,
-      1.0 / 720.0,       1.0 / 120.0,      1.0 / 24.0,      1.0 / 6.0,      0.5,           1.0};
-  for (double c : kInverseFactorials) p = p * r + splat(c);
-  const Doubles em1 = p * r;  // e^r - 1
-  // 2^k from its exponent bits; k's integer value is the low word of `shifted`.
-  Words k_int;
-  std::memcpy(&k_int, &shifted, sizeof k_int);
-  Words round_int;
-  const Doubles round = splat(kRound);
-  std::memcpy(&round_int, &round, sizeof round_int);
-  const Words scale_bits = (k_int - round_int + 1023) << 52;
-  Doubles scale;
-  std::memcpy(&scale, &scale_bits, sizeof scale);
-  const Doubles scaled = (em1 + splat(1.0)) * scale - splat(1.0);
-  const Words at_zero = k == splat(0.0);
-  Words e, s;
-  std::memcpy(&e, &em1, sizeof e);
-  std::memcpy(&s, &scaled, sizeof s);
-  const Words picked = (e & at_zero) | (s & ~at_zero);
-  Doubles out;
-  std::memcpy(&out, &picked, sizeof out);
-  return out;
-}
-
-}  // namespace detail
-
-// tanh of two values at once, bit for bit as portable_tanh gives each.
+// tanh of two values at once.
 inline void portable_tanh_pair(float& x0, float& x1) noexcept {
-  const float in[2] = {x0, x1};
-  const detail::Doubles a = {static_cast<double>(std::fabs(in[0])), static_cast<double>(std::fabs(in[1]))};
-  const detail::Doubles em1 = detail::exp_minus_two_minus_one(a);
-  const detail::Doubles t = -em1 / (detail::splat(2.0) + em1);
-  float out[2];
-  for (int i = 0; i < 2; ++i) {
-    const float v = in[i];
-    if (!(std::fabs(v) < 9.0f)) {
-      out[i] = std::isnan(v) ? v : std::copysign(1.0f, v);
-    } else {
-      out[i] = std::copysign(static_cast<float>(t[i]), v);
-    }
-  }
-  x0 = out[0];
-  x1 = out[1];
+  const detail::FloatLanes t = detail::tanh4(detail::FloatLanes{x0, x1, 0.0f, 0.0f});
+  x0 = t[0];
+  x1 = t[1];
 }
 
-// tanh of n values in place, two at a time.
+// tanh of n values in place, four at a time.
 inline void tanh_lanes(float* v, std::size_t n) noexcept {
   std::size_t i = 0;
-  for (; i + 1 < n; i += 2) portable_tanh_pair(v[i], v[i + 1]);
+  for (; i + 4 <= n; i += 4) {
+    detail::FloatLanes lanes;
+    std::memcpy(&lanes, v + i, sizeof lanes);
+    lanes = detail::tanh4(lanes);
+    std::memcpy(v + i, &lanes, sizeof lanes);
+  }
   if (i < n) {
-    float spare = 0.0f;
-    portable_tanh_pair(v[i], spare);
+    detail::FloatLanes lanes = detail::splat(0.0f);
+    std::memcpy(&lanes, v + i, (n - i) * sizeof(float));
+    lanes = detail::tanh4(lanes);
+    std::memcpy(v + i, &lanes, (n - i) * sizeof(float));
   }
 }
 

@@ -5,15 +5,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "brimholt_core/src/numeric/normal_bits.h"
 #include "framework/plugin/audio.h"
 
 namespace brimholt::core {
 
 // An infinite or NaN sample becomes 0; every finite one (subnormal included) stays.
 inline float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
-
-// A sample that is not a normal finite number (zero, subnormal, infinite, NaN) becomes 0.
-inline float zero_if_not_normal(float x) noexcept { return std::isnormal(x) ? x : 0.0f; }
 
 // zero_if_not_normal over every sample of `buffer`: the pass of audio a product leaves
 // unprocessed (a buffer of too few channels, a bypassed measurement), so a host is never
