@@ -117,13 +117,17 @@ BandSplit::Corners BandSplit::corners(float crossover_low_hz, float crossover_hi
 }
 
 BandSplit::Bands BandSplit::process(StereoFrame x, float crossover_low_hz, float crossover_high_hz) noexcept {
-  const Corners c = corners(crossover_low_hz, crossover_high_hz);
-  if (c.low != low_corner || c.high != high_corner) {
-    constexpr float kTwoPi = 6.28318530717958647692f;
-    low_coefficient = 1.0f - std::exp(-kTwoPi * c.low / sample_rate);
-    high_coefficient = 1.0f - std::exp(-kTwoPi * c.high / sample_rate);
-    low_corner = c.low;
-    high_corner = c.high;
+  if (crossover_low_hz != low_input || crossover_high_hz != high_input) {
+    const Corners c = corners(crossover_low_hz, crossover_high_hz);
+    if (c.low != low_corner || c.high != high_corner) {
+      constexpr float kTwoPi = 6.28318530717958647692f;
+      low_coefficient = 1.0f - std::exp(-kTwoPi * c.low / sample_rate);
+      high_coefficient = 1.0f - std::exp(-kTwoPi * c.high / sample_rate);
+      low_corner = c.low;
+      high_corner = c.high;
+    }
+    low_input = crossover_low_hz;
+    high_input = crossover_high_hz;
   }
   Bands b;
   const auto channel = [&](std::size_t ch, float in, float& low, float& mid, float& high) noexcept {
@@ -181,14 +185,23 @@ void DistortionEngine::reset() noexcept {
   for (auto& r : eq_ramps_) r.initialised = false;
   for (auto& f : eq_left_) clear(f);
   for (auto& f : eq_right_) clear(f);
+  eq_faded_out_ = false;
   split_.clear();
   dry_.reset();
 }
 
 void DistortionEngine::update_designs(const std::array<float, kModelCount>& weights, std::size_t selected,
                                       float color) noexcept {
+  // The same models running at the same colour and high-pass as last time: all designed.
+  std::uint32_t running = 0;
+  for (std::size_t m = 0; m < kModelCount; ++m)
+    if (m == selected || weights[m] > 0.0f) running |= 1u << m;
+  if (running == designed_running_ && color == designed_color_ && current_.highpass_hz == designed_highpass_) return;
+  designed_running_ = running;
+  designed_color_ = color;
+  designed_highpass_ = current_.highpass_hz;
   for (std::size_t m = 0; m < kModelCount; ++m) {
-    if (m != selected && !(weights[m] > 0.0f)) continue;
+    if (!(running & (1u << m))) continue;
     ModelFilterDesign& d = designs_[m];
     const float highpass = m == 2 ? current_.highpass_hz : 0.0f;
     if (d.model == m && d.color == color && d.highpass_hz == highpass) continue;
@@ -270,15 +283,17 @@ void DistortionEngine::run_banks(BankLanes& lanes, std::size_t count, const std:
           break;
       }
     }
+    // The tanh takes whole groups of four lanes; those past n are 0 and dropped.
+    const std::size_t whole = (n + 3) / 4 * 4;
     if (m == 0) {
       // The diode-like law: its own slope on each side, the negative half scaled, both clamped.
       std::array<float, 2 * kBankCount> t{};
       for (std::size_t i = 0; i < n; ++i) t[i] = v[i] * (v[i] > 0.0f ? k.positive_slope : k.negative_slope);
-      core::tanh_lanes(t.data(), n);
+      core::tanh_lanes(t.data(), whole);
       for (std::size_t i = 0; i < n; ++i)
         v[i] = clamp_symmetric(v[i] > 0.0f ? t[i] : t[i] * k.negative_scale, k.ceiling);
     } else if (m == 2) {
-      core::tanh_lanes(v.data(), n);
+      core::tanh_lanes(v.data(), whole);
       for (std::size_t j = 0; j < count; ++j) {
         ModelStage& st = lanes.bank[j]->stages[m];
         v[2 * j] = filter(st.second_left, v[2 * j]);
@@ -291,6 +306,12 @@ void DistortionEngine::run_banks(BankLanes& lanes, std::size_t count, const std:
 }
 
 StereoFrame DistortionEngine::run_eq(StereoFrame x, const DistortionSettings& s) noexcept {
+  // Off and every fade over: each node is bypassed with the states it cleared when its fade
+  // reached 0, and stays so while the EQ stays off.
+  if (!s.eq_enabled && eq_faded_out_) return x;
+  const auto faded_out = [](const LinearRamp& r) noexcept {
+    return r.initialised && r.value == 0.0f && r.target == 0.0f && r.step >= r.steps;
+  };
   for (std::size_t n = 0; n < kEqNodeCount; ++n) {
     const EqNodeSettings& node = s.eq_nodes[n];
     const float r = eq_ramps_[n].advance(s.eq_enabled && node.enabled ? 1.0f : 0.0f);
@@ -316,6 +337,7 @@ StereoFrame DistortionEngine::run_eq(StereoFrame x, const DistortionSettings& s)
     x.left = filter(left, x.left);
     x.right = filter(right, x.right);
   }
+  eq_faded_out_ = !s.eq_enabled && std::all_of(eq_ramps_.begin(), eq_ramps_.end(), faded_out);
   return x;
 }
 

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "brimholt_core/src/biquad/biquad_design.h"
@@ -176,6 +177,10 @@ struct BandSplit {
   float high_coefficient = 0.0f;
   float low_corner = 0.0f;  // clamped corners the coefficients belong to; 0: none yet
   float high_corner = 0.0f;
+  // The crossovers as given on the last call (NaN: none yet), so the clamping runs only when
+  // they move.
+  float low_input = std::numeric_limits<float>::quiet_NaN();
+  float high_input = std::numeric_limits<float>::quiet_NaN();
   float sample_rate = 1000.0f;
 
   explicit BandSplit(float rate = 1000.0f) noexcept : sample_rate(rate) {}
@@ -258,6 +263,11 @@ class DistortionEngine {
 
   std::array<ModelFilterDesign, kModelCount> designs_{};
   std::uint32_t character_index_ = 1;
+  // What update_designs last saw: the running models (bit m for model m; 0 before the first
+  // call), the colour and the high-pass corner.
+  std::uint32_t designed_running_ = 0;
+  float designed_color_ = 0.0f;
+  float designed_highpass_ = 0.0f;
   core::DelayLine dry_;
   std::array<LinearRamp, kModelCount> model_ramps_{};
   LinearRamp multiband_ramp_{};
@@ -273,6 +283,7 @@ class DistortionEngine {
     for (auto& node : a) node = {0xffffffffu, 0xffffffffu, 0xffffffffu};
     return a;
   }();
+  bool eq_faded_out_ = false;  // the EQ was off with every node's fade at 0 on the last sample
   DbGainCache input_gain_{};
   std::array<DbGainCache, kBandCount> band_gains_{};
   CharacterConstants start_{};
