@@ -2,9 +2,9 @@
 // IEEE operations only (the C libraries' tanhf differ in their last bits between Linux and
 // Windows, and a product's filters can turn such differences into audible-level drift
 // between the two builds). Evaluated in single precision on four lanes at once: within
-// three units in the last place of the exact value (about 2e-7 relative, far below
-// anything audible). Odd; +-1 from |x| = 9 on (where tanh is within 3e-8 of 1); NaN stays
-// NaN.
+// three units in the last place of the exact value (at most 3.6e-7 relative, checked over
+// every float below 9.5; far below anything audible). Odd; +-1 from |x| = 9 on (where tanh
+// is within 3.1e-8 of 1); NaN stays NaN.
 // portable_tanh, portable_tanh_pair and tanh_lanes all take the same steps in the same
 // order, so every value comes out bit for bit the same whichever of them computes it.
 // [any thread] Pure functions; real-time safe.
