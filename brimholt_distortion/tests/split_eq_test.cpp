@@ -154,6 +154,34 @@ TEST(StaticEq, SwitchingItOffFadesEveryNodeOver20ms) {
   }
 }
 
+// Once the EQ is off and faded out it does no work; switched on again it fades in exactly as
+// it does in an engine whose EQ was never on.
+TEST(StaticEq, SwitchedOnAgainAfterFadingOutItFadesInAsIfNeverOn) {
+  DistortionEngine again(48000.0f), never(48000.0f);
+  DistortionSettings on;
+  on.eq_enabled = true;
+  for (std::size_t n = 0; n < kEqNodeCount; ++n) on.eq_nodes[n].gain = n % 2 ? -5.0f : 7.0f;
+  DistortionSettings off = on;
+  off.eq_enabled = false;
+  const auto in = sines(6000, 48000.0f);
+  for (std::size_t i = 0; i < 500; ++i) {
+    again.process(in[i], on);
+    never.process(in[i], off);
+  }
+  for (std::size_t i = 500; i < 3000; ++i) {
+    const StereoFrame a = again.process(in[i], off), b = never.process(in[i], off);
+    if (i >= 500 + 960) {
+      ASSERT_EQ(bits(a.left), bits(b.left)) << i;
+    }
+  }
+  for (std::size_t i = 3000; i < 6000; ++i) {
+    const StereoFrame a = again.process(in[i], on), b = never.process(in[i], on);
+    ASSERT_EQ(bits(a.left), bits(b.left)) << i;
+    ASSERT_EQ(bits(a.right), bits(b.right)) << i;
+  }
+  EXPECT_EQ(again.eq_node_weight(0), 1.0f);
+}
+
 TEST(StaticEq, ANodeAt0dBIsBypassedWithClearedStates) {
   DistortionEngine with(48000.0f), without(48000.0f);
   DistortionSettings s;
