@@ -41,6 +41,7 @@ GrainShifter::GrainShifter(std::size_t half_span, std::size_t radius, std::size_
       stride_(static_cast<std::int64_t>(stride)) {
   if (half_span == 0 || stride == 0) throw std::invalid_argument("a grain shifter needs a half span and a stride");
   buffer_.assign(2 * (half_span + radius) + 16, 0.0f);
+  quiet_ = buffer_.size();
   const Heads rest = heads_at(0.5f);
   // Head A's delay at rest, 2f x 0.5, must be the integer f as a float for the shortcut.
   settled_exact_ = rest.weight_a == 1.0f && rest.weight_b == 0.0f && span_ < (std::uint64_t{1} << 24);
@@ -48,6 +49,7 @@ GrainShifter::GrainShifter(std::size_t half_span, std::size_t radius, std::size_
 
 void GrainShifter::reset() noexcept {
   std::fill(buffer_.begin(), buffer_.end(), 0.0f);
+  quiet_ = buffer_.size();
   pos_ = 0;
   offset_a_ = 0.0f;
   offset_b_ = 0.0f;
@@ -77,6 +79,29 @@ void GrainShifter::process_pair(GrainShifter& left, GrainShifter& right, float& 
   const float usable = usable_ratio(ratio);
   const bool left_settled = left.takes_shortcut(usable);
   const bool right_settled = right.takes_shortcut(usable);
+  if (left_settled && right_settled && left.pos_ == right.pos_ && left.buffer_.size() == right.buffer_.size()) {
+    // The settled pair in lockstep: one position for both, and while both buffers are tame
+    // the cubic at fraction 0 is its middle tap (plus 0, as the full path adds head B's +0).
+    const std::uint64_t n = left.buffer_.size();
+    const std::uint64_t pos = left.pos_;
+    const std::uint64_t f = left.half_span_;
+    if (f == right.half_span_) {
+      left.store(left_sample);
+      right.store(right_sample);
+      if (left.quiet() && right.quiet()) {
+        const std::uint64_t i = pos >= f ? pos - f : pos + n - f;
+        left_sample = left.buffer_[i] + 0.0f;
+        right_sample = right.buffer_[i] + 0.0f;
+      } else {
+        left_sample = left.settled_read();
+        right_sample = right.settled_read();
+      }
+      const std::uint64_t next = pos + 1 == n ? 0 : pos + 1;
+      left.pos_ = next;
+      right.pos_ = next;
+      return;
+    }
+  }
   if (!left_settled && !right_settled && left.phase_ == right.phase_) {
     const Heads heads = heads_at(left.phase_);
     left_sample = left.step(left_sample, usable, heads);
@@ -90,17 +115,24 @@ void GrainShifter::process_pair(GrainShifter& left, GrainShifter& right, float& 
 
 float GrainShifter::settled_step(float sample) noexcept {
   // What step computes at phase 0.5 with both offsets 0: head A at delay f, an integer read
-  // position, so fraction 0 (the cubic still runs, so that every value, huge ones included,
-  // comes out as the full path has it); head B at weight 0 adds +0; the phase stays.
+  // position, so fraction 0; head B at weight 0 adds +0; the phase stays. At fraction 0 the
+  // cubic is its middle tap exactly while its terms stay finite; with a huge sample in the
+  // buffer it runs whole, so that such values come out as the full path has them.
   const std::uint64_t n = buffer_.size();
-  buffer_[pos_] = std::isfinite(sample) ? sample : 0.0f;
+  store(sample);
+  const float y = settled_read();
+  pos_ = pos_ + 1 == n ? 0 : pos_ + 1;
+  return y;
+}
+
+float GrainShifter::settled_read() const noexcept {
+  const std::uint64_t n = buffer_.size();
   const std::uint64_t i = pos_ >= half_span_ ? pos_ - half_span_ : pos_ + n - half_span_;
+  if (quiet()) return buffer_[i] + 0.0f;
   const std::uint64_t im1 = i == 0 ? n - 1 : i - 1;
   const std::uint64_t i1 = i + 1 >= n ? i + 1 - n : i + 1;
   const std::uint64_t i2 = i + 2 >= n ? i + 2 - n : i + 2;
-  const float y = cubic(buffer_[im1], buffer_[i], buffer_[i1], buffer_[i2], 0.0f) + 0.0f;
-  pos_ = pos_ + 1 == n ? 0 : pos_ + 1;
-  return y;
+  return cubic(buffer_[im1], buffer_[i], buffer_[i1], buffer_[i2], 0.0f) + 0.0f;
 }
 
 [[gnu::always_inline]] inline float GrainShifter::step(float sample, float ratio, const Heads& heads) noexcept {
@@ -108,7 +140,7 @@ float GrainShifter::settled_step(float sample) noexcept {
   const float nf = static_cast<float>(static_cast<std::int64_t>(n));
   const float w = static_cast<float>(static_cast<std::int64_t>(span_));
 
-  buffer_[pos_] = std::isfinite(sample) ? sample : 0.0f;
+  store(sample);
 
   const float phase_a = heads.phase_a;
   const float phase_b = heads.phase_b;

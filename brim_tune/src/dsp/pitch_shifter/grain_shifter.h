@@ -82,6 +82,18 @@ class GrainShifter {
   float step(float sample, float usable, const Heads& heads) noexcept;
   // One sample while settled at ratio 1: head A alone, f samples back, at fraction 0.
   float settled_step(float sample) noexcept;
+  // The settled output for the sample just stored (the write position not yet advanced).
+  float settled_read() const noexcept;
+  // Stores one input sample (non-finite as 0) at the write position and counts the run of
+  // tame samples it extends.
+  void store(float sample) noexcept {
+    const float x = std::isfinite(sample) ? sample : 0.0f;
+    buffer_[pos_] = x;
+    quiet_ = std::fabs(x) > kTame ? 0 : quiet_ + 1;
+  }
+  // Every sample in the buffer is tame: the cubic's terms stay finite, so at fraction 0 it
+  // returns its middle tap exactly.
+  bool quiet() const noexcept { return quiet_ >= buffer_.size(); }
   bool takes_shortcut(float usable) const noexcept { return shortcut_ && is_unit(usable) && settled(); }
 
   std::vector<float> buffer_;  // circular input history
@@ -93,6 +105,10 @@ class GrainShifter {
   std::uint64_t radius_;  // x
   std::int64_t stride_;   // k, signed like the lags it steps
   float phase_ = 0.5f;    // head A; head B is half a cycle ahead
+  // Magnitude up to which no term of the cubic can overflow (its largest is a few times the
+  // largest tap).
+  static constexpr float kTame = 1.0e30f;
+  std::uint64_t quiet_ = 0;  // samples written since the last one above kTame
   // The weights at phase 0.5 are exactly 1 and 0 (so the settled output is head A's cubic
   // at fraction 0, plus 0), as computed by the full path on this platform.
   bool settled_exact_ = false;
