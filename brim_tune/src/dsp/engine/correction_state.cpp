@@ -60,7 +60,7 @@ const CorrectionOutput& CorrectionState::update(bool voiced, float hz, const Cor
   bool note_active = false;
   if (voiced && hz > 0.0f) {
     // Nearest allowed note, searched again only when the pitch or the mask changed.
-    if (!(hz == last_hz_ && mask == cached_mask_)) {
+    if (!(hz == last_hz_ && same_notes(mask, cached_mask_))) {
       const float note = 12.0f * std::log2(std::fmax(hz, 1.0f) / 440.0f) + 69.0f;
       input_note_ = note;
       cached_mask_ = mask;

@@ -90,9 +90,12 @@ class TuneEngine {
   PitchDetector detector_;
   std::array<GrainShifter, 2> shifters_;
   std::array<FormantProcessor, 2> formants_;
-  core::DelayLine input_delay_;           // raw input, delayed by o
-  core::DelayLine shift_align_;           // delayed input, delayed by a further f
-  core::DelayLine dry_delay_;             // raw input, delayed by u
+  // The raw input's history, read at three delays: o (the audio being corrected), o + f
+  // (the dry signal aligned with the shifter output) and u (the dry signal aligned with the
+  // output). A power-of-two ring longer than u, so every read is a masked index.
+  std::vector<core::StereoFrame> history_;
+  std::uint64_t history_mask_ = 0;
+  std::uint64_t history_pos_ = 0;
   core::DelayLine slew_;                  // only its bypass and delta crossfades
   std::vector<PitchEstimate> estimates_;  // o + 1 estimates, one per sample, for the lookahead
   std::uint64_t estimate_pos_ = 0;
