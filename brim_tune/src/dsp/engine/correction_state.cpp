@@ -35,12 +35,17 @@ void CorrectionState::reset() noexcept {
   *this = fresh;
 }
 
+void CorrectionState::refresh_durations(float hold_ms, float vibrato_delay_ms) noexcept {
+  cached_hold_ms_ = hold_ms;
+  hold_n_ = round_to_samples(hold_ms * 0.001f * sample_rate_);
+  cached_vibrato_delay_ms_ = vibrato_delay_ms;
+  vibrato_delay_n_ = round_to_samples(vibrato_delay_ms * 0.001f * sample_rate_);
+}
+
 const CorrectionOutput& CorrectionState::update(bool voiced, float hz, const CorrectionInput& in) noexcept {
   const float r = sample_rate_;
-  if (!(in.hold == cached_hold_ms_)) {
-    cached_hold_ms_ = in.hold;
-    hold_n_ = round_to_samples(in.hold * 0.001f * r);
-  }
+  if (!(in.hold == cached_hold_ms_) || !(in.vibrato_delay == cached_vibrato_delay_ms_)) [[unlikely]]
+    refresh_durations(in.hold, in.vibrato_delay);
   const std::uint64_t hold_n = hold_n_;
   const std::uint64_t release_n = release_n_;
   NoteMask mask = in.mask;
@@ -163,10 +168,6 @@ const CorrectionOutput& CorrectionState::update(bool voiced, float hz, const Cor
   if (lfo_phase_ >= 1.0f) lfo_phase_ = 0.0f;
 
   // Vibrato waits for the note, its delay and a 50 ms fade-in.
-  if (!(in.vibrato_delay == cached_vibrato_delay_ms_)) {
-    cached_vibrato_delay_ms_ = in.vibrato_delay;
-    vibrato_delay_n_ = round_to_samples(in.vibrato_delay * 0.001f * r);
-  }
   float fade = 0.0f;
   if (note_active && note_age_ > vibrato_delay_n_) {
     fade = static_cast<float>(note_age_ - vibrato_delay_n_) / static_cast<float>(fade_n_);

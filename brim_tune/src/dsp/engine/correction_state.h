@@ -64,6 +64,9 @@ class CorrectionState {
   bool active() const noexcept { return active_; }
 
  private:
+  // The hold and the vibrato delay in samples, for these settings (in ms).
+  [[gnu::noinline]] void refresh_durations(float hold_ms, float vibrato_delay_ms) noexcept;
+
   bool found_ = false;
   std::int32_t nearest_ = 0;
   bool has_target_ = false;

@@ -87,8 +87,13 @@ bool TuneEngine::effective_mask_changed(const TuneSettings& s) noexcept {
   const MaskInputs& c = mask_inputs_;
   if (mask_cached_ && detected_value == c.detected && same_notes(s.notes, c.notes) && s.key == c.key &&
       s.scale == c.scale && s.chromatic == c.chromatic && s.use_scale == c.use_scale &&
-      s.scale_detect == c.scale_detect)
+      s.scale_detect == c.scale_detect) [[likely]]
     return false;
+  recompute_mask(s, detected_value);
+  return true;
+}
+
+void TuneEngine::recompute_mask(const TuneSettings& s, std::int32_t detected_value) noexcept {
   mask_cached_ = true;
   mask_inputs_ = {s.notes, s.key, s.scale, detected_value, s.chromatic, s.use_scale, s.scale_detect};
   const std::optional<KeyScale> detected = ScaleResult::decode(detected_value);
@@ -100,7 +105,6 @@ bool TuneEngine::effective_mask_changed(const TuneSettings& s) noexcept {
   } else {
     effective_ = {s.chromatic, s.notes};
   }
-  return true;
 }
 
 void TuneEngine::analyze_scale(bool scale_detect, const PitchEstimate& estimate) noexcept {

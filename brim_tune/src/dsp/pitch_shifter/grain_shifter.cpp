@@ -74,34 +74,11 @@ float GrainShifter::process(float sample, float ratio) noexcept {
   return step(sample, usable, heads_at(phase_));
 }
 
-void GrainShifter::process_pair(GrainShifter& left, GrainShifter& right, float& left_sample, float& right_sample,
-                                float ratio) noexcept {
+void GrainShifter::process_pair_general(GrainShifter& left, GrainShifter& right, float& left_sample,
+                                        float& right_sample, float ratio) noexcept {
   const float usable = usable_ratio(ratio);
   const bool left_settled = left.takes_shortcut(usable);
   const bool right_settled = right.takes_shortcut(usable);
-  if (left_settled && right_settled && left.pos_ == right.pos_ && left.buffer_.size() == right.buffer_.size()) {
-    // The settled pair in lockstep: one position for both, and while both buffers are tame
-    // the cubic at fraction 0 is its middle tap (plus 0, as the full path adds head B's +0).
-    const std::uint64_t n = left.buffer_.size();
-    const std::uint64_t pos = left.pos_;
-    const std::uint64_t f = left.half_span_;
-    if (f == right.half_span_) {
-      left.store(left_sample);
-      right.store(right_sample);
-      if (left.quiet() && right.quiet()) {
-        const std::uint64_t i = pos >= f ? pos - f : pos + n - f;
-        left_sample = left.buffer_[i] + 0.0f;
-        right_sample = right.buffer_[i] + 0.0f;
-      } else {
-        left_sample = left.settled_read();
-        right_sample = right.settled_read();
-      }
-      const std::uint64_t next = pos + 1 == n ? 0 : pos + 1;
-      left.pos_ = next;
-      right.pos_ = next;
-      return;
-    }
-  }
   if (!left_settled && !right_settled && left.phase_ == right.phase_) {
     const Heads heads = heads_at(left.phase_);
     left_sample = left.step(left_sample, usable, heads);

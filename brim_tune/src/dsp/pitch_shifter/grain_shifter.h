@@ -43,7 +43,31 @@ class GrainShifter {
   // The raised-cosine weights are computed once when the two phases agree (they do whenever
   // the pair has seen the same ratios since a common reset).
   static void process_pair(GrainShifter& left, GrainShifter& right, float& left_sample, float& right_sample,
-                           float ratio) noexcept;
+                           float ratio) noexcept {
+    if (is_unit(ratio) && left.takes_shortcut(ratio) && right.takes_shortcut(ratio) && left.pos_ == right.pos_ &&
+        left.half_span_ == right.half_span_ && left.buffer_.size() == right.buffer_.size()) {
+      // The settled pair in lockstep: one position for both, and while both buffers are tame
+      // the cubic at fraction 0 is its middle tap (plus 0, as the full path adds head B's +0).
+      const std::uint64_t n = left.buffer_.size();
+      const std::uint64_t pos = left.pos_;
+      const std::uint64_t f = left.half_span_;
+      left.store(left_sample);
+      right.store(right_sample);
+      if (left.quiet() && right.quiet()) [[likely]] {
+        const std::uint64_t i = pos >= f ? pos - f : pos + n - f;
+        left_sample = left.buffer_[i] + 0.0f;
+        right_sample = right.buffer_[i] + 0.0f;
+      } else {
+        left_sample = left.settled_read();
+        right_sample = right.settled_read();
+      }
+      const std::uint64_t next = pos + 1 == n ? 0 : pos + 1;
+      left.pos_ = next;
+      right.pos_ = next;
+      return;
+    }
+    process_pair_general(left, right, left_sample, right_sample, ratio);
+  }
 
   // The splice offset for a head wrapping to delay `center`, matched against the other
   // head's waveform at delay `limit`. Uses the write position as process leaves it.
@@ -78,6 +102,9 @@ class GrainShifter {
   static float usable_ratio(float ratio) noexcept;
   static bool is_unit(float usable) noexcept { return std::fabs(usable - 1.0f) <= 0.000001f; }
 
+  // process_pair for every case but the settled pair in lockstep.
+  static void process_pair_general(GrainShifter& left, GrainShifter& right, float& left_sample, float& right_sample,
+                                   float ratio) noexcept;
   // One sample through both heads with weights already computed for the current phase.
   float step(float sample, float usable, const Heads& heads) noexcept;
   // One sample while settled at ratio 1: head A alone, f samples back, at fraction 0.
