@@ -78,7 +78,7 @@ class TuneEngine {
   };
 
   // Recomputes the effective mask when an input changed; true when it did.
-  bool effective_mask_changed(const TuneSettings& settings) noexcept;
+  [[gnu::always_inline]] inline bool effective_mask_changed(const TuneSettings& settings) noexcept;
   [[gnu::noinline]] void recompute_mask(const TuneSettings& settings, std::int32_t detected_value) noexcept;
 
   float sample_rate_;

@@ -101,12 +101,6 @@ void FormantProcessor::reset_pair(std::array<FormantProcessor, 2>& pair) noexcep
   for (FormantProcessor& p : pair) p.reset();
 }
 
-float FormantProcessor::process_sample(float shifted, float dry, float ratio, bool active) noexcept {
-  ratio_ = std::isnan(ratio) ? 1.0f : std::clamp(ratio, kMinRatio, kMaxRatio);
-  active_ = active;
-  return overlap_.process_sample(shifted, dry, *this);
-}
-
 void FormantProcessor::sidechain_frame(std::span<const float> block) noexcept {
   if (!active_) return;  // the envelope keeps its last value
   stft_.analyse(block, spectrum_);
@@ -129,11 +123,12 @@ void FormantProcessor::main_frame(std::span<const float> block, std::span<float>
   // Each bin moved by the reference envelope read at k / ratio against its own: the log
   // gains first (gathered in the cepstrum's buffer, free until the next envelope), then their
   // exponentials in vector registers.
+  const float ratio = std::isnan(ratio_) ? 1.0f : std::clamp(ratio_, kMinRatio, kMaxRatio);
   const std::size_t half = n_ / 2;
   const float half_f = static_cast<float>(half);
   float* log_gain = cepstrum_.data();
   for (std::size_t k = 0; k <= half; ++k) {
-    const float t = std::min(static_cast<float>(k) / ratio_, half_f);
+    const float t = std::min(static_cast<float>(k) / ratio, half_f);
     const auto i0 = static_cast<std::size_t>(t);
     const std::size_t i1 = std::min(i0 + 1, half);
     const float e =
