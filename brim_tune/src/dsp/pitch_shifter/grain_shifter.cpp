@@ -41,10 +41,12 @@ GrainShifter::GrainShifter(std::size_t half_span, std::size_t radius, std::size_
       stride_(static_cast<std::int64_t>(stride)) {
   if (half_span == 0 || stride == 0) throw std::invalid_argument("a grain shifter needs a half span and a stride");
   buffer_.assign(2 * (half_span + radius) + 16, 0.0f);
-  quiet_ = buffer_.size();
+  size_ = buffer_.size();
+  quiet_ = size_;
   const Heads rest = heads_at(0.5f);
   // Head A's delay at rest, 2f x 0.5, must be the integer f as a float for the shortcut.
   settled_exact_ = rest.weight_a == 1.0f && rest.weight_b == 0.0f && span_ < (std::uint64_t{1} << 24);
+  update_rest();
 }
 
 void GrainShifter::reset() noexcept {
@@ -54,6 +56,7 @@ void GrainShifter::reset() noexcept {
   offset_a_ = 0.0f;
   offset_b_ = 0.0f;
   phase_ = 0.5f;
+  update_rest();
 }
 
 GrainShifter::Heads GrainShifter::heads_at(float phase_a) noexcept {
@@ -159,6 +162,7 @@ float GrainShifter::settled_read() const noexcept {
       offset_b_ = find_splice(w * next_b, std::min(nf - 3.0f, std::max(1.0f, offset_a_ + w * next_a)));
     phase_ = next_a;
   }
+  update_rest();
 
   return y_a + y_b;
 }

@@ -44,11 +44,11 @@ class GrainShifter {
   // the pair has seen the same ratios since a common reset).
   static void process_pair(GrainShifter& left, GrainShifter& right, float& left_sample, float& right_sample,
                            float ratio) noexcept {
-    if (is_unit(ratio) && left.takes_shortcut(ratio) && right.takes_shortcut(ratio) && left.pos_ == right.pos_ &&
-        left.half_span_ == right.half_span_ && left.buffer_.size() == right.buffer_.size()) {
+    if (left.at_rest_ && right.at_rest_ && left.shortcut_ && right.shortcut_ && is_unit(ratio) &&
+        left.pos_ == right.pos_ && left.half_span_ == right.half_span_ && left.size_ == right.size_) {
       // The settled pair in lockstep: one position for both, and while both buffers are tame
       // the cubic at fraction 0 is its middle tap (plus 0, as the full path adds head B's +0).
-      const std::uint64_t n = left.buffer_.size();
+      const std::uint64_t n = left.size_;
       const std::uint64_t pos = left.pos_;
       const std::uint64_t f = left.half_span_;
       left.store(left_sample);
@@ -83,7 +83,7 @@ class GrainShifter {
   float offset_b() const noexcept { return offset_b_; }
   // True while the shifter is settled at ratio 1 (phase 0.5, both offsets 0), where a sample
   // costs only the delay.
-  bool settled() const noexcept { return settled_exact_ && phase_ == 0.5f && offset_a_ == 0.0f && offset_b_ == 0.0f; }
+  bool settled() const noexcept { return at_rest_; }
 
   // For tests: off runs every sample through the full two-head path, which the settled
   // shortcut must match bit for bit. On by default.
@@ -114,16 +114,24 @@ class GrainShifter {
   // Stores one input sample (non-finite as 0) at the write position and counts the run of
   // tame samples it extends.
   void store(float sample) noexcept {
+    if (std::fabs(sample) <= kTame) [[likely]] {
+      buffer_[pos_] = sample;
+      ++quiet_;
+      return;
+    }
     const float x = std::isfinite(sample) ? sample : 0.0f;
     buffer_[pos_] = x;
     quiet_ = std::fabs(x) > kTame ? 0 : quiet_ + 1;
   }
   // Every sample in the buffer is tame: the cubic's terms stay finite, so at fraction 0 it
   // returns its middle tap exactly.
-  bool quiet() const noexcept { return quiet_ >= buffer_.size(); }
-  bool takes_shortcut(float usable) const noexcept { return shortcut_ && is_unit(usable) && settled(); }
+  bool quiet() const noexcept { return quiet_ >= size_; }
+  bool takes_shortcut(float usable) const noexcept { return shortcut_ && is_unit(usable) && at_rest_; }
+  // Phase 0.5 and both offsets 0 (with settled_exact_), kept after every change of them.
+  void update_rest() noexcept { at_rest_ = settled_exact_ && phase_ == 0.5f && offset_a_ == 0.0f && offset_b_ == 0.0f; }
 
   std::vector<float> buffer_;  // circular input history
+  std::uint64_t size_ = 0;     // its length N
   std::uint64_t span_;         // W = 2f, the sweep span of the head delays
   std::uint64_t half_span_;    // f
   std::uint64_t pos_ = 0;      // write position
@@ -140,6 +148,7 @@ class GrainShifter {
   // at fraction 0, plus 0), as computed by the full path on this platform.
   bool settled_exact_ = false;
   bool shortcut_ = true;
+  bool at_rest_ = false;  // settled: see settled()
 };
 
 }  // namespace brimholt::tune
