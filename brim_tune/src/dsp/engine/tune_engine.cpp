@@ -74,14 +74,6 @@ void TuneEngine::reset() noexcept {
   d.history.clear();
 }
 
-EffectiveMask TuneEngine::effective_mask(const TuneSettings& s) noexcept {
-  if (effective_mask_changed(s)) {
-    correction_input_.mask = effective_.mask;
-    correction_input_.chromatic = effective_.chromatic;
-  }
-  return effective_;
-}
-
 bool TuneEngine::effective_mask_changed(const TuneSettings& s) noexcept {
   const std::int32_t detected_value = scale_result_->load();
   const MaskInputs& c = mask_inputs_;
@@ -91,6 +83,18 @@ bool TuneEngine::effective_mask_changed(const TuneSettings& s) noexcept {
     return false;
   recompute_mask(s, detected_value);
   return true;
+}
+
+void TuneEngine::refresh_mask(const TuneSettings& s) noexcept {
+  if (effective_mask_changed(s)) {
+    correction_input_.mask = effective_.mask;
+    correction_input_.chromatic = effective_.chromatic;
+  }
+}
+
+EffectiveMask TuneEngine::effective_mask(const TuneSettings& s) noexcept {
+  refresh_mask(s);
+  return effective_;
 }
 
 void TuneEngine::recompute_mask(const TuneSettings& s, std::int32_t detected_value) noexcept {
@@ -175,7 +179,7 @@ core::StereoFrame TuneEngine::tick(core::StereoFrame input, const TuneSettings& 
   estimate_pos_ = estimate_pos_ + 1 == slots ? 0 : estimate_pos_ + 1;
 
   // The correction's inputs: the mask is copied only when it was recomputed.
-  (void)effective_mask(s);
+  refresh_mask(s);
   CorrectionInput& ci = correction_input_;
   ci.retune_speed = s.retune_speed;
   ci.note_transition = s.note_transition;

@@ -79,6 +79,9 @@ class TuneEngine {
 
   // Recomputes the effective mask when an input changed; true when it did.
   [[gnu::always_inline]] inline bool effective_mask_changed(const TuneSettings& settings) noexcept;
+  // The effective mask brought up to date, and copied into the correction's inputs when it
+  // changed.
+  [[gnu::always_inline]] inline void refresh_mask(const TuneSettings& settings) noexcept;
   [[gnu::noinline]] void recompute_mask(const TuneSettings& settings, std::int32_t detected_value) noexcept;
 
   float sample_rate_;
