@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "brim_tune/src/dsp/engine/tune_math.h"
 
@@ -172,7 +171,7 @@ const CorrectionOutput& CorrectionState::update(bool voiced, float hz, const Cor
   // The oscillator runs always; it is read only when something uses it.
   const bool lfo_used =
       in.mod_amplitude > 0.0f || in.mod_formant_amt > 0.0f || (in.mod_pitch_amt > 0.0f && in.vibrato_depth > 0.0f);
-  const float lfo = lfo_used ? std::sin(2.0f * std::numbers::pi_v<float> * lfo_phase_) : 0.0f;
+  const float lfo = lfo_used ? sin_cycle(lfo_phase_) : 0.0f;
   lfo_phase_ += cached_.lfo_step;
   if (lfo_phase_ >= 1.0f) lfo_phase_ -= std::floor(lfo_phase_);
   if (lfo_phase_ >= 1.0f) lfo_phase_ = 0.0f;
