@@ -117,7 +117,11 @@ __attribute__((target("avx"))) void difference_group_256(const float* frame, std
 __attribute__((target("avx"))) std::size_t difference_256(const float* frame, std::size_t h, std::size_t m,
                                                           std::size_t tau_hi, float* out) noexcept {
   std::size_t tau = 1;
+  // The widest groups first, then narrower ones for the rest, so that few passes over the
+  // frame are left for the last lags.
   difference_group_256<8>(frame, h, m, tau_hi, out, tau);
+  difference_group_256<4>(frame, h, m, tau_hi, out, tau);
+  difference_group_256<2>(frame, h, m, tau_hi, out, tau);
   difference_group_256<1>(frame, h, m, tau_hi, out, tau);
   return tau;
 }
