@@ -93,7 +93,7 @@ inline void expect_output_in_blocks(brimholt::testing::kit::Driver& d, const std
   for (std::uint32_t block : kScenarioBlockSizes) {
     SCOPED_TRACE(::testing::Message() << "blocks of " << block);
     ASSERT_TRUE(d.load_state(state));
-    ASSERT_TRUE(d.activate(s.rate, block));
+    ASSERT_TRUE(d.activate(static_cast<double>(s.rate), block));
     Channels out(main.size(), std::vector<float>(frames));
     for (std::size_t start = 0; start < frames; start += block) {
       const std::size_t n = std::min<std::size_t>(block, frames - start);
