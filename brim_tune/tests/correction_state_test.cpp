@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
+#include "brim_tune/src/dsp/engine/tune_math.h"
 #include "brim_tune/tests/tune_signals.h"
 
 namespace brimholt::tune {
@@ -34,6 +36,31 @@ NoteMask only(std::initializer_list<int> classes) {
 }
 
 const NoteMask kCMajor = only({0, 2, 4, 5, 7, 9, 11});
+
+// The oscillator's sine against the exact one over a fine grid of the cycle (quarter points
+// included) and near the ends of each reduction, to its stated bound.
+TEST(CorrectionState, OscillatorSineIsWithinItsBound) {
+  double worst = 0.0;
+  const auto check = [&](float x) {
+    const double want = std::sin(2.0 * 3.14159265358979323846 * static_cast<double>(x));
+    worst = std::fmax(worst, std::fabs(static_cast<double>(sin_cycle(x)) - want));
+  };
+  for (std::uint32_t i = 0; i < (1u << 20); ++i) check(static_cast<float>(i) / static_cast<float>(1u << 20));
+  for (const float edge : {0.0f, 0.25f, 0.75f, 1.0f}) {
+    float below = edge, above = edge;
+    for (int k = 0; k < 64; ++k) {
+      below = std::nextafter(below, 0.0f);
+      above = std::nextafter(above, 1.0f);
+      if (edge > 0.0f) check(below);
+      if (edge < 1.0f) check(above);
+    }
+  }
+  EXPECT_LT(worst, 2e-7);
+  EXPECT_EQ(sin_cycle(0.0f), 0.0f);
+  EXPECT_EQ(sin_cycle(0.5f), 0.0f);
+  EXPECT_EQ(sin_cycle(0.25f), 1.0f);
+  EXPECT_EQ(sin_cycle(0.75f), -1.0f);
+}
 
 TEST(CorrectionState, PullsTowardTheTarget) {
   struct Case {

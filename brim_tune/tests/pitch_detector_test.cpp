@@ -83,8 +83,8 @@ TEST(PitchDetector, FindsToneInItsRangeOnly) {
   }
 }
 
-// The difference function in 256-bit vectors (where the processor has them) against the
-// 128-bit one: every estimate and confidence the same, bit for bit, at rates whose lag
+// The difference function and the decimation filter in 256-bit vectors (where the processor
+// has them) against the 128-bit ones: every estimate and confidence the same, bit for bit, at rates whose lag
 // ranges leave different remainders, on a tone, a jump and noise (both channels analysed).
 TEST(PitchDetector, WideVectorsGiveTheSameEstimatesBitForBit) {
   for (const float rate : {48000.0f, 44100.0f, 8000.0f, 96000.0f, 22050.0f}) {

@@ -4,6 +4,7 @@
 // recovers from an overflow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -339,6 +340,54 @@ TEST(StereoProcessor, TheAllPassesStayStableAtVeryLowRates) {
     for (const Frame& f : run(p, static_cast<std::uint64_t>(rate) * 4, mono, params)) {
       ASSERT_LT(std::fabs(f.left), 20.0f);
       ASSERT_LT(std::fabs(f.right), 20.0f);
+    }
+  }
+}
+
+// A block at one setting gives the bits of the same frames one by one, from a reset through
+// the strength fade and the crossfades to the settled run, and on after a change of setting.
+TEST(StereoProcessor, BlocksGiveTheBitsOfSingleFrames) {
+  ProcessorParams heavy;
+  heavy.strength = 2;
+  heavy.width = 2.0f;
+  heavy.focus = 1.0f;
+  heavy.rotation_deg = 30.0f;
+  heavy.balance = 0.25f;
+  heavy.gain = 0.708f;
+  ProcessorParams narrow;
+  narrow.strength = 0;
+  narrow.width = 0.3f;
+  narrow.balance = -0.5f;
+  narrow.split_hz = 50000.0f;  // above the limit
+  struct Case {
+    const char* name;
+    ProcessorParams first, second;
+  };
+  std::vector<Case> cases{{"heavy then neutral", heavy, ProcessorParams{}}, {"narrow then heavy", narrow, heavy}};
+  ProcessorParams bypassed = heavy;
+  bypassed.bypass = true;
+  cases.push_back({"heavy then bypassed", heavy, bypassed});
+  ProcessorParams delta = heavy;
+  delta.delta = true;
+  cases.push_back({"delta then heavy", delta, heavy});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StereoProcessor single(kRate), blocks(kRate);
+    // Long enough for the strength gain to settle (some 9000 frames) at each setting.
+    std::vector<float> in_l(24000), in_r(24000), out_l(24000), out_r(24000);
+    for (std::size_t i = 0; i < in_l.size(); ++i) {
+      const Frame f = stereo_noise(i);
+      in_l[i] = f.left;
+      in_r[i] = f.right;
+    }
+    for (std::uint32_t start = 0, n = 1; start < in_l.size(); start += n, n = n * 3 % 700 + 1) {
+      n = std::min<std::uint32_t>(n, static_cast<std::uint32_t>(in_l.size()) - start);
+      const ProcessorParams& p = start < 12000 ? c.first : c.second;
+      blocks.process_block(&in_l[start], &in_r[start], &out_l[start], &out_r[start], n, p);
+      for (std::uint32_t i = start; i < start + n; ++i) {
+        const Frame y = single.process({in_l[i], in_r[i]}, p);
+        ASSERT_TRUE(same_bits(y.left, out_l[i]) && same_bits(y.right, out_r[i])) << "frame " << i;
+      }
     }
   }
 }

@@ -2,6 +2,8 @@
 
 #include "framework/dsp/sse_complex.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -28,11 +30,75 @@ inline Butterfly4 butterfly4(__m128 a, __m128 b, __m128 c, __m128 d, __m128 w1, 
           cmul(_mm_sub_ps(amc, t), w3, negate_real)};
 }
 
+// ---- the same passes four complex values per AVX register. Lane by lane every operation is
+// the one of the SSE2 form (no fused multiply-add), so both give the same bits.
+#define BRIMHOLT_FFT_AVX __attribute__((target("avx")))
+
+BRIMHOLT_FFT_AVX inline __m256 load4(const Complex* p) noexcept {
+  return _mm256_loadu_ps(reinterpret_cast<const float*>(p));
+}
+BRIMHOLT_FFT_AVX inline void store4(Complex* p, __m256 v) noexcept { _mm256_storeu_ps(reinterpret_cast<float*>(p), v); }
+BRIMHOLT_FFT_AVX inline __m256 sign_mask4(bool real_lanes) noexcept {
+  const int s = static_cast<int>(0x80000000u);
+  return real_lanes ? _mm256_castsi256_ps(_mm256_set_epi32(0, s, 0, s, 0, s, 0, s))
+                    : _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0));
+}
+BRIMHOLT_FFT_AVX inline __m256 swap_parts4(__m256 v) noexcept { return _mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1)); }
+BRIMHOLT_FFT_AVX inline __m256 cmul4(__m256 a, __m256 w, __m256 negate_real) noexcept {
+  const __m256 wr = _mm256_permute_ps(w, _MM_SHUFFLE(2, 2, 0, 0));
+  const __m256 wi = _mm256_permute_ps(w, _MM_SHUFFLE(3, 3, 1, 1));
+  return _mm256_add_ps(_mm256_mul_ps(a, wr), _mm256_xor_ps(_mm256_mul_ps(swap_parts4(a), wi), negate_real));
+}
+
+// A radix-4 pass of stride s (a multiple of 4) over m twiddle groups; see run_passes.
+template <bool Inverse>
+BRIMHOLT_FFT_AVX void radix4_pass_avx(const Complex* x, Complex* y, const Complex* w, std::size_t m,
+                                      std::size_t s) noexcept {
+  const __m256 negate_real = sign_mask4(true);
+  const __m256 rotate_negate = sign_mask4(Inverse);
+  const std::size_t sm = s * m;
+  for (std::size_t p = 0; p < m; ++p) {
+    const __m256 w1 = _mm256_castpd_ps(_mm256_broadcast_sd(reinterpret_cast<const double*>(w + p)));
+    const __m256 w2 = _mm256_castpd_ps(_mm256_broadcast_sd(reinterpret_cast<const double*>(w + m + p)));
+    const __m256 w3 = _mm256_castpd_ps(_mm256_broadcast_sd(reinterpret_cast<const double*>(w + 2 * m + p)));
+    const Complex* xp = x + s * p;
+    Complex* yp = y + 4 * s * p;
+    for (std::size_t q = 0; q < s; q += 4) {
+      const __m256 a = load4(xp + q), b = load4(xp + q + sm), c = load4(xp + q + 2 * sm), d = load4(xp + q + 3 * sm);
+      const __m256 apc = _mm256_add_ps(a, c);
+      const __m256 amc = _mm256_sub_ps(a, c);
+      const __m256 bpd = _mm256_add_ps(b, d);
+      const __m256 t = _mm256_xor_ps(swap_parts4(_mm256_sub_ps(b, d)), rotate_negate);
+      store4(yp + q, _mm256_add_ps(apc, bpd));
+      store4(yp + q + s, cmul4(_mm256_add_ps(amc, t), w1, negate_real));
+      store4(yp + q + 2 * s, cmul4(_mm256_sub_ps(apc, bpd), w2, negate_real));
+      store4(yp + q + 3 * s, cmul4(_mm256_sub_ps(amc, t), w3, negate_real));
+    }
+  }
+}
+
+// The radix-2 pass of stride s (a multiple of 4).
+BRIMHOLT_FFT_AVX void radix2_pass_avx(const Complex* x, Complex* y, std::size_t s) noexcept {
+  for (std::size_t q = 0; q < s; q += 4) {
+    const __m256 a = load4(x + q);
+    const __m256 b = load4(x + q + s);
+    store4(y + q, _mm256_add_ps(a, b));
+    store4(y + q + s, _mm256_sub_ps(a, b));
+  }
+}
+
+bool cpu_has_avx() noexcept {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
+
 }  // namespace
 
 bool Pow2Fft::takes(std::size_t n) noexcept { return n >= 8 && std::has_single_bit(n); }
 
-Pow2Fft::Pow2Fft(std::size_t n) : n_(n) {
+void Pow2Fft::use_avx(bool on) noexcept { avx_ = on && cpu_has_avx(); }
+
+Pow2Fft::Pow2Fft(std::size_t n) : n_(n), avx_(cpu_has_avx()) {
   if (!takes(n)) throw std::invalid_argument("not a power-of-two size this transform takes");
   std::size_t len = n;
   std::size_t stride = 1;
@@ -78,7 +144,12 @@ void Pow2Fft::run_passes(const Complex* in, Complex* out) noexcept {
     const Pass& pass = passes_[i];
     const std::size_t m = pass.m;
     const std::size_t s = pass.stride;
-    if (pass.radix2) {
+    if (avx_ && s % 4 == 0) {
+      if (pass.radix2)
+        radix2_pass_avx(x, y, s);
+      else
+        radix4_pass_avx<Inverse>(x, y, tw.data() + pass.twiddles, m, s);
+    } else if (pass.radix2) {
       for (std::size_t q = 0; q < s; q += 2) {
         const __m128 a = load(x + q);
         const __m128 b = load(x + q + s);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+#include <utility>
 
 #include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
@@ -318,7 +319,9 @@ void AnalysisEngine::write_frames(const float* left, const float* right, const f
     v[6] = fl;
     v[7] = fr;
     std::atomic<float>* slot = history + (frame & mask) * Channels;
-    for (std::size_t c = 0; c < Channels; ++c) slot[c].store(v[c], std::memory_order_release);
+    // One store per channel, written out: as a loop the values went through memory first.
+    [&]<std::size_t... C>(std::index_sequence<C...>) { (slot[C].store(v[C], std::memory_order_release), ...); }
+    (std::make_index_sequence<Channels>{});
     frame += 1;
     sh.history_written.store(frame, std::memory_order_release);
   }
@@ -382,10 +385,15 @@ void AnalysisEngine::analysis_hop() noexcept {
     const std::size_t count = kBins * columns_;
     const float* pw = power_.data();
     float* sm = smoothed_.data();
-    for (std::size_t i = 0; i < count; ++i) sm[i] = flush_subnormal((sm[i] - pw[i]) * a + pw[i]);
     if (hold) {
       float* pk = peak_.data();
-      for (std::size_t i = 0; i < count; ++i) pk[i] = max_ignoring_nan(pk[i], sm[i]);
+      for (std::size_t i = 0; i < count; ++i) {
+        const float v = flush_subnormal((sm[i] - pw[i]) * a + pw[i]);
+        sm[i] = v;
+        pk[i] = max_ignoring_nan(pk[i], v);
+      }
+    } else {
+      for (std::size_t i = 0; i < count; ++i) sm[i] = flush_subnormal((sm[i] - pw[i]) * a + pw[i]);
     }
   }
   // The mean of the left and right power, for the flux and the bands.

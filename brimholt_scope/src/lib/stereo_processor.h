@@ -46,61 +46,6 @@ inline constexpr std::size_t kRouteCount = 6;
 // stays in registers from frame to frame.
 class WetPath {
  public:
-  explicit WetPath(float sample_rate);
-  void reset() noexcept;
-
-  // The processed frame (output gain included) before the crossfades. Inlined into the
-  // block loop, so that the state stays in registers.
-  [[gnu::always_inline]] core::StereoFrame process(core::StereoFrame in, const ProcessorParams& p) noexcept {
-    // Strength: a 20 ms one-pole towards 0.5, 1 or 1.5.
-    const float target = p.strength == 0 ? 0.5f : p.strength == 1 ? 1.0f : 1.5f;
-    strength_gain_ += (target - strength_gain_) * strength_coef_;
-    const float g = strength_gain_;
-
-    // The departures from neutral at this strength: worked out again only when the strength
-    // gain or one of the settings moved (sine and cosine with them).
-    const Key& key = derived_.key;
-    if (!(g == key.g && p.width == key.width && p.focus == key.focus && p.rotation_deg == key.rotation &&
-          p.balance == key.balance))
-      derived_ = derive(derived_, p, g);
-    const Derived& d = derived_;
-    const core::StereoFrame w = width_stage_.process(in, d.width);
-
-    // Focus: the side signal's low band, subtracted at the full amount.
-    const float top = 0.49f * sample_rate_;
-    const float cutoff = std::isnan(p.split_hz) ? top : std::min(p.split_hz, top);
-    if (!(cutoff == focus_cutoff_)) {
-      focus_cutoff_ = cutoff;
-      focus_coef_ = 1.0f - std::exp(-kTwoPi * cutoff / sample_rate_);
-    }
-    const float side = (w.left - w.right) / 2.0f;
-    focus_state_ = core::zero_if_not_normal(focus_state_ + focus_coef_ * (side - focus_state_));
-    const float folded = d.amount * focus_state_;
-    const float l2 = w.left - folded;
-    const float r2 = w.right + folded;
-
-    // Rotation, then balance and gain.
-    const float l3 = l2 * d.cos - r2 * d.sin;
-    const float r3 = r2 * d.cos + l2 * d.sin;
-    return {d.left_factor * l3 * p.gain, d.right_factor * r3 * p.gain};
-  }
-
-  float sample_rate() const noexcept { return sample_rate_; }
-  float strength_gain() const noexcept { return strength_gain_; }
-  float focus_state() const noexcept { return focus_state_; }
-  float focus_cutoff() const noexcept { return focus_cutoff_; }
-  const WidthStage& width_stage() const noexcept { return width_stage_; }
-
- private:
-  static constexpr float kTwoPi = 6.28318530717958647692f;
-  static constexpr float kRadiansPerDegree = 0.017453292f;
-
-  // v limited to [lo, hi]; NaN takes the neutral end: lo, or 0 for a range around 0.
-  static float bounded(float v, float lo, float hi) noexcept {
-    if (std::isnan(v)) return lo < 0.0f ? 0.0f : lo;
-    return std::clamp(v, lo, hi);
-  }
-
   struct Key {
     float g, width, focus, rotation, balance;
   };
@@ -116,6 +61,88 @@ class WetPath {
     float left_factor = 1.0f;
     float right_factor = 1.0f;
   };
+
+  explicit WetPath(float sample_rate);
+  void reset() noexcept;
+
+  // The processed frame (output gain included) before the crossfades. Inlined into the
+  // block loop, so that the state stays in registers.
+  [[gnu::always_inline]] core::StereoFrame process(core::StereoFrame in, const ProcessorParams& p) noexcept {
+    // Strength: a 20 ms one-pole towards 0.5, 1 or 1.5.
+    strength_gain_ = next_strength_gain(p);
+    const float g = strength_gain_;
+
+    // The departures from neutral at this strength: worked out again only when the strength
+    // gain or one of the settings moved (sine and cosine with them).
+    if (!derived_for(p, g)) derived_ = derive(derived_, p, g);
+    set_split(p.split_hz);
+    return shape(in, derived_, p.gain);
+  }
+
+  // Whether process would leave the strength gain, the derived values and the focus
+  // coefficient as they are for settings p: then they stay so for every further frame at p
+  // (the step that changes nothing changes nothing the next time either), and the frames
+  // can go through shape with derived() alone.
+  bool settled(const ProcessorParams& p) const noexcept {
+    return next_strength_gain(p) == strength_gain_ && derived_for(p, strength_gain_) &&
+           split_cutoff(p.split_hz) == focus_cutoff_;
+  }
+
+  // The frame through width, focus, rotation, balance and gain, by the values in d.
+  [[gnu::always_inline]] core::StereoFrame shape(core::StereoFrame in, const Derived& d, float gain) noexcept {
+    const core::StereoFrame w = width_stage_.process(in, d.width);
+
+    // Focus: the side signal's low band, subtracted at the full amount.
+    const float side = (w.left - w.right) / 2.0f;
+    focus_state_ = core::zero_if_not_normal(focus_state_ + focus_coef_ * (side - focus_state_));
+    const float folded = d.amount * focus_state_;
+    const float l2 = w.left - folded;
+    const float r2 = w.right + folded;
+
+    // Rotation, then balance and gain.
+    const float l3 = l2 * d.cos - r2 * d.sin;
+    const float r3 = r2 * d.cos + l2 * d.sin;
+    return {d.left_factor * l3 * gain, d.right_factor * r3 * gain};
+  }
+
+  float sample_rate() const noexcept { return sample_rate_; }
+  float strength_gain() const noexcept { return strength_gain_; }
+  float focus_state() const noexcept { return focus_state_; }
+  float focus_cutoff() const noexcept { return focus_cutoff_; }
+  const WidthStage& width_stage() const noexcept { return width_stage_; }
+  const Derived& derived() const noexcept { return derived_; }
+
+ private:
+  static constexpr float kTwoPi = 6.28318530717958647692f;
+  static constexpr float kRadiansPerDegree = 0.017453292f;
+
+  // v limited to [lo, hi]; NaN takes the neutral end: lo, or 0 for a range around 0.
+  static float bounded(float v, float lo, float hi) noexcept {
+    if (std::isnan(v)) return lo < 0.0f ? 0.0f : lo;
+    return std::clamp(v, lo, hi);
+  }
+
+  float next_strength_gain(const ProcessorParams& p) const noexcept {
+    const float target = p.strength == 0 ? 0.5f : p.strength == 1 ? 1.0f : 1.5f;
+    return strength_gain_ + (target - strength_gain_) * strength_coef_;
+  }
+  bool derived_for(const ProcessorParams& p, float g) const noexcept {
+    const Key& key = derived_.key;
+    return g == key.g && p.width == key.width && p.focus == key.focus && p.rotation_deg == key.rotation &&
+           p.balance == key.balance;
+  }
+  // The focus cut-off for a split: limited to 0.49 x the rate, NaN taking that limit.
+  float split_cutoff(float split_hz) const noexcept {
+    const float top = 0.49f * sample_rate_;
+    return std::isnan(split_hz) ? top : std::min(split_hz, top);
+  }
+  void set_split(float split_hz) noexcept {
+    const float cutoff = split_cutoff(split_hz);
+    if (!(cutoff == focus_cutoff_)) {
+      focus_cutoff_ = cutoff;
+      focus_coef_ = 1.0f - std::exp(-kTwoPi * cutoff / sample_rate_);
+    }
+  }
 
   // Out of line and by value, so that the block loop keeps its state in registers; the sine
   // and cosine only when the angle moved.
@@ -162,11 +189,24 @@ class StereoProcessor {
   void process_block(const float* in_left, const float* in_right, float* out_left, float* out_right,
                      std::uint32_t frames, const ProcessorParams& p) noexcept {
     WetPath wet = wet_;
-    for (std::uint32_t i = 0; i < frames; ++i) {
+    std::uint32_t i = 0;
+    // Frame by frame while the strength gain, a derived value or a crossfade still moves.
+    for (; i < frames && !(wet.settled(p) && mix_settled(p)); ++i) {
       const core::StereoFrame in{in_left[i], in_right[i]};
       const core::StereoFrame y = mix(wet.process(in, p), in, p);
       out_left[i] = y.left;
       out_right[i] = y.right;
+    }
+    if (i < frames) {
+      // Settled: the same derived values and mix for the rest of the block. The crossfades
+      // step once (a step at their targets keeps them there, and marks the line as started);
+      // the dry frame is the input, which the line would only hand back.
+      const core::CrossfadeMix m = dry_.advance_mix(p.bypass, p.delta);
+      const WetPath::Derived d = wet.derived();
+      if (m.bypass == 0.0f && m.delta == 0.0f)
+        settled_run<true>(wet, d, m, in_left, in_right, out_left, out_right, i, frames, p.gain);
+      else
+        settled_run<false>(wet, d, m, in_left, in_right, out_left, out_right, i, frames, p.gain);
     }
     wet_ = wet;
   }
@@ -231,6 +271,31 @@ class StereoProcessor {
     if (route == Route::Right) a = w.right;
     if (route == Route::Side) a = b = (w.left - w.right) / 2.0f;
     return {core::zero_if_not_normal(a), core::zero_if_not_normal(b)};
+  }
+
+  // Whether the crossfades sit on their targets for p (or jump there at the next step).
+  bool mix_settled(const ProcessorParams& p) const noexcept {
+    const core::CrossfadeMix m = dry_.mix();
+    return m.bypass == (p.bypass ? 1.0f : 0.0f) && m.delta == (p.delta ? 1.0f : 0.0f);
+  }
+
+  // Frames [i, frames) at settled values. Wet only: the output rule at no bypass and no
+  // delta, (wet - 0 x dry) x 1 + 0 x dry, is wet itself once flushed.
+  template <bool WetOnly>
+  static void settled_run(WetPath& wet, const WetPath::Derived& d, core::CrossfadeMix m, const float* in_left,
+                          const float* in_right, float* out_left, float* out_right, std::uint32_t i,
+                          std::uint32_t frames, float gain) noexcept {
+    for (; i < frames; ++i) {
+      const core::StereoFrame in{in_left[i], in_right[i]};
+      const core::StereoFrame y = wet.shape(in, d, gain);
+      if constexpr (WetOnly) {
+        out_left[i] = core::zero_if_not_normal(y.left);
+        out_right[i] = core::zero_if_not_normal(y.right);
+      } else {
+        out_left[i] = core::delay_output(y.left, in.left, m);
+        out_right[i] = core::delay_output(y.right, in.right, m);
+      }
+    }
   }
 
   // The crossfades against the dry frame (the line holds no delay: it is the input).

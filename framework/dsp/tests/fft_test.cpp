@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
 
+#include "framework/dsp/pow2_fft.h"
 #include "framework/testing/torture/realtime_probe.h"
 
 namespace brimholt::dsp {
@@ -66,7 +68,7 @@ double relative_error(const Got& got, const std::vector<CD>& want) {
 }
 
 constexpr double kTolerance = 2e-5;  // single precision; a wrong twiddle or index gives ~1
-const std::size_t kSizes[] = {1,  2,  3,   4,  5,   6,   7,   8,   11,  12,  15,   16,   17,   30,   31,  32,
+const std::size_t kSizes[] = {1,  2,  3,  4,  5,   6,   7,   8,   11,  12,  15,  16,   17,   30,   31,   32,
                               45, 64, 97, 98, 100, 127, 128, 210, 243, 256, 510, 1000, 1024, 1025, 2048, 4096};
 
 TEST(ComplexFft, MatchesTheNaiveDftBothWays) {
@@ -140,6 +142,27 @@ TEST(ComplexFft, InPlaceEqualsOutOfPlace) {
     fft.forward(x, out);
     fft.forward(x, x);
     EXPECT_EQ(x, out) << n;
+  }
+}
+
+// The wide-register passes give the bits of the SSE2 ones, at even and odd powers of two
+// (an odd power ends in a radix-2 pass), both ways and in place: the renders of Linux and
+// Windows builds, and of processors with and without AVX, stay the same.
+TEST(Pow2Fft, AvxAndSse2PassesGiveTheSameBits) {
+  for (const std::size_t n : {8u, 16u, 32u, 64u, 512u, 2048u, 4096u, 8192u, 65536u}) {
+    for (const bool inverse : {false, true}) {
+      const std::vector<Complex> x = noise(n, static_cast<std::uint32_t>(n) + (inverse ? 7u : 0u));
+      detail::Pow2Fft wide(n), narrow(n);
+      narrow.use_avx(false);
+      std::vector<Complex> a(n), b(n), c = x;
+      wide.run(x.data(), a.data(), inverse);
+      narrow.run(x.data(), b.data(), inverse);
+      wide.run(c.data(), c.data(), inverse);
+      for (std::size_t k = 0; k < n; ++k) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(a[k]), std::bit_cast<std::uint64_t>(b[k])) << n << " bin " << k;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(c[k]), std::bit_cast<std::uint64_t>(b[k])) << n << " bin " << k;
+      }
+    }
   }
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "brim_tune/src/dsp/engine/tune_math.h"
 
@@ -35,19 +34,32 @@ void CorrectionState::reset() noexcept {
   *this = fresh;
 }
 
+void CorrectionState::refresh_cache(const CorrectionInput& in) noexcept {
+  Cached& c = cached_;
+  c.hold_ms = in.hold;
+  c.hold_n = round_to_samples(in.hold * 0.001f * sample_rate_);
+  c.vibrato_delay_ms = in.vibrato_delay;
+  c.vibrato_delay_n = round_to_samples(in.vibrato_delay * 0.001f * sample_rate_);
+  c.retune_speed = in.retune_speed;
+  const float speed = 1.0f - clamp_low_nan(in.retune_speed, 0.0f, 100.0f) / 100.0f;
+  c.tau = speed * speed * 400.0f;
+  c.vibrato_rate = in.vibrato_rate;
+  c.lfo_step = clamp_low_nan(in.vibrato_rate, 0.0f, 20.0f) / sample_rate_;
+  c.mod_formant_amt = in.mod_formant_amt;
+  c.formant_depth = 12.0f * clamp_low_nan(in.mod_formant_amt, 0.0f, 100.0f) / 100.0f;
+}
+
 const CorrectionOutput& CorrectionState::update(bool voiced, float hz, const CorrectionInput& in) noexcept {
   const float r = sample_rate_;
-  if (!(in.hold == cached_hold_ms_)) {
-    cached_hold_ms_ = in.hold;
-    hold_n_ = round_to_samples(in.hold * 0.001f * r);
-  }
-  const std::uint64_t hold_n = hold_n_;
+  // What follows from settings that rarely change, recomputed only when one of them did.
+  if (!(in.hold == cached_.hold_ms) || !(in.vibrato_delay == cached_.vibrato_delay_ms) ||
+      !(in.retune_speed == cached_.retune_speed) || !(in.vibrato_rate == cached_.vibrato_rate) ||
+      !(in.mod_formant_amt == cached_.mod_formant_amt)) [[unlikely]]
+    refresh_cache(in);
+  const std::uint64_t hold_n = cached_.hold_n;
   const std::uint64_t release_n = release_n_;
-  NoteMask mask = in.mask;
-  if (in.chromatic) mask.fill(true);
 
-  const float speed = 1.0f - clamp_low_nan(in.retune_speed, 0.0f, 100.0f) / 100.0f;
-  float tau = speed * speed * 400.0f;  // ms
+  float tau = cached_.tau;  // ms
   const float amount = clamp_low_nan(in.correction_amount, 0.0f, 100.0f);
   if (amount != cached_amount_) {
     // A new amount rescales the ratio at once, also while a note is held.
@@ -59,8 +71,10 @@ const CorrectionOutput& CorrectionState::update(bool voiced, float hz, const Cor
   float correction = 1.0f;
   bool note_active = false;
   if (voiced && hz > 0.0f) {
+    NoteMask mask = in.mask;
+    if (in.chromatic) mask.fill(true);
     // Nearest allowed note, searched again only when the pitch or the mask changed.
-    if (!(hz == last_hz_ && mask == cached_mask_)) {
+    if (!(hz == last_hz_ && same_notes(mask, cached_mask_))) {
       const float note = 12.0f * std::log2(std::fmax(hz, 1.0f) / 440.0f) + 69.0f;
       input_note_ = note;
       cached_mask_ = mask;
@@ -157,19 +171,16 @@ const CorrectionOutput& CorrectionState::update(bool voiced, float hz, const Cor
   // The oscillator runs always; it is read only when something uses it.
   const bool lfo_used =
       in.mod_amplitude > 0.0f || in.mod_formant_amt > 0.0f || (in.mod_pitch_amt > 0.0f && in.vibrato_depth > 0.0f);
-  const float lfo = lfo_used ? std::sin(2.0f * std::numbers::pi_v<float> * lfo_phase_) : 0.0f;
-  lfo_phase_ += clamp_low_nan(in.vibrato_rate, 0.0f, 20.0f) / r;
+  const float lfo = lfo_used ? sin_cycle(lfo_phase_) : 0.0f;
+  lfo_phase_ += cached_.lfo_step;
   if (lfo_phase_ >= 1.0f) lfo_phase_ -= std::floor(lfo_phase_);
   if (lfo_phase_ >= 1.0f) lfo_phase_ = 0.0f;
 
   // Vibrato waits for the note, its delay and a 50 ms fade-in.
-  if (!(in.vibrato_delay == cached_vibrato_delay_ms_)) {
-    cached_vibrato_delay_ms_ = in.vibrato_delay;
-    vibrato_delay_n_ = round_to_samples(in.vibrato_delay * 0.001f * r);
-  }
   float fade = 0.0f;
-  if (note_active && note_age_ > vibrato_delay_n_) {
-    fade = static_cast<float>(note_age_ - vibrato_delay_n_) / static_cast<float>(fade_n_);
+  const std::uint64_t vibrato_delay_n = cached_.vibrato_delay_n;
+  if (note_active && note_age_ > vibrato_delay_n) {
+    fade = static_cast<float>(note_age_ - vibrato_delay_n) / static_cast<float>(fade_n_);
     if (fade > 1.0f) fade = 1.0f;
   }
   const float vibrato =
@@ -186,7 +197,7 @@ const CorrectionOutput& CorrectionState::update(bool voiced, float hz, const Cor
     cached_formant_ = shift;
     formant_ratio_ = std::exp2(shift / 12.0f);
   }
-  const float formant_mod = 12.0f * clamp_low_nan(in.mod_formant_amt, 0.0f, 100.0f) / 100.0f * lfo;
+  const float formant_mod = cached_.formant_depth * lfo;
 
   out.shift_ratio = std::clamp(vibrato_ratio * transpose_ratio_ * correction, 0.25f, 4.0f);
   out.correction_ratio = correction;

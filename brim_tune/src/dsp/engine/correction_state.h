@@ -64,6 +64,21 @@ class CorrectionState {
   bool active() const noexcept { return active_; }
 
  private:
+  // Settings that rarely change (as last seen; NaN never matches) and what follows from them.
+  struct Cached {
+    float hold_ms = NAN;
+    std::uint64_t hold_n = 0;
+    float vibrato_delay_ms = NAN;
+    std::uint64_t vibrato_delay_n = 0;
+    float retune_speed = NAN;
+    float tau = 0.0f;  // ms, before humanize
+    float vibrato_rate = NAN;
+    float lfo_step = 0.0f;  // oscillator phase per sample
+    float mod_formant_amt = NAN;
+    float formant_depth = 0.0f;  // semitones of formant modulation at full oscillator swing
+  };
+  [[gnu::noinline]] void refresh_cache(const CorrectionInput& in) noexcept;
+
   bool found_ = false;
   std::int32_t nearest_ = 0;
   bool has_target_ = false;
@@ -99,10 +114,7 @@ class CorrectionState {
   std::uint64_t release_n_;   // 20 ms
   std::uint64_t humanize_n_;  // 200 ms
   std::uint64_t fade_n_;      // 50 ms, at least 1
-  float cached_hold_ms_ = NAN;
-  std::uint64_t hold_n_ = 0;
-  float cached_vibrato_delay_ms_ = NAN;
-  std::uint64_t vibrato_delay_n_ = 0;
+  Cached cached_{};
 };
 
 }  // namespace brimholt::tune

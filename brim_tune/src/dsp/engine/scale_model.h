@@ -7,12 +7,25 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace brimholt::tune {
 
 // Twelve flags for the pitch classes C, C#, D, ... B (index 0 = C).
 using NoteMask = std::array<bool, 12>;
+
+// Two masks compared as two words rather than through a library call.
+inline bool same_notes(const NoteMask& a, const NoteMask& b) noexcept {
+  static_assert(sizeof(NoteMask) == 12);
+  std::uint64_t a0 = 0, b0 = 0;
+  std::uint32_t a1 = 0, b1 = 0;
+  std::memcpy(&a0, a.data(), 8);
+  std::memcpy(&b0, b.data(), 8);
+  std::memcpy(&a1, a.data() + 8, 4);
+  std::memcpy(&b1, b.data() + 8, 4);
+  return a0 == b0 && a1 == b1;
+}
 
 inline constexpr std::int32_t kScaleCount = 3;  // 0 Major, 1 Minor, 2 Harmonic minor
 

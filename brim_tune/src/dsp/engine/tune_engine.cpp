@@ -1,6 +1,7 @@
 #include "brim_tune/src/dsp/engine/tune_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -31,9 +32,8 @@ TuneEngine::TuneEngine(float sample_rate_hz, std::shared_ptr<TuneDisplay> displa
       detector_(sample_rate_),
       shifters_{GrainShifter(GrainShifter::sizes_at(sample_rate_)), GrainShifter(GrainShifter::sizes_at(sample_rate_))},
       formants_{FormantProcessor(sample_rate_), FormantProcessor(sample_rate_)},
-      input_delay_(sample_rate_, input_delay_samples_),
-      shift_align_(sample_rate_, shift_latency_),
-      dry_delay_(sample_rate_, total_latency_),
+      history_(std::bit_ceil(total_latency_ + 1)),
+      history_mask_(history_.size() - 1),
       slew_(sample_rate_, 0),
       estimates_(input_delay_samples_ + 1),
       correction_(sample_rate_),
@@ -52,9 +52,8 @@ void TuneEngine::reset() noexcept {
   detector_.reset();
   for (GrainShifter& s : shifters_) s.reset();
   FormantProcessor::reset_pair(formants_);
-  input_delay_.reset();
-  shift_align_.reset();
-  dry_delay_.reset();
+  std::fill(history_.begin(), history_.end(), core::StereoFrame{});
+  history_pos_ = 0;
   slew_.reset();
   std::fill(estimates_.begin(), estimates_.end(), PitchEstimate{});
   estimate_pos_ = 0;
@@ -75,20 +74,30 @@ void TuneEngine::reset() noexcept {
   d.history.clear();
 }
 
-EffectiveMask TuneEngine::effective_mask(const TuneSettings& s) noexcept {
+bool TuneEngine::effective_mask_changed(const TuneSettings& s) noexcept {
+  const std::int32_t detected_value = scale_result_->load();
+  const MaskInputs& c = mask_inputs_;
+  if (mask_cached_ && detected_value == c.detected && same_notes(s.notes, c.notes) && s.key == c.key &&
+      s.scale == c.scale && s.chromatic == c.chromatic && s.use_scale == c.use_scale &&
+      s.scale_detect == c.scale_detect) [[likely]]
+    return false;
+  recompute_mask(s, detected_value);
+  return true;
+}
+
+void TuneEngine::refresh_mask(const TuneSettings& s) noexcept {
   if (effective_mask_changed(s)) {
     correction_input_.mask = effective_.mask;
     correction_input_.chromatic = effective_.chromatic;
   }
+}
+
+EffectiveMask TuneEngine::effective_mask(const TuneSettings& s) noexcept {
+  refresh_mask(s);
   return effective_;
 }
 
-bool TuneEngine::effective_mask_changed(const TuneSettings& s) noexcept {
-  const std::int32_t detected_value = scale_result_->load();
-  const MaskInputs& c = mask_inputs_;
-  if (mask_cached_ && detected_value == c.detected && s.notes == c.notes && s.key == c.key && s.scale == c.scale &&
-      s.chromatic == c.chromatic && s.use_scale == c.use_scale && s.scale_detect == c.scale_detect)
-    return false;
+void TuneEngine::recompute_mask(const TuneSettings& s, std::int32_t detected_value) noexcept {
   mask_cached_ = true;
   mask_inputs_ = {s.notes, s.key, s.scale, detected_value, s.chromatic, s.use_scale, s.scale_detect};
   const std::optional<KeyScale> detected = ScaleResult::decode(detected_value);
@@ -100,7 +109,6 @@ bool TuneEngine::effective_mask_changed(const TuneSettings& s) noexcept {
   } else {
     effective_ = {s.chromatic, s.notes};
   }
-  return true;
 }
 
 void TuneEngine::analyze_scale(bool scale_detect, const PitchEstimate& estimate) noexcept {
@@ -171,7 +179,7 @@ core::StereoFrame TuneEngine::tick(core::StereoFrame input, const TuneSettings& 
   estimate_pos_ = estimate_pos_ + 1 == slots ? 0 : estimate_pos_ + 1;
 
   // The correction's inputs: the mask is copied only when it was recomputed.
-  (void)effective_mask(s);
+  refresh_mask(s);
   CorrectionInput& ci = correction_input_;
   ci.retune_speed = s.retune_speed;
   ci.note_transition = s.note_transition;
@@ -208,15 +216,18 @@ core::StereoFrame TuneEngine::tick(core::StereoFrame input, const TuneSettings& 
   }
 
   // The corrected path: delayed input, shifted, aligned dry beside it for the envelopes.
-  const core::StereoFrame delayed = input_delay_.push(in);
+  const std::uint64_t pos = history_pos_;
+  history_[pos] = in;
+  const core::StereoFrame delayed = history_[(pos - o) & history_mask_];
+  const core::StereoFrame aligned = history_[(pos - o - shift_latency_) & history_mask_];
+  const core::StereoFrame dry = history_[(pos - total_latency_) & history_mask_];
+  history_pos_ = (pos + 1) & history_mask_;
   float shifted_left = delayed.left;
   float shifted_right = delayed.right;
   GrainShifter::process_pair(shifters_[0], shifters_[1], shifted_left, shifted_right, c.shift_ratio);
-  const core::StereoFrame aligned = shift_align_.push(delayed);
   const bool active = std::fabs(c.shift_ratio - 1.0f) > 0.0001f || std::fabs(c.formant_ratio - 1.0f) > 0.0001f;
   const float wet_left = formants_[0].process_sample(shifted_left, aligned.left, c.formant_ratio, active);
   const float wet_right = formants_[1].process_sample(shifted_right, aligned.right, c.formant_ratio, active);
-  const core::StereoFrame dry = dry_delay_.push(in);
 
   if (!(s.output == output_db_)) {
     output_db_ = s.output;

@@ -78,7 +78,11 @@ class TuneEngine {
   };
 
   // Recomputes the effective mask when an input changed; true when it did.
-  bool effective_mask_changed(const TuneSettings& settings) noexcept;
+  [[gnu::always_inline]] inline bool effective_mask_changed(const TuneSettings& settings) noexcept;
+  // The effective mask brought up to date, and copied into the correction's inputs when it
+  // changed.
+  [[gnu::always_inline]] inline void refresh_mask(const TuneSettings& settings) noexcept;
+  [[gnu::noinline]] void recompute_mask(const TuneSettings& settings, std::int32_t detected_value) noexcept;
 
   float sample_rate_;
   std::uint64_t input_delay_samples_;  // o
@@ -90,9 +94,12 @@ class TuneEngine {
   PitchDetector detector_;
   std::array<GrainShifter, 2> shifters_;
   std::array<FormantProcessor, 2> formants_;
-  core::DelayLine input_delay_;           // raw input, delayed by o
-  core::DelayLine shift_align_;           // delayed input, delayed by a further f
-  core::DelayLine dry_delay_;             // raw input, delayed by u
+  // The raw input's history, read at three delays: o (the audio being corrected), o + f
+  // (the dry signal aligned with the shifter output) and u (the dry signal aligned with the
+  // output). A power-of-two ring longer than u, so every read is a masked index.
+  std::vector<core::StereoFrame> history_;
+  std::uint64_t history_mask_ = 0;
+  std::uint64_t history_pos_ = 0;
   core::DelayLine slew_;                  // only its bypass and delta crossfades
   std::vector<PitchEstimate> estimates_;  // o + 1 estimates, one per sample, for the lookahead
   std::uint64_t estimate_pos_ = 0;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <immintrin.h>
+
 namespace brimholt::tune {
 
 namespace {
@@ -101,12 +103,6 @@ void FormantProcessor::reset_pair(std::array<FormantProcessor, 2>& pair) noexcep
   for (FormantProcessor& p : pair) p.reset();
 }
 
-float FormantProcessor::process_sample(float shifted, float dry, float ratio, bool active) noexcept {
-  ratio_ = std::isnan(ratio) ? 1.0f : std::clamp(ratio, kMinRatio, kMaxRatio);
-  active_ = active;
-  return overlap_.process_sample(shifted, dry, *this);
-}
-
 void FormantProcessor::sidechain_frame(std::span<const float> block) noexcept {
   if (!active_) return;  // the envelope keeps its last value
   stft_.analyse(block, spectrum_);
@@ -116,10 +112,16 @@ void FormantProcessor::sidechain_frame(std::span<const float> block) noexcept {
 void FormantProcessor::main_frame(std::span<const float> block, std::span<float> out) noexcept {
   const std::span<const float> w = stft_.window();
   if (!active_) {
-    // Only the delay and the overlap gain: four hops of w^2 / 2 sum to 1.
-    for (std::size_t j = 0; j < n_; ++j) {
-      const float x = std::isfinite(block[j]) ? block[j] : 0.0f;
-      out[j] = x * (w[j] * w[j]) * 0.5f;
+    // Only the delay and the overlap gain: four hops of w^2 / 2 sum to 1. Four samples at a
+    // time (N is a multiple of 4); x - x is 0 exactly for a finite x, so the mask keeps
+    // finite samples and zeroes the others.
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 zero = _mm_setzero_ps();
+    for (std::size_t j = 0; j < n_; j += 4) {
+      const __m128 raw = _mm_loadu_ps(block.data() + j);
+      const __m128 x = _mm_and_ps(raw, _mm_cmpeq_ps(_mm_sub_ps(raw, raw), zero));
+      const __m128 wj = _mm_loadu_ps(w.data() + j);
+      _mm_storeu_ps(out.data() + j, _mm_mul_ps(_mm_mul_ps(x, _mm_mul_ps(wj, wj)), half));
     }
     return;
   }
@@ -129,11 +131,12 @@ void FormantProcessor::main_frame(std::span<const float> block, std::span<float>
   // Each bin moved by the reference envelope read at k / ratio against its own: the log
   // gains first (gathered in the cepstrum's buffer, free until the next envelope), then their
   // exponentials in vector registers.
+  const float ratio = std::isnan(ratio_) ? 1.0f : std::clamp(ratio_, kMinRatio, kMaxRatio);
   const std::size_t half = n_ / 2;
   const float half_f = static_cast<float>(half);
   float* log_gain = cepstrum_.data();
   for (std::size_t k = 0; k <= half; ++k) {
-    const float t = std::min(static_cast<float>(k) / ratio_, half_f);
+    const float t = std::min(static_cast<float>(k) / ratio, half_f);
     const auto i0 = static_cast<std::size_t>(t);
     const std::size_t i1 = std::min(i0 + 1, half);
     const float e =

@@ -49,7 +49,11 @@ class FormantProcessor {
   // One shifted (main) and one aligned dry (sidechain) sample in; the output lags by N. The
   // ratio (clamped to 0.25..4, NaN as 1) and `active` of the sample at which a hop
   // falls apply to that hop's block.
-  float process_sample(float shifted, float dry, float ratio, bool active) noexcept;
+  float process_sample(float shifted, float dry, float ratio, bool active) noexcept {
+    ratio_ = ratio;  // clamped where a hop reads it
+    active_ = active;
+    return overlap_.process_sample(shifted, dry, *this);
+  }
 
   // Rings, accumulator, position, spectra and both envelopes cleared, as after construction.
   void reset() noexcept;
@@ -78,7 +82,7 @@ class FormantProcessor {
   std::vector<float> reference_envelope_;
   std::vector<float> current_envelope_;
   std::size_t lifter_;  // q: the highest quefrency kept
-  float ratio_ = 1.0f;
+  float ratio_ = 1.0f;  // as handed to process_sample at the newest sample
   bool active_ = false;
 };
 

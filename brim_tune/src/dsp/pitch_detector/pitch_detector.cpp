@@ -25,21 +25,68 @@ float semitones(float a, float b) noexcept { return 12.0f * std::log2(a / b); }
 
 }  // namespace
 
-// The low-pass output for the 127 samples at `oldest_first` (plus the pad sample): four
-// partial sums of four lanes each.
-float PitchDetector::fir(const float* oldest_first) const noexcept {
-  __m128 acc[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-  for (std::size_t i = 0; i < kPaddedTaps; i += 16) {
-    for (std::size_t q = 0; q < 4; ++q) {
-      const __m128 t = _mm_loadu_ps(taps_.data() + i + 4 * q);
-      const __m128 x = _mm_loadu_ps(oldest_first + i + 4 * q);
-      acc[q] = _mm_add_ps(acc[q], _mm_mul_ps(t, x));
-    }
-  }
-  const __m128 sum = _mm_add_ps(_mm_add_ps(acc[0], acc[1]), _mm_add_ps(acc[2], acc[3]));
+namespace {
+
+float reduce(__m128 sum) noexcept {
   alignas(16) float lanes[4];
   _mm_store_ps(lanes, sum);
   return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+// The same sums with 256-bit vectors: the low and high halves of each accumulator are the
+// 128-bit accumulators q0, q1 (and q2, q3), so every partial sum and the reduction are the
+// same operations in the same order, and the two channels share each load of the taps.
+// `length` is a multiple of 16.
+__attribute__((target("avx"))) void fir_pair_256(const float* taps, std::size_t length, const float* left,
+                                                 const float* right, float& yl, float& yr) noexcept {
+  __m256 l01 = _mm256_setzero_ps(), l23 = _mm256_setzero_ps();
+  __m256 r01 = _mm256_setzero_ps(), r23 = _mm256_setzero_ps();
+  for (std::size_t i = 0; i < length; i += 16) {
+    const __m256 t01 = _mm256_loadu_ps(taps + i);
+    const __m256 t23 = _mm256_loadu_ps(taps + i + 8);
+    l01 = _mm256_add_ps(l01, _mm256_mul_ps(t01, _mm256_loadu_ps(left + i)));
+    l23 = _mm256_add_ps(l23, _mm256_mul_ps(t23, _mm256_loadu_ps(left + i + 8)));
+    r01 = _mm256_add_ps(r01, _mm256_mul_ps(t01, _mm256_loadu_ps(right + i)));
+    r23 = _mm256_add_ps(r23, _mm256_mul_ps(t23, _mm256_loadu_ps(right + i + 8)));
+  }
+  const __m128 sl = _mm_add_ps(_mm_add_ps(_mm256_castps256_ps128(l01), _mm256_extractf128_ps(l01, 1)),
+                               _mm_add_ps(_mm256_castps256_ps128(l23), _mm256_extractf128_ps(l23, 1)));
+  const __m128 sr = _mm_add_ps(_mm_add_ps(_mm256_castps256_ps128(r01), _mm256_extractf128_ps(r01, 1)),
+                               _mm_add_ps(_mm256_castps256_ps128(r23), _mm256_extractf128_ps(r23, 1)));
+  // Lanes (0 + 1) + (2 + 3) of both channels at once.
+  const __m128 lo = _mm_unpacklo_ps(sl, sr);                    // l0 r0 l1 r1
+  const __m128 hi = _mm_unpackhi_ps(sl, sr);                    // l2 r2 l3 r3
+  const __m128 pair01 = _mm_add_ps(lo, _mm_movehl_ps(lo, lo));  // l0+l1, r0+r1
+  const __m128 pair23 = _mm_add_ps(hi, _mm_movehl_ps(hi, hi));  // l2+l3, r2+r3
+  const __m128 y = _mm_add_ps(pair01, pair23);
+  yl = _mm_cvtss_f32(y);
+  yr = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 1));
+}
+
+}  // namespace
+
+// The low-pass outputs of both channels for the 127 samples at `left` and `right` (plus the
+// pad sample): per channel sixteen partial sums, lane i of the four 128-bit accumulators
+// summing the taps i, i + 16, i + 32 ..., reduced as ((q0 + q1) + (q2 + q3)), then lanes
+// (0 + 1) + (2 + 3).
+void PitchDetector::fir_pair(const float* left, const float* right, float& yl, float& yr) const noexcept {
+  if (wide_) {
+    fir_pair_256(taps_.data(), kPaddedTaps, left, right, yl, yr);
+    return;
+  }
+  const auto one = [this](const float* oldest_first) noexcept {
+    __m128 acc[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    for (std::size_t i = 0; i < kPaddedTaps; i += 16) {
+      for (std::size_t q = 0; q < 4; ++q) {
+        const __m128 t = _mm_loadu_ps(taps_.data() + i + 4 * q);
+        const __m128 x = _mm_loadu_ps(oldest_first + i + 4 * q);
+        acc[q] = _mm_add_ps(acc[q], _mm_mul_ps(t, x));
+      }
+    }
+    return reduce(_mm_add_ps(_mm_add_ps(acc[0], acc[1]), _mm_add_ps(acc[2], acc[3])));
+  };
+  yl = one(left);
+  yr = one(right);
 }
 
 namespace {
@@ -70,7 +117,11 @@ __attribute__((target("avx"))) void difference_group_256(const float* frame, std
 __attribute__((target("avx"))) std::size_t difference_256(const float* frame, std::size_t h, std::size_t m,
                                                           std::size_t tau_hi, float* out) noexcept {
   std::size_t tau = 1;
+  // The widest groups first, then narrower ones for the rest, so that few passes over the
+  // frame are left for the last lags.
   difference_group_256<8>(frame, h, m, tau_hi, out, tau);
+  difference_group_256<4>(frame, h, m, tau_hi, out, tau);
+  difference_group_256<2>(frame, h, m, tau_hi, out, tau);
   difference_group_256<1>(frame, h, m, tau_hi, out, tau);
   return tau;
 }
@@ -202,8 +253,9 @@ PitchEstimate PitchDetector::push(float left, float right) noexcept {
   ++hop_count_;
   if (--until_decimation_ == 0) {
     until_decimation_ = decimation_;
-    const float yl = fir(history_left_.data() + fir_pos_ + 1);
-    const float yr = fir(history_right_.data() + fir_pos_ + 1);
+    float yl = 0.0f;
+    float yr = 0.0f;
+    fir_pair(history_left_.data() + fir_pos_ + 1, history_right_.data() + fir_pos_ + 1, yl, yr);
     ring_left_[write_pos_] = yl;
     ring_right_[write_pos_] = yr;
     write_pos_ = write_pos_ + 1 == decimated_len_ ? 0 : write_pos_ + 1;

@@ -60,9 +60,9 @@ class PitchDetector {
   bool track_left() const noexcept { return track_left_; }
   // A jump of more than seven semitones was seen and awaits its confirmation.
   bool jump_pending() const noexcept { return jump_pending_; }
-  // For tests: off computes the difference function with 128-bit vectors only, which must
-  // give the same values as the 256-bit ones the processor may offer. On by default where
-  // the processor has them.
+  // For tests: off computes the difference function and the decimation filter with 128-bit
+  // vectors only, which must give the same values as the 256-bit ones the processor may
+  // offer. On by default where the processor has them.
   void use_wide_vectors(bool on) noexcept { wide_ = on && wide_available_; }
 
  private:
@@ -72,7 +72,8 @@ class PitchDetector {
   };
 
   PitchEstimate hop_analysis() noexcept;
-  float fir(const float* oldest_first) const noexcept;
+  // Both channels' low-pass outputs for the 127 input samples from the given oldest ones.
+  void fir_pair(const float* left, const float* right, float& yl, float& yr) const noexcept;
   // wide: with 256-bit vectors where the processor has them (the same values, bit for bit).
   static void difference(const float* frame, std::size_t h, std::size_t m, std::size_t tau_hi, float* out,
                          bool wide) noexcept;

@@ -41,17 +41,22 @@ GrainShifter::GrainShifter(std::size_t half_span, std::size_t radius, std::size_
       stride_(static_cast<std::int64_t>(stride)) {
   if (half_span == 0 || stride == 0) throw std::invalid_argument("a grain shifter needs a half span and a stride");
   buffer_.assign(2 * (half_span + radius) + 16, 0.0f);
+  size_ = buffer_.size();
+  quiet_ = size_;
   const Heads rest = heads_at(0.5f);
   // Head A's delay at rest, 2f x 0.5, must be the integer f as a float for the shortcut.
   settled_exact_ = rest.weight_a == 1.0f && rest.weight_b == 0.0f && span_ < (std::uint64_t{1} << 24);
+  update_rest();
 }
 
 void GrainShifter::reset() noexcept {
   std::fill(buffer_.begin(), buffer_.end(), 0.0f);
+  quiet_ = buffer_.size();
   pos_ = 0;
   offset_a_ = 0.0f;
   offset_b_ = 0.0f;
   phase_ = 0.5f;
+  update_rest();
 }
 
 GrainShifter::Heads GrainShifter::heads_at(float phase_a) noexcept {
@@ -72,8 +77,8 @@ float GrainShifter::process(float sample, float ratio) noexcept {
   return step(sample, usable, heads_at(phase_));
 }
 
-void GrainShifter::process_pair(GrainShifter& left, GrainShifter& right, float& left_sample, float& right_sample,
-                                float ratio) noexcept {
+void GrainShifter::process_pair_general(GrainShifter& left, GrainShifter& right, float& left_sample,
+                                        float& right_sample, float ratio) noexcept {
   const float usable = usable_ratio(ratio);
   const bool left_settled = left.takes_shortcut(usable);
   const bool right_settled = right.takes_shortcut(usable);
@@ -90,17 +95,24 @@ void GrainShifter::process_pair(GrainShifter& left, GrainShifter& right, float& 
 
 float GrainShifter::settled_step(float sample) noexcept {
   // What step computes at phase 0.5 with both offsets 0: head A at delay f, an integer read
-  // position, so fraction 0 (the cubic still runs, so that every value, huge ones included,
-  // comes out as the full path has it); head B at weight 0 adds +0; the phase stays.
+  // position, so fraction 0; head B at weight 0 adds +0; the phase stays. At fraction 0 the
+  // cubic is its middle tap exactly while its terms stay finite; with a huge sample in the
+  // buffer it runs whole, so that such values come out as the full path has them.
   const std::uint64_t n = buffer_.size();
-  buffer_[pos_] = std::isfinite(sample) ? sample : 0.0f;
+  store(sample);
+  const float y = settled_read();
+  pos_ = pos_ + 1 == n ? 0 : pos_ + 1;
+  return y;
+}
+
+float GrainShifter::settled_read() const noexcept {
+  const std::uint64_t n = buffer_.size();
   const std::uint64_t i = pos_ >= half_span_ ? pos_ - half_span_ : pos_ + n - half_span_;
+  if (quiet()) return buffer_[i] + 0.0f;
   const std::uint64_t im1 = i == 0 ? n - 1 : i - 1;
   const std::uint64_t i1 = i + 1 >= n ? i + 1 - n : i + 1;
   const std::uint64_t i2 = i + 2 >= n ? i + 2 - n : i + 2;
-  const float y = cubic(buffer_[im1], buffer_[i], buffer_[i1], buffer_[i2], 0.0f) + 0.0f;
-  pos_ = pos_ + 1 == n ? 0 : pos_ + 1;
-  return y;
+  return cubic(buffer_[im1], buffer_[i], buffer_[i1], buffer_[i2], 0.0f) + 0.0f;
 }
 
 [[gnu::always_inline]] inline float GrainShifter::step(float sample, float ratio, const Heads& heads) noexcept {
@@ -108,7 +120,7 @@ float GrainShifter::settled_step(float sample) noexcept {
   const float nf = static_cast<float>(static_cast<std::int64_t>(n));
   const float w = static_cast<float>(static_cast<std::int64_t>(span_));
 
-  buffer_[pos_] = std::isfinite(sample) ? sample : 0.0f;
+  store(sample);
 
   const float phase_a = heads.phase_a;
   const float phase_b = heads.phase_b;
@@ -150,6 +162,7 @@ float GrainShifter::settled_step(float sample) noexcept {
       offset_b_ = find_splice(w * next_b, std::min(nf - 3.0f, std::max(1.0f, offset_a_ + w * next_a)));
     phase_ = next_a;
   }
+  update_rest();
 
   return y_a + y_b;
 }
