@@ -1,52 +1,27 @@
 // The bus compressor's standalone program on a real (private) JACK server: it registers as
 // "BX-4" with a stereo input and output, and a quiet sine below the threshold comes out at 0 dB.
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <memory>
 #include <string>
 
-#include "framework/standalone/tests/child_process.h"
-#include "framework/standalone/tests/jack_server.h"
-#include "framework/standalone/tests/sine_client.h"
+#include "framework/standalone/tests/standalone_on_jack.h"
 
 namespace brimholt::bx4 {
 namespace {
 
-using namespace std::chrono_literals;
-using standalone::testing::ChildProcess;
-using standalone::testing::JackServer;
-using standalone::testing::SineClient;
+using standalone::testing::StandaloneOnJack;
 
 TEST(Bx4Standalone, RunsOnJackAndPassesAQuietSineAt0dB) {
-  JackServer server(48000, 256);
-  ASSERT_TRUE(server.ok()) << server.error();
-  const standalone::JackApi& api = server.api();
-
-  ChildProcess program({BRIMHOLT_BX4_STANDALONE, "--backend", "jack"},
-                       {{"JACK_DEFAULT_SERVER", server.name()}, {"DISPLAY", std::nullopt}, {"BRIMHOLT_LOG", "info"}});
-  ASSERT_TRUE(program.wait_for_output("until SIGINT or SIGTERM", 20s)) << program.output();
-  EXPECT_NE(program.output().find("JACK client \"BX-4\" running at 48000 Hz"), std::string::npos) << program.output();
-
-  SineClient sine(api, "brimholt-bx4-sine");
-  ASSERT_TRUE(sine.ok());
+  StandaloneOnJack run("BX-4");
+  ASSERT_NO_FATAL_FAILURE(run.start(BRIMHOLT_BX4_STANDALONE));
   // The main input carries its port name; the sidechain is not a port of the standalone.
-  for (const char* port : {"Main Input L", "Main Input R", "Output L", "Output R"})
-    EXPECT_TRUE(api.port_by_name(sine.client(), (std::string("BX-4:") + port).c_str())) << port;
-  EXPECT_FALSE(api.port_by_name(sine.client(), "BX-4:MIDI In"));
-  ASSERT_TRUE(sine.connect(sine.port("out_l"), "BX-4:Main Input L"));
-  ASSERT_TRUE(sine.connect(sine.port("out_r"), "BX-4:Main Input R"));
-  ASSERT_TRUE(sine.connect("BX-4:Output L", sine.port("in_l")));
-  ASSERT_TRUE(sine.connect("BX-4:Output R", sine.port("in_r")));
+  run.expect_ports({"Main Input L", "Main Input R", "Output L", "Output R"});
+  ASSERT_TRUE(run.loop_through("Main Input"));
 
   // The sine client plays below the default 0 dBFS threshold's knee: no reduction.
-  const auto gain_db = sine.measure_gain_db(48000 / 4, 48000);
-  ASSERT_TRUE(gain_db);
-  for (int c = 0; c < 2; ++c) EXPECT_NEAR((*gain_db)[c], 0.0, 0.01) << "channel " << c;
+  run.expect_gain_db(0.0, 0.01);
 
-  program.signal(SIGTERM);
-  EXPECT_EQ(program.wait(20s), 0) << program.output();
-  EXPECT_TRUE(server.alive()) << server.log();
+  run.stop();
 }
 
 }  // namespace

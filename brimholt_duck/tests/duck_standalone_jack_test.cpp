@@ -3,7 +3,6 @@
 // standalone transport's beat grid, and (the host run in this process, in MIDI mode) a note
 // from the sine client starts a cycle.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -13,9 +12,9 @@
 
 #include "brimholt_duck/src/lib/duck_plugin.h"
 #include "framework/standalone/standalone_host.h"
-#include "framework/standalone/tests/child_process.h"
 #include "framework/standalone/tests/eventually.h"
 #include "framework/standalone/tests/jack_server.h"
+#include "framework/standalone/tests/standalone_on_jack.h"
 #include "framework/standalone/tests/log_capture.h"
 #include "framework/standalone/tests/sine_client.h"
 
@@ -23,11 +22,11 @@ namespace brimholt::duck {
 namespace {
 
 using namespace std::chrono_literals;
-using standalone::testing::ChildProcess;
 using standalone::testing::eventually;
 using standalone::testing::JackServer;
 using standalone::testing::LogCapture;
 using standalone::testing::SineClient;
+using standalone::testing::StandaloneOnJack;
 
 const std::string kClient = "Brimholt Duck:";
 
@@ -39,35 +38,23 @@ bool connect_by_name(const SineClient& sine) {
 }
 
 TEST(DuckStandalone, RunsOnJackWithItsNamedPortsAndDucksOnTheBeat) {
-  JackServer server(48000, 256);
-  ASSERT_TRUE(server.ok()) << server.error();
-  const standalone::JackApi& api = server.api();
-
-  ChildProcess program({BRIMHOLT_DUCK_STANDALONE, "--backend", "jack"},
-                       {{"JACK_DEFAULT_SERVER", server.name()}, {"DISPLAY", std::nullopt}, {"BRIMHOLT_LOG", "info"}});
-  ASSERT_TRUE(program.wait_for_output("until SIGINT or SIGTERM", 20s)) << program.output();
-  EXPECT_NE(program.output().find("JACK client \"Brimholt Duck\" running at 48000 Hz"), std::string::npos)
-      << program.output();
-
-  SineClient sine(api, "brimholt-duck-sine");
-  ASSERT_TRUE(sine.ok());
-  for (const char* port :
-       {"This track L", "This track R", "Output L", "Output R", "External trigger L", "External trigger R", "MIDI In"})
-    EXPECT_TRUE(api.port_by_name(sine.client(), (kClient + port).c_str())) << port;
-  ASSERT_TRUE(connect_by_name(sine));
+  StandaloneOnJack run("Brimholt Duck");
+  ASSERT_NO_FATAL_FAILURE(run.start(BRIMHOLT_DUCK_STANDALONE));
+  run.expect_ports(
+      {"This track L", "This track R", "Output L", "Output R", "External trigger L", "External trigger R", "MIDI In"},
+      {});
+  ASSERT_TRUE(connect_by_name(run.sine()));
 
   // The defaults on the playing standalone transport: a cycle on every beat, whose gain
   // averages well under unity.
-  const auto gain_db = sine.measure_gain_db(48000 / 4, 48000);
+  const auto gain_db = run.measure_gain_db();
   ASSERT_TRUE(gain_db);
   for (int c = 0; c < 2; ++c) {
     EXPECT_LT((*gain_db)[c], -1.0) << "channel " << c;
     EXPECT_GT((*gain_db)[c], -12.0) << "channel " << c;
   }
 
-  program.signal(SIGTERM);
-  EXPECT_EQ(program.wait(20s), 0) << program.output();
-  EXPECT_TRUE(server.alive()) << server.log();
+  run.stop();
 }
 
 TEST(DuckStandalone, InMidiModeANoteFromJackStartsACycle) {

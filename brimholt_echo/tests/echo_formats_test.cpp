@@ -77,19 +77,14 @@ std::optional<std::uint32_t> host_tail(kit::Driver& d) {
   return std::nullopt;
 }
 
-void declares_its_identity(kit::Driver& d) {
-  const kit::Identity id = d.identity();
-  EXPECT_EQ(id.name, "Brimholt Echo");
-  EXPECT_EQ(id.vendor, "Brimholt");
-  EXPECT_EQ(id.version, "0.6.1");
-  EXPECT_EQ(id.params, 21u);
-  if (d.format() == Format::Vst3) {
-    EXPECT_EQ(id.categories, "Fx|Delay|Stereo");
-  } else {
-    EXPECT_EQ(id.id, "audio.brimholt.echo");
-    EXPECT_EQ(id.categories, "audio-effect|delay|stereo");
-  }
-}
+const kit::ExpectedIdentity kIdentity{
+    .name = "Brimholt Echo",
+    .params = 21,
+    .clap_id = "audio.brimholt.echo",
+    .clap_features = "audio-effect|delay|stereo",
+    .vst3_id = "mirBohtlEcho0000",  // "BrimholtEcho0000" in COM GUID order
+    .vst3_subcategories = "Fx|Delay|Stereo",
+};
 
 // A one-channel buffer: the left channel through the engine with a silent right input (the
 // crossed feedback of ping-pong included), only channel 0 written.
@@ -268,7 +263,7 @@ void block_size_invariant(kit::Driver& d) {
 }
 
 const std::vector<kit::Scenario> kScenarios = {
-    {"DeclaresItsIdentity", declares_its_identity},
+    kit::identity_declared(kIdentity),
     kit::transparent_when_neutral({{"mix", 0}}),
     kit::bypass_crossfade({{"mix", 1}}, 230, 240),
     kit::impossible_rate_refused(3'000'000.0, false),

@@ -20,20 +20,14 @@ namespace {
 namespace kit = testing::kit;
 using kit::Format;
 
-void declares_its_identity(kit::Driver& d) {
-  const kit::Identity id = d.identity();
-  EXPECT_EQ(id.name, "Brimholt EQ");
-  EXPECT_EQ(id.vendor, "Brimholt");
-  EXPECT_EQ(id.version, "0.6.1");
-  EXPECT_EQ(id.params, 136u);
-  if (d.format() == Format::Vst3) {
-    EXPECT_EQ(id.id, "mirBohtlEq000000");  // "BrimholtEq000000" in COM GUID order
-    EXPECT_EQ(id.categories, "Fx|EQ");
-  } else {
-    EXPECT_EQ(id.id, "audio.brimholt.eq");
-    EXPECT_EQ(id.categories, "audio-effect|equalizer");
-  }
-}
+const kit::ExpectedIdentity kIdentity{
+    .name = "Brimholt EQ",
+    .params = 136,
+    .clap_id = "audio.brimholt.eq",
+    .clap_features = "audio-effect|equalizer",
+    .vst3_id = "mirBohtlEq000000",  // "BrimholtEq000000" in COM GUID order
+    .vst3_subcategories = "Fx|EQ",
+};
 
 void reactivates_at_a_new_rate(kit::Driver& d) {
   ASSERT_TRUE(d.activate(48000.0, 512));
@@ -82,7 +76,7 @@ void offers_stereo_only(kit::Driver& d) {
 #endif
 
 const std::vector<kit::Scenario> kScenarios = {
-    {"DeclaresItsIdentity", declares_its_identity},
+    kit::identity_declared(kIdentity),
     kit::transparent_when_neutral(),
     kit::latency_reported(0),
     // 5 ms at 48 kHz; the last steps of the fade may already round to the dry sample.

@@ -36,35 +36,7 @@ const kit::ExpectedPorts kPorts{.aux_channels = 2};
 void matches_the_model(const scenarios::Scenario& s, kit::Driver& d) {
   const scenarios::Channels expected = scenarios::model_output(s);
   s.check(s.main, expected);
-  const std::size_t frames = s.main[0].size();
-  for (std::uint32_t block : scenarios::kBlockSizes) {
-    SCOPED_TRACE(::testing::Message() << "blocks of " << block);
-    ASSERT_TRUE(d.load_state(scenarios::state_json(s)));
-    ASSERT_TRUE(d.activate(s.rate, block));
-    scenarios::Channels out(s.main.size(), std::vector<float>(frames));
-    for (std::size_t start = 0; start < frames; start += block) {
-      const std::size_t n = std::min<std::size_t>(block, frames - start);
-      auto slice = [&](const scenarios::Channels& c) {
-        scenarios::Channels part;
-        for (const auto& ch : c) {
-          const std::size_t from = std::min(start, ch.size()), to = std::min(start + n, ch.size());
-          part.emplace_back(ch.begin() + static_cast<std::ptrdiff_t>(from),
-                            ch.begin() + static_cast<std::ptrdiff_t>(to));
-        }
-        return part;
-      };
-      kit::Block b(slice(s.main));
-      if (s.aux) b.aux.push_back(slice(*s.aux));
-      if (s.bypass_from && *s.bypass_from >= start && *s.bypass_from < start + n) {
-        b.params.push_back({static_cast<std::uint32_t>(*s.bypass_from - start), "bypass", 1.0});
-      }
-      ASSERT_TRUE(d.process(b));
-      for (std::size_t c = 0; c < out.size(); ++c)
-        std::copy(b.main[c].begin(), b.main[c].end(), out[c].begin() + static_cast<std::ptrdiff_t>(start));
-    }
-    const auto difference = kit::first_difference(out, expected);
-    ASSERT_FALSE(difference) << *difference;
-  }
+  core::test::expect_output_in_blocks(d, scenarios::state_json(s), scenarios::switches(s), s.main, s.aux, expected);
 }
 
 std::vector<kit::Scenario> table() {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brimholt_core/tests/crossfade_model.h"
 #include "brimholt_gate/src/dsp/gate_processor.h"
 #include "framework/testing/kit/product_kit.h"
 
@@ -24,10 +25,7 @@ namespace brimholt::gate::scenarios {
 
 using testing::kit::same_bits;
 
-using Channels = std::vector<std::vector<float>>;
-
-// The block sizes every scenario runs with: odd splits, single samples and one big block.
-inline constexpr std::uint32_t kBlockSizes[] = {1, 7, 64, 513, 4096};
+using core::test::Channels;
 
 struct Scenario {
   std::string name;  // a test name: letters and digits
@@ -78,49 +76,27 @@ inline std::string state_json(const Scenario& s) {
   return o.str();
 }
 
+// The rate, output gain and switches the stored state and the bypass event set.
+inline core::test::OutputSwitches switches(const Scenario& s) {
+  return {s.rate, s.settings.output_db, s.delta, s.bypass_from};
+}
+
 // The plug-in's signal path written out sample by sample: the sidechain is present where the
-// aux input has two channels that both reach the sample; non-finite inputs read as 0; the
-// crossfades start at their targets and then move 1 / round(rate * 0.005) per sample; the
-// output rule is (wet * output gain - delta * dry) * (1 - bypass) + dry * bypass, with every
-// result that is not a normal number written as 0. A buffer of fewer than two channels passes
-// ungated; only its samples that are not normal numbers become 0.
+// aux input has two channels that both reach the sample; non-finite inputs read as 0, for the
+// detector and the dry path alike; then the crossfaded output. A buffer of fewer than two
+// channels passes ungated.
 inline Channels model_output(const Scenario& s) {
-  if (s.main.size() < 2) {
-    Channels out = s.main;
-    for (auto& ch : out)
-      for (float& x : ch) x = std::isnormal(x) ? x : 0.0f;
-    return out;
-  }
   GateProcessor p(s.rate);
-  const float step = 1.0f / std::fmax(std::round(std::fmax(s.rate, 1000.0f) * 0.005f), 1.0f);
-  const float output_gain = std::pow(10.0f, s.settings.output_db / 20.0f);
-  const float delta_mix = s.delta ? 1.0f : 0.0f;
   auto clean = [](float x) { return std::isfinite(x) ? x : 0.0f; };
-  Channels out = s.main;
-  float bypass_mix = 0.0f;
-  for (std::size_t i = 0; i < s.main[0].size(); ++i) {
+  return core::test::crossfaded_output(s.main, switches(s), [&](std::size_t i) {
     GateSidechain side;
     if (s.aux && s.aux->size() >= 2 && i < (*s.aux)[0].size() && i < (*s.aux)[1].size()) {
       side = {true, clean((*s.aux)[0][i]), clean((*s.aux)[1][i])};
     }
     const float l = clean(s.main[0][i]), r = clean(s.main[1][i]);
     const GateOutput wet = p.process(l, r, side, s.settings);
-    const float target = s.bypass_from && i >= *s.bypass_from ? 1.0f : 0.0f;
-    if (i == 0) {
-      bypass_mix = target;
-    } else if (std::fabs(target - bypass_mix) <= step) {
-      bypass_mix = target;
-    } else {
-      bypass_mix += target > bypass_mix ? step : -step;
-    }
-    auto mix = [&](float w, float dry) {
-      const float y = (w * output_gain - delta_mix * dry) * (1.0f - bypass_mix) + dry * bypass_mix;
-      return std::isnormal(y) ? y : 0.0f;
-    };
-    out[0][i] = mix(wet.left, l);
-    out[1][i] = mix(wet.right, r);
-  }
-  return out;
+    return core::test::ModelFrame{{wet.left, wet.right}, {l, r}};
+  });
 }
 
 // Settings that open and close quickly, with the gate's default range and ratio.

@@ -102,19 +102,18 @@ bool silent(const Channels& x, std::size_t from = 0, std::size_t to = SIZE_MAX) 
 
 // ---- rows
 
-void declares_its_identity_and_ports(kit::Driver& d) {
-  const kit::Identity id = d.identity();
-  EXPECT_EQ(id.name, "Brimholt Kick");
-  EXPECT_EQ(id.vendor, "Brimholt");
-  EXPECT_EQ(id.version, "0.6.1");
-  EXPECT_EQ(id.params, 31u);
-  if (d.format() == Format::Vst3) {
-    EXPECT_EQ(id.id, "mirBiKkc00000000");  // "BrimKick00000000" in COM GUID order
-    EXPECT_EQ(id.categories, "Instrument|Synth");
-  } else {
-    EXPECT_EQ(id.id, "audio.brimholt.kick");
-    EXPECT_EQ(id.categories, "instrument|synthesizer|drum");
-  }
+const kit::ExpectedIdentity kIdentity{
+    .name = "Brimholt Kick",
+    .params = 31,
+    .clap_id = "audio.brimholt.kick",
+    .clap_features = "instrument|synthesizer|drum",
+    .vst3_id = "mirBiKkc00000000",  // "BrimKick00000000" in COM GUID order
+    .vst3_subcategories = "Instrument|Synth",
+};
+
+// An instrument's ports: no audio input, a stereo output and one note input that takes CLAP
+// notes and MIDI.
+void declares_its_ports(kit::Driver& d) {
 #if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
   if (auto* p = d.clap_plugin()) {
     EXPECT_TRUE(p->audio_port_infos(true).empty());
@@ -315,7 +314,8 @@ void midi_messages_play_like_note_events(kit::Driver& d) {
 
 const std::vector<kit::Scenario> kScenarios = [] {
   std::vector<kit::Scenario> t = {
-      {"DeclaresItsIdentityAndPorts", declares_its_identity_and_ports},
+      kit::identity_declared(kIdentity),
+      {"DeclaresItsPorts", declares_its_ports, {Format::Clap, Format::Vst3}},
       kit::latency_reported(0, {{"length", 2000}}),
       kit::impossible_rate_refused(3'000'000.0, false),
       {"SilentWithoutNotes", silent_without_notes},

@@ -2,24 +2,19 @@
 // "Brimholt Kick" with a MIDI input and a stereo output and no audio input; it is silent
 // until a note-on arrives on "MIDI In", which puts a kick on its output.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 
-#include "framework/standalone/tests/child_process.h"
-#include "framework/standalone/tests/jack_server.h"
-#include "framework/standalone/tests/sine_client.h"
+#include "framework/standalone/tests/standalone_on_jack.h"
 
 namespace brimholt::kick {
 namespace {
 
 using namespace std::chrono_literals;
-using standalone::testing::ChildProcess;
-using standalone::testing::JackServer;
 using standalone::testing::SineClient;
+using standalone::testing::StandaloneOnJack;
 
 // Waits for the measurement the client is making and returns both channels' RMS.
 std::array<double, 2> measured(SineClient& client) {
@@ -30,26 +25,13 @@ std::array<double, 2> measured(SineClient& client) {
 }
 
 TEST(KickStandalone, ANoteOnMidiInPlaysAKickOnJack) {
-  JackServer server(48000, 256);
-  ASSERT_TRUE(server.ok()) << server.error();
-  const standalone::JackApi& api = server.api();
-
-  ChildProcess program({BRIMHOLT_KICK_STANDALONE, "--backend", "jack"},
-                       {{"JACK_DEFAULT_SERVER", server.name()}, {"DISPLAY", std::nullopt}, {"BRIMHOLT_LOG", "info"}});
-  ASSERT_TRUE(program.wait_for_output("until SIGINT or SIGTERM", 20s)) << program.output();
-  EXPECT_NE(program.output().find("JACK client \"Brimholt Kick\" running at 48000 Hz"), std::string::npos)
-      << program.output();
-
-  SineClient keys(api, "brimholt-kick-keys");
-  ASSERT_TRUE(keys.ok());
-  const std::string kick = "Brimholt Kick:";
-  for (const char* port : {"MIDI In", "Output L", "Output R"})
-    EXPECT_TRUE(api.port_by_name(keys.client(), (kick + port).c_str())) << port;
-  for (const char* port : {"Input L", "Input R"})
-    EXPECT_FALSE(api.port_by_name(keys.client(), (kick + port).c_str())) << port;
-  ASSERT_TRUE(keys.connect(keys.port("midi_out"), kick + "MIDI In"));
-  ASSERT_TRUE(keys.connect(kick + "Output L", keys.port("in_l")));
-  ASSERT_TRUE(keys.connect(kick + "Output R", keys.port("in_r")));
+  StandaloneOnJack run("Brimholt Kick");
+  ASSERT_NO_FATAL_FAILURE(run.start(BRIMHOLT_KICK_STANDALONE));
+  run.expect_ports({"MIDI In", "Output L", "Output R"}, {"Input L", "Input R"});
+  SineClient& keys = run.sine();
+  ASSERT_TRUE(keys.connect(keys.port("midi_out"), run.port("MIDI In")));
+  ASSERT_TRUE(keys.connect(run.port("Output L"), keys.port("in_l")));
+  ASSERT_TRUE(keys.connect(run.port("Output R"), keys.port("in_r")));
 
   // Without a note: silence.
   keys.restart_measurement(48000 / 4);
@@ -66,9 +48,7 @@ TEST(KickStandalone, ANoteOnMidiInPlaysAKickOnJack) {
   const auto loud = measured(keys);
   for (int c = 0; c < 2; ++c) EXPECT_GT(loud[c], 0.05) << "channel " << c;
 
-  program.signal(SIGTERM);
-  EXPECT_EQ(program.wait(20s), 0) << program.output();
-  EXPECT_TRUE(server.alive()) << server.log();
+  run.stop();
 }
 
 }  // namespace

@@ -35,22 +35,15 @@ Channels delayed(const Channels& in, std::size_t frames) {
   return out;
 }
 
-void declares_its_identity(kit::Driver& d) {
-  const kit::Identity id = d.identity();
-  EXPECT_EQ(id.name, "DR-9");
-  EXPECT_EQ(id.vendor, "Brimholt");
-  EXPECT_EQ(id.version, "0.6.1");
-  EXPECT_EQ(id.params, 5u);
-  if (d.format() == Format::Vst3) {
-    EXPECT_EQ(id.id, "mirBoNsieSup0000");  // "BrimNoiseSup0000" in COM GUID order
-    EXPECT_EQ(id.categories, "Fx|Filter");
-  } else {
-    EXPECT_EQ(id.id, "audio.brimholt.noise-suppressor");
-    EXPECT_EQ(id.categories, "audio-effect|filter|utility");
-  }
-  EXPECT_EQ(d.value("suppress"), 0.0);
-  EXPECT_NEAR(d.value("mask_release").value_or(0.0), 180.0, 1e-3);
-}
+const kit::ExpectedIdentity kIdentity{
+    .name = "DR-9",
+    .params = 5,
+    .clap_id = "audio.brimholt.noise-suppressor",
+    .clap_features = "audio-effect|filter|utility",
+    .vst3_id = "mirBoNsieSup0000",  // "BrimNoiseSup0000" in COM GUID order
+    .vst3_subcategories = "Fx|Filter",
+    .values = {{"suppress", 0.0}, {"mask_release", 180.0, 1e-3}},
+};
 
 // 1024 at 48 kHz, 2048 once activated again at 96 kHz, and the host hears of the change.
 void latency_follows_the_rate(kit::Driver& d) {
@@ -132,7 +125,7 @@ void block_sizes_do_not_matter(kit::Driver& d) {
 }
 
 const std::vector<kit::Scenario> kScenarios = {
-    {"DeclaresItsIdentity", declares_its_identity},
+    kit::identity_declared(kIdentity),
     kit::latency_reported(kLatency48k),
     {"LatencyFollowsTheRate", latency_follows_the_rate},
     {"OffIsTheInputOneFrameLate", off_is_the_input_one_frame_late},

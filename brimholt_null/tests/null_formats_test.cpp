@@ -16,13 +16,6 @@
 #include "brimholt_null/src/lib/null_plugin.h"
 #include "framework/testing/kit/product_kit.h"
 
-#if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
-#include "framework/clap/tests/clap_test_host.h"
-#endif
-#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
-#include "framework/vst3/tests/test_host.h"
-#endif
-
 namespace brimholt::null {
 namespace {
 
@@ -112,53 +105,18 @@ template <class F>
 
 // ---- rows
 
-void declares_its_identity_and_ports(kit::Driver& d) {
-  const kit::Identity id = d.identity();
-  EXPECT_EQ(id.name, "Brimholt Null");
-  EXPECT_EQ(id.vendor, "Brimholt");
-  EXPECT_EQ(id.version, "0.6.1");
-  EXPECT_EQ(id.params, 7u);
-  if (d.format() == Format::Vst3) {
-    EXPECT_EQ(id.id, "mirBuNll00000000");  // "BrimNull00000000" in COM GUID order
-    EXPECT_EQ(id.categories, "Fx|Tools");
-  } else {
-    EXPECT_EQ(id.id, "audio.brimholt.null");
-    EXPECT_EQ(id.categories, "audio-effect|utility");
-  }
-#if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
-  if (auto* p = d.clap_plugin()) {
-    const auto inputs = p->audio_port_infos(true);
-    ASSERT_EQ(inputs.size(), 2u);
-    EXPECT_EQ(inputs[0].channel_count, 2u);
-    EXPECT_TRUE(inputs[0].flags & CLAP_AUDIO_PORT_IS_MAIN);
-    EXPECT_EQ(inputs[1].channel_count, 2u);
-    EXPECT_FALSE(inputs[1].flags & CLAP_AUDIO_PORT_IS_MAIN);
-    const auto outputs = p->audio_port_infos(false);
-    ASSERT_EQ(outputs.size(), 1u);
-    EXPECT_EQ(outputs[0].channel_count, 2u);
-  }
-#endif
-#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
-  if (auto* v = d.vst3_instance()) {
-    namespace abi = vst3::abi;
-    abi::IComponent* c = v->component();
-    ASSERT_EQ(c->getBusCount(abi::kAudio, abi::kInput), 2);
-    ASSERT_EQ(c->getBusCount(abi::kAudio, abi::kOutput), 1);
-    abi::BusInfo main{}, aux{}, out{};
-    c->getBusInfo(abi::kAudio, abi::kInput, 0, main);
-    c->getBusInfo(abi::kAudio, abi::kInput, 1, aux);
-    c->getBusInfo(abi::kAudio, abi::kOutput, 0, out);
-    EXPECT_EQ(main.channel_count, 2);
-    EXPECT_EQ(aux.channel_count, 2);
-    EXPECT_EQ(aux.bus_type, abi::kAux);
-    EXPECT_EQ(out.channel_count, 2);
-  }
-#endif
-  if (auto* host = d.offline()) {
-    const plugin::AudioLayout& l = host->instance().description().audio_layouts.at(0);
-    EXPECT_EQ(l.aux_input_channels, (std::vector<std::uint32_t>{2}));
-  }
-}
+const kit::ExpectedIdentity kIdentity{
+    .name = "Brimholt Null",
+    .params = 7,
+    .clap_id = "audio.brimholt.null",
+    .clap_features = "audio-effect|utility",
+    .vst3_id = "mirBuNll00000000",  // "BrimNull00000000" in COM GUID order
+    .vst3_subcategories = "Fx|Tools",
+};
+
+// Main stereo in and out and one stereo aux input for the reference, as hosts see them
+// (plugin_test.cpp checks the layout itself).
+const kit::ExpectedPorts kPorts{.aux_channels = 2};
 
 // A reference that never arrives leaves the main signal times the output gain, delayed on
 // the Main path once the delay's crossfade is through.
@@ -265,7 +223,9 @@ void block_size_invariance_under_automation(kit::Driver& d) {
 
 const std::vector<kit::Scenario> kScenarios = [] {
   std::vector<kit::Scenario> t = {
-      {"DeclaresItsIdentityAndPorts", declares_its_identity_and_ports},
+      kit::identity_declared(kIdentity),
+      kit::clap_ports_declared(kPorts),
+      kit::vst3_buses_declared(kPorts),
       // No reference: the main signal itself.
       kit::transparent_when_neutral(),
       kit::latency_reported(0, {{"delay", 4096}, {"delay_target", 1}}),

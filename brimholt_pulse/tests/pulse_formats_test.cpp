@@ -26,20 +26,14 @@ namespace {
 namespace kit = testing::kit;
 using kit::Format;
 
-void declares_its_identity(kit::Driver& d) {
-  const kit::Identity id = d.identity();
-  EXPECT_EQ(id.name, "Brimholt Pulse");
-  EXPECT_EQ(id.vendor, "Brimholt");
-  EXPECT_EQ(id.version, "0.6.1");
-  EXPECT_EQ(id.params, 9u);
-  if (d.format() == Format::Vst3) {
-    EXPECT_EQ(id.id, "mirBohtlPulse000");  // "BrimholtPulse000" in COM GUID order
-    EXPECT_EQ(id.categories, "Fx|Modulation|Stereo");
-  } else {
-    EXPECT_EQ(id.id, "audio.brimholt.pulse");
-    EXPECT_EQ(id.categories, "audio-effect|tremolo|stereo");
-  }
-}
+const kit::ExpectedIdentity kIdentity{
+    .name = "Brimholt Pulse",
+    .params = 9,
+    .clap_id = "audio.brimholt.pulse",
+    .clap_features = "audio-effect|tremolo|stereo",
+    .vst3_id = "mirBohtlPulse000",  // "BrimholtPulse000" in COM GUID order
+    .vst3_subcategories = "Fx|Modulation|Stereo",
+};
 
 const kit::Settings kQuieter = {{"depth", 0.0}, {"output", -6.0}};
 
@@ -139,7 +133,7 @@ void vst3_parameters(kit::Driver& d) {
 #endif
 
 const std::vector<kit::Scenario> kScenarios = {
-    {"DeclaresItsIdentity", declares_its_identity},
+    kit::identity_declared(kIdentity),
     kit::transparent_when_neutral({{"depth", 0.0}}),
     kit::latency_reported(0),
     // 5 ms at 48 kHz; the last steps of the fade may already round to the dry sample.

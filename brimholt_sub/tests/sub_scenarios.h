@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "brimholt_core/tests/crossfade_model.h"
 #include "brimholt_sub/src/lib/harmonic_generator.h"
 #include "framework/testing/kit/product_kit.h"
 
@@ -24,10 +25,7 @@ namespace brimholt::sub::scenarios {
 
 using testing::kit::same_bits;
 
-using Channels = std::vector<std::vector<float>>;
-
-// The block sizes every scenario runs with: odd splits, single samples and one big block.
-inline constexpr std::uint32_t kBlockSizes[] = {1, 7, 64, 513, 4096};
+using core::test::Channels;
 
 struct Scenario {
   std::string name;  // a test name: letters and digits
@@ -74,40 +72,19 @@ inline std::string state_json(const Scenario& s) {
   return o.str();
 }
 
-// The plug-in's signal path written out sample by sample: the generator on the raw input;
-// the crossfades start at their targets and then move 1 / round(rate * 0.005) per sample; the
-// output rule is (y * output gain - delta * x) * (1 - bypass) + x * bypass, with every result
-// that is not a normal number written as 0. A buffer of fewer than two channels passes; only
-// its samples that are not normal numbers become 0.
+// The rate, output gain and switches the stored state and the bypass event set.
+inline core::test::OutputSwitches switches(const Scenario& s) { return {s.rate, s.output_db, s.delta, s.bypass_from}; }
+
+// The plug-in's signal path written out sample by sample: the generator on the raw input,
+// which is also the dry input; then the crossfaded output. A buffer of fewer than two
+// channels passes.
 inline Channels model_output(const Scenario& s) {
-  Channels out = s.main;
-  if (s.main.size() < 2) {
-    for (auto& ch : out)
-      for (float& x : ch) x = std::isnormal(x) ? x : 0.0f;
-    return out;
-  }
   HarmonicGenerator g(s.rate);
-  const float step = 1.0f / std::fmax(std::round(std::fmax(s.rate, 1000.0f) * 0.005f), 1.0f);
-  const float gain = std::pow(10.0f, s.output_db / 20.0f);
-  const float delta_mix = s.delta ? 1.0f : 0.0f;
-  float bypass_mix = 0.0f;
-  for (std::size_t i = 0; i < s.main[0].size(); ++i) {
+  return core::test::crossfaded_output(s.main, switches(s), [&](std::size_t i) {
     const float l = s.main[0][i], r = s.main[1][i];
     const StereoPair y = g.process({l, r}, s.settings);
-    const float target = s.bypass_from && i >= *s.bypass_from ? 1.0f : 0.0f;
-    if (i == 0 || std::fabs(target - bypass_mix) <= step) {
-      bypass_mix = target;
-    } else {
-      bypass_mix += target > bypass_mix ? step : -step;
-    }
-    auto mix = [&](float w, float dry) {
-      const float v = (w * gain - delta_mix * dry) * (1.0f - bypass_mix) + dry * bypass_mix;
-      return std::isnormal(v) ? v : 0.0f;
-    };
-    out[0][i] = mix(y.left, l);
-    out[1][i] = mix(y.right, r);
-  }
-  return out;
+    return core::test::ModelFrame{{y.left, y.right}, {l, r}};
+  });
 }
 
 // The generated layer of the left channel alone (h of the generator), for the delta checks.

@@ -14,13 +14,6 @@
 #include "brimholt_tuner/src/lib/tuner_plugin.h"
 #include "framework/testing/kit/product_kit.h"
 
-#if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
-#include "framework/clap/tests/clap_test_host.h"
-#endif
-#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
-#include "framework/vst3/tests/test_host.h"
-#endif
-
 namespace brimholt::tuner {
 namespace {
 
@@ -42,39 +35,17 @@ Channels with_bad_samples(std::size_t frames) {
   return in;
 }
 
-void declares_its_identity_and_ports(kit::Driver& d) {
-  const kit::Identity id = d.identity();
-  EXPECT_EQ(id.name, "Brimholt TUNER");
-  EXPECT_EQ(id.vendor, "Brimholt");
-  EXPECT_EQ(id.version, "0.6.1");
-  EXPECT_EQ(id.params, 5u);
-  if (d.format() == Format::Vst3) {
-    EXPECT_EQ(id.id, "mirBuTenr0000000");  // "BrimTuner0000000" in COM GUID order
-    EXPECT_EQ(id.categories, "Fx|Analyzer");
-  } else {
-    EXPECT_EQ(id.id, "audio.brimholt.tuner");
-    EXPECT_EQ(id.categories, "audio-effect|analyzer|stereo");
-  }
-#if defined(BRIMHOLT_CLAP_PLUGIN_PATH)
-  if (auto* p = d.clap_plugin()) {
-    const auto inputs = p->audio_port_infos(true);
-    ASSERT_EQ(inputs.size(), 1u);
-    EXPECT_EQ(inputs[0].channel_count, 2u);
-    EXPECT_STREQ(inputs[0].name, "Main stereo");
-    const auto outputs = p->audio_port_infos(false);
-    ASSERT_EQ(outputs.size(), 1u);
-    EXPECT_STREQ(outputs[0].name, "Unchanged stereo");
-  }
-#endif
-#if defined(BRIMHOLT_VST3_BUNDLE_PATH)
-  if (auto* v = d.vst3_instance()) {
-    namespace abi = vst3::abi;
-    EXPECT_EQ(v->component()->getBusCount(abi::kAudio, abi::kInput), 1);
-    EXPECT_EQ(v->component()->getBusCount(abi::kAudio, abi::kOutput), 1);
-    EXPECT_EQ(v->component()->getBusCount(abi::kEvent, abi::kInput), 0);
-  }
-#endif
-}
+const kit::ExpectedIdentity kIdentity{
+    .name = "Brimholt TUNER",
+    .params = 5,
+    .clap_id = "audio.brimholt.tuner",
+    .clap_features = "audio-effect|analyzer|stereo",
+    .vst3_id = "mirBuTenr0000000",  // "BrimTuner0000000" in COM GUID order
+    .vst3_subcategories = "Fx|Analyzer",
+};
+
+// Main stereo in and the unchanged stereo out, nothing else.
+const kit::ExpectedPorts kPorts{.main_name = "Main stereo", .output_name = "Unchanged stereo"};
 
 // Active or bypassed, the host gets back every normal sample bit for bit and 0 for the
 // samples that are not normal numbers.
@@ -147,7 +118,9 @@ void a_meter_reset_waits_for_an_active_block(kit::Driver& d) {
 }
 
 const std::vector<kit::Scenario> kScenarios = {
-    {"DeclaresItsIdentityAndPorts", declares_its_identity_and_ports},
+    kit::identity_declared(kIdentity),
+    kit::clap_ports_declared(kPorts),
+    kit::vst3_buses_declared(kPorts),
     kit::transparent_when_neutral(),
     kit::latency_reported(0, {{"window", 200}}),
     kit::mono_buffer_untouched(),

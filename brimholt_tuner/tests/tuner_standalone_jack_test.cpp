@@ -2,52 +2,25 @@
 // TUNER" with its stereo input and output under the layout's names and no MIDI port, and a
 // sine comes out unchanged.
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <memory>
 #include <string>
 
-#include "framework/standalone/tests/child_process.h"
-#include "framework/standalone/tests/jack_server.h"
-#include "framework/standalone/tests/sine_client.h"
+#include "framework/standalone/tests/standalone_on_jack.h"
 
 namespace brimholt::tuner {
 namespace {
 
-using namespace std::chrono_literals;
-using standalone::testing::ChildProcess;
-using standalone::testing::JackServer;
-using standalone::testing::SineClient;
+using standalone::testing::StandaloneOnJack;
 
 TEST(TunerStandalone, RunsOnJackAndPassesTheSignalUnchanged) {
-  JackServer server(48000, 256);
-  ASSERT_TRUE(server.ok()) << server.error();
-  const standalone::JackApi& api = server.api();
-
-  ChildProcess program({BRIMHOLT_TUNER_STANDALONE, "--backend", "jack"},
-                       {{"JACK_DEFAULT_SERVER", server.name()}, {"DISPLAY", std::nullopt}, {"BRIMHOLT_LOG", "info"}});
-  ASSERT_TRUE(program.wait_for_output("until SIGINT or SIGTERM", 20s)) << program.output();
-  EXPECT_NE(program.output().find("JACK client \"Brimholt TUNER\" running at 48000 Hz"), std::string::npos)
-      << program.output();
-
-  SineClient sine(api, "brimholt-tuner-sine");
-  ASSERT_TRUE(sine.ok());
-  const std::string tuner = "Brimholt TUNER:";
-  for (const char* port : {"Main stereo L", "Main stereo R", "Unchanged stereo L", "Unchanged stereo R"})
-    EXPECT_TRUE(api.port_by_name(sine.client(), (tuner + port).c_str())) << port;
-  EXPECT_FALSE(api.port_by_name(sine.client(), (tuner + "MIDI In").c_str()));
+  StandaloneOnJack run("Brimholt TUNER");
+  ASSERT_NO_FATAL_FAILURE(run.start(BRIMHOLT_TUNER_STANDALONE));
   // The ports carry the layout's names.
-  ASSERT_TRUE(sine.connect(sine.port("out_l"), tuner + "Main stereo L"));
-  ASSERT_TRUE(sine.connect(sine.port("out_r"), tuner + "Main stereo R"));
-  ASSERT_TRUE(sine.connect(tuner + "Unchanged stereo L", sine.port("in_l")));
-  ASSERT_TRUE(sine.connect(tuner + "Unchanged stereo R", sine.port("in_r")));
-  const auto gain_db = sine.measure_gain_db(48000 / 4, 48000);
-  ASSERT_TRUE(gain_db);
-  for (int c = 0; c < 2; ++c) EXPECT_NEAR((*gain_db)[c], 0.0, 0.001) << "channel " << c;
+  run.expect_ports({"Main stereo L", "Main stereo R", "Unchanged stereo L", "Unchanged stereo R"});
+  ASSERT_TRUE(run.loop_through("Main stereo", "Unchanged stereo"));
+  run.expect_gain_db(0.0, 0.001);
 
-  program.signal(SIGTERM);
-  EXPECT_EQ(program.wait(20s), 0) << program.output();
-  EXPECT_TRUE(server.alive()) << server.log();
+  run.stop();
 }
 
 }  // namespace

@@ -29,20 +29,14 @@ using testing::Channels;
 
 const kit::Settings kShaping = {{"attack", 1.0}, {"sustain", -0.5}, {"output", -6.0}};
 
-void declares_its_identity(kit::Driver& d) {
-  const kit::Identity id = d.identity();
-  EXPECT_EQ(id.name, "Brimholt Whack Peak");
-  EXPECT_EQ(id.vendor, "Brimholt");
-  EXPECT_EQ(id.version, "0.6.1");
-  EXPECT_EQ(id.params, 12u);
-  if (d.format() == Format::Vst3) {
-    EXPECT_EQ(id.id, "mirBohtlWhack000");  // "BrimholtWhack000" in COM GUID order
-    EXPECT_EQ(id.categories, "Fx|Dynamics");
-  } else {
-    EXPECT_EQ(id.id, "audio.brimholt.whack");
-    EXPECT_EQ(id.categories, "audio-effect|transient-shaper");
-  }
-}
+const kit::ExpectedIdentity kIdentity{
+    .name = "Brimholt Whack Peak",
+    .params = 12,
+    .clap_id = "audio.brimholt.whack",
+    .clap_features = "audio-effect|transient-shaper",
+    .vst3_id = "mirBohtlWhack000",  // "BrimholtWhack000" in COM GUID order
+    .vst3_subcategories = "Fx|Dynamics",
+};
 
 // Channel 0 is shaped as the left of a stereo buffer with a silent right, and only channel 0
 // is written.
@@ -149,7 +143,7 @@ void mix_texts(kit::Driver& d) {
 }
 
 const std::vector<kit::Scenario> kScenarios = {
-    {"DeclaresItsIdentity", declares_its_identity},
+    kit::identity_declared(kIdentity),
     kit::transparent_when_neutral(),
     kit::latency_reported(0),
     // 5 ms at 48 kHz; the last steps of the fade may already round to the dry sample.

@@ -2,49 +2,25 @@
 // "Brimholt Whack Peak" with a stereo input and output and no MIDI, and a fresh instance
 // (neutral shaping, mix 100 %, 0 dB) passes a sine at its level.
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <memory>
 #include <string>
 
-#include "framework/standalone/tests/child_process.h"
-#include "framework/standalone/tests/jack_server.h"
-#include "framework/standalone/tests/sine_client.h"
+#include "framework/standalone/tests/standalone_on_jack.h"
 
 namespace brimholt::whack {
 namespace {
 
-using namespace std::chrono_literals;
-using standalone::testing::ChildProcess;
-using standalone::testing::JackServer;
-using standalone::testing::SineClient;
+using standalone::testing::StandaloneOnJack;
 
 TEST(WhackStandalone, RunsOnJackAndPassesASineAtNeutralShaping) {
-  JackServer server(48000, 256);
-  ASSERT_TRUE(server.ok()) << server.error();
-  const standalone::JackApi& api = server.api();
+  StandaloneOnJack run("Brimholt Whack Peak");
+  ASSERT_NO_FATAL_FAILURE(run.start(BRIMHOLT_WHACK_STANDALONE));
+  run.expect_ports({"Input L", "Input R", "Output L", "Output R"});
+  ASSERT_TRUE(run.loop_through());
 
-  ChildProcess program({BRIMHOLT_WHACK_STANDALONE, "--backend", "jack"},
-                       {{"JACK_DEFAULT_SERVER", server.name()}, {"DISPLAY", std::nullopt}, {"BRIMHOLT_LOG", "info"}});
-  ASSERT_TRUE(program.wait_for_output("until SIGINT or SIGTERM", 20s)) << program.output();
-  EXPECT_NE(program.output().find("JACK client \"Brimholt Whack Peak\" running at 48000 Hz"), std::string::npos)
-      << program.output();
+  run.expect_gain_db(0.0, 0.05);
 
-  SineClient sine(api, "brimholt-whack-sine");
-  ASSERT_TRUE(sine.ok());
-  const std::string whack = "Brimholt Whack Peak:";
-  for (const char* port : {"Input L", "Input R", "Output L", "Output R"})
-    EXPECT_TRUE(api.port_by_name(sine.client(), (whack + port).c_str())) << port;
-  EXPECT_FALSE(api.port_by_name(sine.client(), (whack + "MIDI In").c_str()));
-  ASSERT_TRUE(sine.loop_through("Brimholt Whack Peak"));
-
-  const auto gain_db = sine.measure_gain_db(48000 / 4, 48000);
-  ASSERT_TRUE(gain_db);
-  for (int c = 0; c < 2; ++c) EXPECT_NEAR((*gain_db)[c], 0.0, 0.05) << "channel " << c;
-
-  program.signal(SIGTERM);
-  EXPECT_EQ(program.wait(20s), 0) << program.output();
-  EXPECT_TRUE(server.alive()) << server.log();
+  run.stop();
 }
 
 }  // namespace

@@ -53,7 +53,12 @@ Scenario clap_ports_declared(ExpectedPorts expected) {
               }
               EXPECT_FALSE(inputs[1].flags & CLAP_AUDIO_PORT_IS_MAIN);
             }
-            ASSERT_EQ(p.audio_port_infos(false).size(), 1u);
+            const auto outputs = p.audio_port_infos(false);
+            ASSERT_EQ(outputs.size(), 1u);
+            EXPECT_EQ(outputs[0].channel_count, 2u);
+            if (!expected.output_name.empty()) {
+              EXPECT_EQ(std::string(outputs[0].name), expected.output_name);
+            }
             EXPECT_EQ(p.note_port_infos(true).size(), expected.note_inputs);
             EXPECT_TRUE(p.note_port_infos(false).empty());
           },
@@ -69,6 +74,11 @@ Scenario vst3_buses_declared(ExpectedPorts expected) {
             EXPECT_EQ(c->getBusCount(abi::kAudio, abi::kInput), expected.aux_channels ? 2 : 1);
             EXPECT_EQ(c->getBusCount(abi::kAudio, abi::kOutput), 1);
             EXPECT_EQ(c->getBusCount(abi::kEvent, abi::kInput), expected.note_inputs ? 1 : 0);
+            abi::BusInfo main{}, out{};
+            ASSERT_EQ(c->getBusInfo(abi::kAudio, abi::kInput, 0, main), abi::kResultOk);
+            EXPECT_EQ(main.channel_count, 2);
+            ASSERT_EQ(c->getBusInfo(abi::kAudio, abi::kOutput, 0, out), abi::kResultOk);
+            EXPECT_EQ(out.channel_count, 2);
             if (expected.aux_channels) {
               abi::BusInfo side{};
               ASSERT_EQ(c->getBusInfo(abi::kAudio, abi::kInput, 1, side), abi::kResultOk);

@@ -190,12 +190,13 @@ struct ExpectedIdentity {
 Scenario identity_declared(ExpectedIdentity expected);
 
 // The stereo ports a product declares: the main input and output, an optional aux input and
-// note inputs. An empty name is not checked.
+// note inputs. The names are read through CLAP; an empty name is not checked.
 struct ExpectedPorts {
   std::string main_name = {};
   std::uint32_t aux_channels = 0;  // 0: no aux input
   std::string aux_name = {};
   std::uint32_t note_inputs = 0;
+  std::string output_name = {};
 };
 // "ClapPorts" (CLAP only) and "Vst3Buses" (VST3 only).
 Scenario clap_ports_declared(ExpectedPorts expected);
