@@ -179,9 +179,9 @@ class ClapDriver final : public Driver {
       if (e.param) {
         events.param_value(e.time, plugin::host_param_id(e.param->id), e.param->plain);
       } else if (e.note->type == plugin::NoteEvent::Type::NoteOn) {
-        events.note_on(e.time, e.note->channel, e.note->note, e.note->velocity, e.note->voice_id);
+        events.note_on(e.time, e.note->channel, e.note->note, static_cast<double>(e.note->velocity), e.note->voice_id);
       } else {
-        events.note_off(e.time, e.note->channel, e.note->note, e.note->velocity, e.note->voice_id);
+        events.note_off(e.time, e.note->channel, e.note->note, static_cast<double>(e.note->velocity), e.note->voice_id);
       }
     }
     clap::testing::TestPlugin::Ports inputs, outputs;
@@ -229,7 +229,7 @@ namespace abi = vst3::abi;
 
 abi::ProcessContext to_vst3(const plugin::Transport& t) {
   abi::ProcessContext c{};
-  c.sample_rate = t.sample_rate;
+  c.sample_rate = static_cast<double>(t.sample_rate);
   c.project_time_samples = t.pos_samples.value_or(0);
   if (t.playing) c.state |= abi::ProcessContext::kPlaying;
   if (t.recording) c.state |= abi::ProcessContext::kRecording;
