@@ -56,4 +56,16 @@ inline void print_per_frame(const FastestRuns& runs, int name_width = 28) {
   }
 }
 
+// The whole main of a bench program whose summary is ns per frame: runs the benchmarks the
+// command line selects, then prints `title` and each benchmark's figure.
+inline int run_per_frame(int argc, char** argv, const char* title) {
+  benchmark::Initialize(&argc, argv);
+  FastestRuns runs;
+  benchmark::RunSpecifiedBenchmarks(&runs);
+  benchmark::Shutdown();
+  std::printf("\n%s, stereo frame at 48 kHz, 20 s of noise (fastest repetition, CPU time):\n", title);
+  print_per_frame(runs);
+  return 0;
+}
+
 }  // namespace brimholt::bench

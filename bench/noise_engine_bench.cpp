@@ -92,12 +92,4 @@ BENCHMARK(process_heavy_quiet)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Rep
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  brimholt::bench::FastestRuns runs;
-  benchmark::RunSpecifiedBenchmarks(&runs);
-  benchmark::Shutdown();
-  std::printf("\nDR-9's parts, stereo frame at 48 kHz, 20 s of noise (fastest repetition, CPU time):\n");
-  brimholt::bench::print_per_frame(runs);
-  return 0;
-}
+int main(int argc, char** argv) { return brimholt::bench::run_per_frame(argc, argv, "DR-9's parts"); }

@@ -68,12 +68,4 @@ BENCHMARK(formants_active)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetit
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  brimholt::bench::FastestRuns runs;
-  benchmark::RunSpecifiedBenchmarks(&runs);
-  benchmark::Shutdown();
-  std::printf("\nBRIM TUNE's voice stages, stereo frame at 48 kHz, 20 s of noise (fastest repetition, CPU time):\n");
-  brimholt::bench::print_per_frame(runs);
-  return 0;
-}
+int main(int argc, char** argv) { return brimholt::bench::run_per_frame(argc, argv, "BRIM TUNE's voice stages"); }
