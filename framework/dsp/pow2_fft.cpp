@@ -1,5 +1,6 @@
 #include "framework/dsp/pow2_fft.h"
 
+#include "framework/dsp/cpu_vectors.h"
 #include "framework/dsp/sse_complex.h"
 
 #include <immintrin.h>
@@ -87,10 +88,7 @@ BRIMHOLT_FFT_AVX void radix2_pass_avx(const Complex* x, Complex* y, std::size_t 
   }
 }
 
-bool cpu_has_avx() noexcept {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
-}
+bool cpu_has_avx() noexcept { return widest_cpu_vectors() >= CpuVectors::k256; }
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 // has its own path that runs both channels' filters as one 2-lane vector.
 #include "brimholt_core/src/meter/loudness_analyser.h"
 
+#include "framework/dsp/cpu_vectors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -58,13 +60,12 @@ namespace {
 
 LoudnessAnalyser::PeakVectors widest_peak_vectors() noexcept {
 #if BRIMHOLT_METER_SSE2
-  static const LoudnessAnalyser::PeakVectors widest = [] {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return LoudnessAnalyser::PeakVectors::k512;
-    if (__builtin_cpu_supports("avx")) return LoudnessAnalyser::PeakVectors::k256;
-    return LoudnessAnalyser::PeakVectors::k128;
-  }();
-  return widest;
+  switch (dsp::widest_cpu_vectors()) {
+    case dsp::CpuVectors::k512: return LoudnessAnalyser::PeakVectors::k512;
+    case dsp::CpuVectors::k256: return LoudnessAnalyser::PeakVectors::k256;
+    case dsp::CpuVectors::k128: break;
+  }
+  return LoudnessAnalyser::PeakVectors::k128;
 #else
   return LoudnessAnalyser::PeakVectors::k128;
 #endif

@@ -10,6 +10,7 @@
 #include "brim_tune/src/dsp/engine/tune_math.h"
 #include "brimholt_core/src/numeric/sample_guards.h"
 #include "brimholt_core/src/numeric/saturating_cast.h"
+#include "framework/dsp/cpu_vectors.h"
 
 namespace brimholt::tune {
 
@@ -126,11 +127,6 @@ __attribute__((target("avx"))) std::size_t difference_256(const float* frame, st
   return tau;
 }
 
-bool has_256_bit_vectors() noexcept {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx");
-}
-
 }  // namespace
 
 // d(tau) = sum over j = h .. m - 1 of (frame[j] - frame[j - tau])^2 for tau = 1 .. tau_hi, into
@@ -191,7 +187,7 @@ PitchDetector::PitchDetector(float sample_rate_hz) : sample_rate_(std::fmax(samp
   tau_max_ =
       std::min<std::size_t>(core::saturating_cast<std::size_t>(std::ceil(decimated_rate_ / kLowestHz)), half_ - 1);
 
-  wide_available_ = has_256_bit_vectors();
+  wide_available_ = dsp::widest_cpu_vectors() >= dsp::CpuVectors::k256;
   wide_ = wide_available_;
 
   ring_left_.assign(decimated_len_, 0.0f);

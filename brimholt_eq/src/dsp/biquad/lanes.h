@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "brimholt_eq/src/dsp/biquad/eq_section.h"
+#include "framework/dsp/cpu_vectors.h"
 
 #if !defined(__SSE2__)
 #error "the equaliser's signal path is written for SSE2, which every x86-64 processor has"
@@ -53,13 +54,12 @@ inline Lanes round_to_float(Lanes x) noexcept { return {_mm_cvtps_pd(_mm_cvtpd_p
 enum class VectorWidth : std::uint8_t { k128 = 0, k256 = 1, k512 = 2 };
 
 inline VectorWidth widest_vectors() noexcept {
-  static const VectorWidth widest = [] {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return VectorWidth::k512;
-    if (__builtin_cpu_supports("avx")) return VectorWidth::k256;
-    return VectorWidth::k128;
-  }();
-  return widest;
+  switch (dsp::widest_cpu_vectors()) {
+    case dsp::CpuVectors::k512: return VectorWidth::k512;
+    case dsp::CpuVectors::k256: return VectorWidth::k256;
+    case dsp::CpuVectors::k128: break;
+  }
+  return VectorWidth::k128;
 }
 
 // w, or the widest available when w is wider.
