@@ -9,6 +9,7 @@
 #include "brim_tune/src/lib/tune_plugin.h"
 #include "brim_tune/tests/tune_signals.h"
 #include "framework/plugin/instance.h"
+#include "framework/testing/torture/expect_realtime.h"
 #include "framework/testing/torture/realtime_probe.h"
 
 namespace brimholt::tune {
@@ -49,9 +50,7 @@ TEST(TunePluginProcess, AllocatesNothing) {
     (void)instance.process(buffer, {}, transport, changes[block], {});
   }
   RealtimeProbe::disarm();
-  const testing::RtCounts counts = RealtimeProbe::counts();
-  EXPECT_EQ(counts.heap(), 0u) << counts.describe_heap() << "\n" << RealtimeProbe::first_call_stack(false);
-  EXPECT_EQ(counts.locks(), 0u) << counts.describe_locks() << "\n" << RealtimeProbe::first_call_stack(true);
+  testing::expect_no_heap_or_lock_calls();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "brimholt_analysis/src/engine/analysis_engine.h"
+#include "framework/testing/torture/expect_realtime.h"
 #include "framework/testing/torture/realtime_probe.h"
 
 namespace brimholt::analysis {
@@ -41,9 +42,7 @@ TEST_P(AnalysisRealtime, AudioThreadCallsAllocateAndLockNothing) {
     }
   }
   RealtimeProbe::disarm();
-  const auto counts = RealtimeProbe::counts();
-  EXPECT_EQ(counts.heap(), 0u) << counts.describe_heap() << "\n" << RealtimeProbe::first_call_stack(false);
-  EXPECT_EQ(counts.locks(), 0u) << counts.describe_locks() << "\n" << RealtimeProbe::first_call_stack(true);
+  testing::expect_no_heap_or_lock_calls();
   EXPECT_GT(shared->history_written.load(), 0u);
 }
 

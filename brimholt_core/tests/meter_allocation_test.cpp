@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brimholt_core/src/meter/output_meter.h"
+#include "framework/testing/torture/expect_realtime.h"
 #include "framework/testing/torture/realtime_probe.h"
 
 namespace brimholt::core {
@@ -60,9 +61,7 @@ TEST_P(MeterAllocation, TenMinutesAllocateNothing) {
   RealtimeProbe::disarm();
 
   EXPECT_TRUE(all_ok);
-  const testing::RtCounts counts = RealtimeProbe::counts();
-  EXPECT_EQ(counts.heap(), 0u) << counts.describe_heap() << "\n" << RealtimeProbe::first_call_stack(false);
-  EXPECT_EQ(counts.locks(), 0u) << counts.describe_locks() << "\n" << RealtimeProbe::first_call_stack(true);
+  testing::expect_no_heap_or_lock_calls();
   EXPECT_FALSE(std::isnan(readout->integrated.load()));
   EXPECT_GT(readout->elapsed_seconds.load(), 200.0f);
 }

@@ -10,6 +10,7 @@
 #include "brim_tune/src/dsp/formant/formant_processor.h"
 #include "brim_tune/src/dsp/pitch_shifter/grain_shifter.h"
 #include "brim_tune/tests/voice/voice_signals.h"
+#include "framework/testing/torture/expect_realtime.h"
 #include "framework/testing/torture/realtime_probe.h"
 
 namespace brimholt::tune {
@@ -38,9 +39,7 @@ TEST(VoiceAllocation, ShiftersAndFormantProcessorsAllocateNothing) {
   for (GrainShifter& s : shifters) s.reset();
   FormantProcessor::reset_pair(formants);
   RealtimeProbe::disarm();
-  const auto counts = RealtimeProbe::counts();
-  EXPECT_EQ(counts.heap(), 0u) << counts.describe_heap() << "\n" << RealtimeProbe::first_call_stack(false);
-  EXPECT_EQ(counts.locks(), 0u) << counts.describe_locks();
+  testing::expect_no_heap_or_lock_calls();
   EXPECT_TRUE(std::isfinite(sink));
 }
 
