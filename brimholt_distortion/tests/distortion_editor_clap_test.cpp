@@ -18,6 +18,7 @@
 #include "brimholt_distortion/src/ui/mod/distortion_panel.h"
 #include "brimholt_distortion/src/ui/mod/editor_frame_hook.h"
 #include "framework/clap/tests/clap_test_host.h"
+#include "framework/clap/tests/gesture_events.h"
 #include "framework/plugin/params.h"
 #include "framework/testing/gui_harness.h"
 #include "framework/testing/offline_host.h"
@@ -85,11 +86,7 @@ class DistortionEditorThroughClap : public ::testing::Test {
   // Hands every recorded gesture's values to the .clap, in order.
   void forward_gestures() {
     ASSERT_TRUE(recorder_->gestures_well_formed());
-    InputEvents events;
-    for (const RecordingGuiContext::Event& e : recorder_->events()) {
-      if (e.kind != RecordingGuiContext::Event::Kind::Set) continue;
-      events.param_value(0, plugin::host_param_id(e.id), host_.param(e.id).preview_plain(e.value));
-    }
+    const InputEvents events = clap::testing::gesture_events(*recorder_, host_);
     recorder_->clear();
     clap_->flush(events);
   }

@@ -17,6 +17,7 @@
 #include "brimholt_eq/src/lib/eq_plugin.h"
 #include "brimholt_eq/src/ui/response_plot.h"
 #include "framework/clap/tests/clap_test_host.h"
+#include "framework/clap/tests/gesture_events.h"
 #include "framework/plugin/params.h"
 #include "framework/testing/gui_harness.h"
 #include "framework/testing/offline_host.h"
@@ -130,12 +131,7 @@ class EqEditorThroughClap : public ::testing::Test {
   // changes its plug-in's editor reports.
   void forward_gestures() {
     ASSERT_TRUE(harness_->recorder()->gestures_well_formed());
-    InputEvents events;
-    for (const RecordingGuiContext::Event& e : harness_->recorder()->events()) {
-      if (e.kind != RecordingGuiContext::Event::Kind::Set) continue;
-      const plugin::Param& p = host_.param(e.id);
-      events.param_value(0, plugin::host_param_id(e.id), p.preview_plain(e.value));
-    }
+    const InputEvents events = clap::testing::gesture_events(*harness_->recorder(), host_);
     harness_->recorder()->clear();
     clap_->flush(events);
   }

@@ -19,6 +19,7 @@
 #include "brimholt_scope/src/editor/scope_editor.h"
 #include "brimholt_scope/src/lib/scope_plugin.h"
 #include "framework/clap/tests/clap_test_host.h"
+#include "framework/clap/tests/gesture_events.h"
 #include "framework/plugin/params.h"
 #include "framework/testing/gui_harness.h"
 #include "framework/testing/offline_host.h"
@@ -653,12 +654,7 @@ class ScopeEditorThroughClap : public ::testing::Test {
   // Every value the editor set, handed to the .clap as a host does.
   void forward_gestures() {
     ASSERT_TRUE(rig_.recorder.gestures_well_formed());
-    clap::testing::InputEvents events;
-    for (const Event& e : rig_.recorder.events()) {
-      if (e.kind != Event::Kind::Set) continue;
-      events.param_value(0, plugin::host_param_id(e.id), rig_.host.param(e.id).preview_plain(e.value));
-    }
-    clap_->flush(events);
+    clap_->flush(clap::testing::gesture_events(rig_.recorder, rig_.host));
   }
   double clap_value(std::string_view id) { return clap_->value(plugin::host_param_id(id)).value_or(-1.0); }
 

@@ -17,6 +17,7 @@
 #include "brim_tune/src/editor/target_notes.h"
 #include "brim_tune/src/lib/tune_plugin.h"
 #include "framework/clap/tests/clap_test_host.h"
+#include "framework/clap/tests/gesture_events.h"
 #include "framework/plugin/params.h"
 #include "framework/testing/gui_harness.h"
 #include "framework/testing/offline_host.h"
@@ -81,11 +82,7 @@ class TuneEditorThroughClap : public ::testing::Test {
   // changes its plug-in's editor reports.
   void forward_gestures() {
     ASSERT_TRUE(harness_->recorder()->gestures_well_formed());
-    InputEvents events;
-    for (const RecordingGuiContext::Event& e : harness_->recorder()->events()) {
-      if (e.kind != RecordingGuiContext::Event::Kind::Set) continue;
-      events.param_value(0, plugin::host_param_id(e.id), host_.param(e.id).preview_plain(e.value));
-    }
+    const InputEvents events = clap::testing::gesture_events(*harness_->recorder(), host_);
     harness_->recorder()->clear();
     clap_->flush(events);
   }
